@@ -1,0 +1,4 @@
+// COMMDLG operations of the layer, under their Windows names.
+#pragma once
+
+#include "win/types.h"

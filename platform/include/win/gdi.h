@@ -1,0 +1,4 @@
+// GDI operations of the layer, under their Windows names.
+#pragma once
+
+#include "win/types.h"

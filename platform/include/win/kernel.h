@@ -1,0 +1,4 @@
+// KERNEL operations of the layer, under their Windows names.
+#pragma once
+
+#include "win/types.h"

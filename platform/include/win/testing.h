@@ -1,0 +1,27 @@
+// What the layer tells tests about itself: live object counts by kind.
+#pragma once
+
+#include <cstdint>
+
+enum class ObjectKind : uint8_t {
+    None = 0,
+    Window,
+    DC,
+    Font,
+    Brush,
+    Pen,
+    Bitmap,
+    Palette,
+    GlobalMem,
+    LocalMem,
+    Menu,
+    Icon,
+    Cursor,
+    Resource,
+    Module,
+    File,
+    Count
+};
+
+// Number of live (non-stock) handles of one kind.
+int32_t PlatformLiveCount(ObjectKind kind);

@@ -1,0 +1,4 @@
+// USER operations of the layer, under their Windows names.
+#pragma once
+
+#include "win/types.h"

@@ -1,0 +1,8 @@
+// Everything the system calls of the layer, under its Windows names.
+#pragma once
+
+#include "win/types.h"
+#include "win/kernel.h"
+#include "win/gdi.h"
+#include "win/user.h"
+#include "win/commdlg.h"
