@@ -1,0 +1,44 @@
+// The selection band: a rectangle of the main window's client area, dragged
+// with the left button and shown as the screen's own pixels inverted.
+//
+// The band is never stored as pixels: inverting the same rectangle twice
+// restores the screen, so one operation both shows and erases it.
+#pragma once
+
+#include "win/types.h"
+
+struct SelectionBand {
+    // During a drag (left, top) is the anchor and (right, bottom) follows the
+    // mouse, in any order; from the button release on it is ordered.
+    RECT Rect;
+    int16_t Dragging;  // 1 from the press in the client area to its release
+};
+extern SelectionBand Selection;
+
+// Orders the corners in place; nonzero when the ordered rectangle is empty.
+int16_t NormalizeBand(RECT* rect);
+// Inverts the band of rect (corners in any order) through a DC of the client.
+void DrawBand(HWND hwnd, const RECT* rect);
+// Erases a shown selection, grays both copy commands and empties the rectangle.
+void ClearSelection(HWND hwnd);
+void StartBand(HWND hwnd, POINT pt, RECT* rect, BOOL extend);
+// Inverts only the two strips by which the old and the new band differ.
+void TrackBand(HWND hwnd, POINT pt, RECT* rect);
+void EndBand(POINT pt, RECT* rect);
+// Client coordinates of the main window to screen coordinates, in place.
+void BandToScreen(RECT* rect);
+// Enables (MF_ENABLED) or grays (MF_GRAYED) "to C&lipboard" and "to .&DIB file".
+void SetCopyCommands(UINT flags);
+
+// Handlers of the main window procedure. The mouse handlers return
+// DefWindowProc's result; focus loss returns 0.
+LRESULT OnLButtonDown(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT OnMouseMove(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT OnLButtonUp(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT OnKillFocus(HWND hwnd);
+
+// Last step of every paint, right before EndPaint, document or not: the band
+// stands again over the freshly painted text.
+void SelectionPaintStep(HWND hwnd);
+// First step of WM_VSCROLL, WM_HSCROLL, WM_KEYDOWN and the wheel is
+// ClearSelection(hwnd): the rectangle does not move with the text.
