@@ -1,4 +1,96 @@
 // GDI operations of the layer, under their Windows names.
+//
+// Device contexts draw into 32-bit pixel surfaces (memory bitmaps, window
+// surfaces that USER shows, and the desktop). The display is true colour:
+// 32 bits a pixel, no hardware palette. Fonts are bitmap faces read from
+// Windows .FON files; each font resource of a file is one face.
 #pragma once
 
 #include "win/types.h"
+
+struct LOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    int16_t lbHatch;
+};
+enum : UINT { BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1 };
+
+extern "C" {
+
+// ---------------------------------------------------------------- device contexts
+// A memory DC compatible with hdc (0 = the display). It starts with a 1x1
+// monochrome bitmap selected, so a bitmap made compatible with a fresh
+// memory DC is monochrome.
+HDC CreateCompatibleDC(HDC hdc);
+// Releases a DC of any kind; what is selected into it stays with its owner.
+BOOL DeleteDC(HDC hdc);
+
+// The desktop window, and device contexts of windows. GetDC(0) and
+// GetDC(GetDesktopWindow()) draw on the whole screen; for any other window
+// the DC covers its client area (GetWindowDC: the whole window). ReleaseDC
+// returns 1 when it released hdc, 0 when hdc is no DC of that window.
+HWND GetDesktopWindow();
+HDC GetDC(HWND hwnd);
+HDC GetWindowDC(HWND hwnd);
+int16_t ReleaseDC(HWND hwnd, HDC hdc);
+
+// Device capabilities of the display (memory DCs answer as the display).
+int16_t GetDeviceCaps(HDC hdc, int16_t index);
+
+// ---------------------------------------------------------------- objects
+HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height);
+// A bitmap of 1 plane with 1 or 32 bits a pixel; bits (rows of whole 16-bit
+// words, as the 16-bit system lays them out) may be null for a cleared bitmap.
+HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel, const void* bits);
+HBRUSH CreateSolidBrush(COLORREF color);
+HFONT CreateFontIndirect(const LOGFONT* lf);
+HGDIOBJ GetStockObject(int16_t index);
+// Returns the object of the same kind that was selected before, or 0 when
+// the object cannot be selected (a bitmap already in another DC, a bitmap
+// into a window DC, an unknown handle).
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
+// Refuses (returns 0) stock objects, objects selected into a DC, and
+// handles that are not GDI objects.
+BOOL DeleteObject(HGDIOBJ obj);
+// Copies at most cb bytes of the object's record (BITMAP, LOGFONT, LOGBRUSH,
+// or the entry count of a palette as a WORD); returns the bytes copied.
+int16_t GetObject(HGDIOBJ obj, int16_t cb, void* out);
+
+// ---------------------------------------------------------------- attributes
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF GetTextColor(HDC hdc);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF GetBkColor(HDC hdc);
+int16_t SetBkMode(HDC hdc, int16_t mode);
+int16_t GetBkMode(HDC hdc);
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+
+// ---------------------------------------------------------------- drawing
+// One line of single-byte text in the selected font. In OPAQUE mode every
+// character cell is filled with the background colour first.
+BOOL TextOut(HDC hdc, int16_t x, int16_t y, LPCSTR text, int16_t count);
+// Width of the text in the low word, height of the font in the high word.
+DWORD GetTextExtent(HDC hdc, LPCSTR text, int16_t count);
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm);
+int16_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+// Negative extents cover the half-open span towards smaller coordinates,
+// so (x, y, w, h) means the pixels between x and x + w, y and y + h.
+BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop);
+BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t xSrc, int16_t ySrc,
+            DWORD rop);
+
+// ---------------------------------------------------------------- font registry
+// A name without a '/' is looked for in the directory of the library (or
+// program) that calls, and nowhere else. Registration is counted per file:
+// each AddFontResource needs its RemoveFontResource. AddFontResource returns
+// the number of faces the file holds, 0 when it cannot be read as fonts;
+// RemoveFontResource returns 0 when the file is not registered.
+int16_t AddFontResource(LPCSTR file);
+BOOL RemoveFontResource(LPCSTR file);
+// Calls proc for each face of the family (case-insensitive), or for the
+// first face of every family when family is null, until proc returns 0.
+// Returns the last value proc returned (0 when it was never called).
+int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
+
+}  // extern "C"
