@@ -38,7 +38,9 @@ LRESULT OnLButtonUp(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT OnKillFocus(HWND hwnd);
 
 // Last step of every paint, right before EndPaint, document or not: the band
-// stands again over the freshly painted text.
-void SelectionPaintStep(HWND hwnd);
+// stands again over the freshly painted text. painted is the paint's damaged
+// rectangle (PAINTSTRUCT rcPaint): only the part of the band that the paint
+// redrew is inverted again, so the rest of it stays shown.
+void SelectionPaintStep(HWND hwnd, const RECT* painted);
 // First step of WM_VSCROLL, WM_HSCROLL, WM_KEYDOWN and the wheel is
 // ClearSelection(hwnd): the rectangle does not move with the text.
