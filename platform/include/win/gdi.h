@@ -94,3 +94,34 @@ BOOL RemoveFontResource(LPCSTR file);
 int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
 
 }  // extern "C"
+
+// ---------------------------------------------------------------- display, DIBs, palettes (bitmap export)
+extern "C" {
+
+// CreateDC("DISPLAY", ...): a DC of the whole screen whose pixels are what
+// the person sees at the moment it is made: the program's windows as they
+// are shown, over the real screen where the window system lets a program
+// read it, black elsewhere. Drawing into it changes only that copy. Any
+// other driver name gives 0.
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
+
+// Copies rows of a bitmap (not selected into any DC) into a DIB. The header
+// in info says the layout wanted: biBitCount 1, 4, 8, 24 or 32, BI_RGB,
+// biHeight > 0 for bottom-up rows. With bits null only the header is
+// completed (biSizeImage; biClrUsed is left as given) and the colour table
+// filled. Otherwise the colour table (the colours of the palette selected
+// into hdc for 8 bits, fixed tables for 1 and 4) and the rows start..start+
+// lines-1 counted from the bottom are written; returns the rows copied, 0 on
+// failure. usage must be DIB_RGB_COLORS.
+int16_t GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+
+// Logical palettes. An entry with PC_EXPLICIT names a slot of the hardware
+// palette by the 16-bit number in peRed/peGreen; the display's hardware
+// palette is the layer's fixed 256-colour table.
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+// Returns the palette selected before (the stock palette for a fresh DC).
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+// The display is true colour: realising maps nothing and returns 0.
+UINT RealizePalette(HDC hdc);
+
+}  // extern "C"
