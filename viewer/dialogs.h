@@ -1,0 +1,37 @@
+// The Page Setup and About dialogs and the two commands that open them.
+#pragma once
+
+#include "win/types.h"
+
+// Each dialog posts itself one of these whenever a static control asks for
+// its colours; the message draws the dialog's Chinese text after the control
+// has painted itself.
+inline constexpr UINT WM_DRAWCREDIT = WM_USER + 2;  // About: the credit line
+inline constexpr UINT WM_DRAWLABELS = WM_USER + 3;  // Page Setup: the two labels
+
+// Controls of the two templates the procedures talk to.
+enum : int16_t {
+    IDC_CREDIT = 61,       // About: empty static that receives the credit line
+    IDC_WIDTHLABEL = 71,   // Page Setup: label of the width field
+    IDC_SPACELABEL = 72,   // Page Setup: label of the spacing field
+    IDC_WIDTH = 601,       // Page Setup: width in Chinese characters
+    IDC_SPACING = 602,     // Page Setup: spacing in pixels
+};
+
+// The widest line a paint's 256-byte line buffer holds, in characters.
+inline constexpr int16_t kMaxLineChars = 126;
+
+extern "C" {
+BOOL LINESETUPPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+}
+
+// About (31): the About box, modal to the main window. Returns 0.
+LRESULT OnAboutCommand(HWND window);
+// Page (46): Page Setup, modal to the main window, then Reflow whichever
+// button ended it. Returns 0.
+LRESULT OnPageCommand(HWND window);
+
+// Puts the dialog templates "Line_Setup", "AboutBox" and "ChooseColor16"
+// into the program's resources; called by RegisterViewerResources.
+void RegisterDialogResources(HINSTANCE instance);
