@@ -1,4 +1,151 @@
 // KERNEL operations of the layer, under their Windows names.
+//
+// Sizes and offsets of memory blocks and files are 32-bit; a block may be far
+// larger than 64 KB. Nothing here throws or aborts on a shortage: an
+// allocation that cannot be satisfied returns 0 like any other failure.
 #pragma once
 
+#include <cstdarg>
+
 #include "win/types.h"
+
+#ifndef WINAPI_C
+#define WINAPI_C extern "C"
+#endif
+
+// ---------------------------------------------------------------- global memory
+// Blocks never actually move, but a caller must still lock a block to reach
+// its bytes; the lock count is kept so unbalanced locking is visible.
+WINAPI_C HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+// Resizes a block, keeping its bytes (and zero-filling growth with
+// GMEM_ZEROINIT). A locked block is resized too; its pointer may change.
+// Returns the same handle, or 0 with the block left as it was.
+WINAPI_C HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);
+// Pointer to the first byte, adding one lock; nullptr for a bad handle.
+WINAPI_C LPVOID GlobalLock(HGLOBAL block);
+// Removes one lock. Nonzero while the block stays locked, 0 once unlocked.
+WINAPI_C BOOL GlobalUnlock(HGLOBAL block);
+// 0 on success, the handle itself when it was not a live block.
+WINAPI_C HGLOBAL GlobalFree(HGLOBAL block);
+// Byte count asked for at allocation (or the last resize); 0 for a bad handle.
+WINAPI_C DWORD GlobalSize(HGLOBAL block);
+// Low byte: the lock count (saturating at 255). Bad handle: GMEM_INVALID_HANDLE.
+WINAPI_C UINT GlobalFlags(HGLOBAL block);
+inline constexpr UINT GMEM_INVALID_HANDLE = 0x8000;
+
+// ---------------------------------------------------------------- local memory
+// Local blocks are handles like global ones; LocalLock reaches the bytes.
+WINAPI_C HLOCAL LocalAlloc(UINT flags, UINT bytes);
+WINAPI_C LPVOID LocalLock(HLOCAL block);
+WINAPI_C BOOL LocalUnlock(HLOCAL block);
+WINAPI_C HLOCAL LocalFree(HLOCAL block);
+WINAPI_C UINT LocalSize(HLOCAL block);
+
+// ---------------------------------------------------------------- files
+// Paths are byte strings passed to the system unchanged. A directory is not a
+// file: opening one fails.
+#pragma pack(push, 1)
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    UINT nErrCode;
+    BYTE reserved[4];
+    char szPathName[128];
+};
+#pragma pack(pop)
+typedef OFSTRUCT* LPOFSTRUCT;
+
+// Mode: OF_READ, OF_WRITE or OF_READWRITE (sharing bits are ignored).
+WINAPI_C HFILE _lopen(LPCSTR path, int16_t mode);
+// Creates or truncates a file for writing; attribute 0 is a normal file.
+WINAPI_C HFILE _lcreat(LPCSTR path, int16_t attribute);
+// Reads and writes return the byte count, or HFILE_ERROR (as UINT 0xFFFF for
+// the 16-bit forms). A read stops early only at the end of the file.
+WINAPI_C UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
+WINAPI_C LONG _hread(HFILE file, LPVOID buffer, LONG bytes);
+WINAPI_C UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
+WINAPI_C LONG _hwrite(HFILE file, const void* buffer, LONG bytes);
+// Origin 0 start, 1 current, 2 end. New position, or HFILE_ERROR when the
+// file cannot seek or the position would not fit a LONG (the position is
+// then left where it was).
+WINAPI_C LONG _llseek(HFILE file, LONG offset, int16_t origin);
+// 0 on success, HFILE_ERROR for a handle that is not open.
+WINAPI_C HFILE _lclose(HFILE file);
+// OF_EXIST tests for a file and leaves nothing open (returns 1 when it is
+// there); OF_CREATE creates or truncates; OF_DELETE removes. szPathName gets
+// the path as given (cut to fit), nErrCode an errno-style reason on failure.
+WINAPI_C HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style);
+// Layer extension: the whole length of an open file without moving its read
+// position, in 64 bits, so a caller can tell a file too large for a LONG from
+// a file whose length cannot be found (-1: not seekable or not open).
+WINAPI_C int64_t GetFileLength64(HFILE file);
+
+// ---------------------------------------------------------------- strings
+WINAPI_C int16_t lstrlen(LPCSTR s);          // 0 for nullptr; saturates at 32767
+WINAPI_C LPSTR lstrcpy(LPSTR dst, LPCSTR src);
+WINAPI_C LPSTR lstrcat(LPSTR dst, LPCSTR src);
+WINAPI_C int16_t lstrcmpi(LPCSTR a, LPCSTR b);
+// Bounded formatting: never writes more than bufSize bytes and always ends
+// the text with a NUL (for bufSize >= 1); returns the length stored.
+// Conversions: %d %i %u %x %X %c %s %% with width, '0' and '-' flags; an 'l'
+// before d/i/u/x/X takes a 32-bit LONG/DWORD argument, otherwise an int.
+// A null %s prints nothing.
+WINAPI_C int16_t wsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, ...);
+WINAPI_C int16_t wvsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, va_list args);
+
+// ---------------------------------------------------------------- modules
+// Full path of a module's file; 0 (or the program's own module) names the
+// program. Returns the length stored, 0 for an unknown module.
+WINAPI_C int16_t GetModuleFileName(HMODULE module, LPSTR buf, int16_t bufSize);
+// Layer extension: the module (program or shared library) whose code or data
+// holds addr, so a library can find the folder it was loaded from. nullptr
+// names the program. The handle stays valid for the life of the process.
+WINAPI_C HMODULE GetModuleOfAddress(const void* addr);
+
+// Procedure instances are identities on this platform: every procedure
+// already reaches its own data.
+WINAPI_C FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance);
+WINAPI_C void FreeProcInstance(FARPROC proc);
+
+// Prints the message to stderr and ends the process at once (exit code 3).
+WINAPI_C [[noreturn]] void FatalAppExit(UINT action, LPCSTR message);
+
+// ---------------------------------------------------------------- profiles
+// A file named without a '/' lives in the per-user configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config); any other path is used as given.
+// Section and key names match without regard to case.
+//
+// GetPrivateProfileInt: a missing file, section or key, or an empty value,
+// gives the default. Otherwise leading blanks are skipped, an optional sign
+// and the leading decimal digits are read, and the result is taken modulo
+// 65536 ("-1" reads as 65535, "12ab" as 12); a value with no leading digit
+// reads as 0.
+WINAPI_C UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int16_t defaultValue, LPCSTR file);
+// Copies the value (or the default) into buf, cut to fit; returns its length.
+WINAPI_C int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buf,
+                                         int16_t bufSize, LPCSTR file);
+// Sets one key and keeps every other line of the file; creates the section,
+// the file and the configuration folder as needed. A null value removes the
+// key, a null key the whole section. The file is replaced as a whole through
+// a temporary file in the same folder, so it is never seen half-written;
+// returns 0 when the write failed, leaving the old file as it was.
+WINAPI_C BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+// ---------------------------------------------------------------- instances
+// Takes a per-user lock named after the program that lasts as long as this
+// process. FALSE when another live process holds it, i.e. a previous
+// instance runs; TRUE otherwise (also when no lock can be made at all, so a
+// broken runtime folder never keeps the program from starting). Calling it
+// again in the same process returns TRUE.
+WINAPI_C BOOL PlatformAcquireInstanceLock(LPCSTR programName);
+
+// ---------------------------------------------------------------- test hooks
+// The next n global or local allocations (and reallocations) fail.
+WINAPI_C void PlatformTest_FailNextGlobalAllocs(int16_t n);
+// The next n file reads (_lread/_hread) fail with HFILE_ERROR.
+WINAPI_C void PlatformTest_FailNextFileReads(int16_t n);
+// The next n file writes fail: _lwrite/_hwrite, and the writing of a
+// profile's replacement file.
+WINAPI_C void PlatformTest_FailNextFileWrites(int16_t n);
+// Lock count of a live global block, -1 for a bad handle.
+WINAPI_C int16_t PlatformTest_GlobalLockCount(HGLOBAL block);

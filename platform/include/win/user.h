@@ -1,4 +1,193 @@
 // USER operations of the layer, under their Windows names.
+//
+// Windows are shown by Qt widgets, but nothing of Qt is visible here. Every
+// window owns a backing surface that GDI draws into; the widget only shows it.
 #pragma once
 
 #include "win/types.h"
+
+// ---------------------------------------------------------------- records and constants
+struct CREATESTRUCT {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int16_t cy;
+    int16_t cx;
+    int16_t y;
+    int16_t x;
+    DWORD style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+};
+
+// WM_SIZE wParam.
+enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
+// PeekMessage.
+enum : UINT { PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001 };
+// GetWindowWord / GetWindowLong indices for the layer's own fields; a
+// non-negative index reaches the cbWndExtra bytes of the window.
+inline constexpr int16_t GWW_HINSTANCE = -6;
+inline constexpr int16_t GWW_HWNDPARENT = -8;
+inline constexpr int16_t GWW_ID = -12;
+inline constexpr int16_t GWL_STYLE = -16;
+inline constexpr int16_t GWL_WNDPROC = -4;
+// GetWindow.
+enum : UINT { GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5 };
+// WM_ACTIVATE wParam.
+enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
+
+extern "C" {
+
+// ---------------------------------------------------------------- classes
+BOOL RegisterClass(const WNDCLASS* wc);
+BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance);
+WORD GetClassWord(HWND hwnd, int16_t index);
+// GCW_HBRBACKGROUND, GCW_HICON, GCW_HCURSOR; returns the previous value. The
+// class is shared: every window of it sees the new value.
+WORD SetClassWord(HWND hwnd, int16_t index, WORD value);
+int16_t GetClassName(HWND hwnd, LPSTR buffer, int16_t size);
+
+// ---------------------------------------------------------------- windows
+// A WS_CHILD window lives inside hwndParent's client area; any other window
+// with a hwndParent is owned by it: it stays above its owner and is destroyed
+// with it. WM_CREATE receives a CREATESTRUCT whose lpCreateParams is param.
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width,
+                  int16_t height, HWND hwndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int16_t cmdShow);
+void UpdateWindow(HWND hwnd);
+int16_t GetWindowText(HWND hwnd, LPSTR buffer, int16_t size);
+int16_t GetWindowTextLength(HWND hwnd);
+HWND GetParent(HWND hwnd);
+HWND GetWindow(HWND hwnd, UINT cmd);
+void GetClientRect(HWND hwnd, RECT* rect);
+void GetWindowRect(HWND hwnd, RECT* rect);
+void MoveWindow(HWND hwnd, int16_t x, int16_t y, int16_t width, int16_t height, BOOL repaint);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int16_t x, int16_t y, int16_t cx, int16_t cy, UINT flags);
+void ClientToScreen(HWND hwnd, POINT* pt);
+void ScreenToClient(HWND hwnd, POINT* pt);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+BOOL IsChild(HWND parent, HWND hwnd);
+HWND GetActiveWindow(void);
+HWND SetActiveWindow(HWND hwnd);
+BOOL BringWindowToTop(HWND hwnd);
+WORD GetWindowWord(HWND hwnd, int16_t index);
+WORD SetWindowWord(HWND hwnd, int16_t index, WORD value);
+LONG GetWindowLong(HWND hwnd, int16_t index);
+LONG SetWindowLong(HWND hwnd, int16_t index, LONG value);
+LRESULT CallWindowProc(WNDPROC_T proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// WM_ERASEBKGND fills the update region with the class brush (a brush handle
+// or a system colour + 1), WM_CLOSE destroys the window, WM_PAINT validates;
+// everything else gives 0.
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------- messages
+// The program has one queue. SendMessage calls the window procedure at once;
+// HWND_BROADCAST reaches every top-level window and gives 0.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Hands out queued messages first, then WM_PAINT for a damaged window, and
+// only then waits for input. Returns 0 for WM_QUIT, else nonzero.
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT msgMin, UINT msgMax);
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT msgMin, UINT msgMax, UINT removeFlags);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessage(const MSG* msg);
+void PostQuitMessage(int16_t exitCode);
+DWORD GetMessageTime(void);
+DWORD GetTickCount(void);
+
+// ---------------------------------------------------------------- painting
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+void ValidateRect(HWND hwnd, const RECT* rect);
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+// Moves the client pixels by (dx, dy) within rect (whole client when null),
+// clipped to clip when given, and damages the strip left uncovered.
+void ScrollWindow(HWND hwnd, int16_t dx, int16_t dy, const RECT* rect, const RECT* clip);
+
+// ---------------------------------------------------------------- input
+HWND SetCapture(HWND hwnd);
+void ReleaseCapture(void);
+HWND GetCapture(void);
+HWND SetFocus(HWND hwnd);
+HWND GetFocus(void);
+int16_t GetKeyState(int16_t virtKey);
+BOOL GetCursorPos(POINT* pt);
+HCURSOR SetCursor(HCURSOR cursor);
+
+// ---------------------------------------------------------------- scroll bars
+// A window's scroll bar shows while its range is not 0 to 0; showing or
+// hiding it changes the client size (and sends WM_SIZE). The bar never moves
+// by itself: the window procedure sets the position when it handles
+// WM_VSCROLL / WM_HSCROLL. Positions and ranges are kept as 32-bit numbers;
+// SB_THUMBTRACK and SB_THUMBPOSITION carry the position as the whole 32-bit
+// lParam (the low word alone is the position whenever it is below 32768).
+void SetScrollRange(HWND hwnd, int16_t bar, int16_t minPos, int16_t maxPos, BOOL redraw);
+int16_t SetScrollPos(HWND hwnd, int16_t bar, int16_t pos, BOOL redraw);
+int16_t GetScrollPos(HWND hwnd, int16_t bar);
+void GetScrollRange(HWND hwnd, int16_t bar, int16_t* minPos, int16_t* maxPos);
+void ShowScrollBar(HWND hwnd, int16_t bar, BOOL show);
+// 32-bit forms of the above, for documents of more than 32767 lines.
+void SetScrollRange32(HWND hwnd, int16_t bar, int32_t minPos, int32_t maxPos, BOOL redraw);
+int32_t SetScrollPos32(HWND hwnd, int16_t bar, int32_t pos, BOOL redraw);
+int32_t GetScrollPos32(HWND hwnd, int16_t bar);
+void GetScrollRange32(HWND hwnd, int16_t bar, int32_t* minPos, int32_t* maxPos);
+
+// ---------------------------------------------------------------- menus
+HMENU CreateMenu(void);
+HMENU CreatePopupMenu(void);
+// MF_POPUP takes the sub-menu handle as id; the sub-menu then belongs to menu.
+BOOL AppendMenu(HMENU menu, UINT flags, UINT idNewItem, LPCSTR text);
+// Parses a MENU resource: a header of two words (version, offset), then the
+// items, each a flags word, an id word (absent for MF_POPUP) and NUL-ended
+// text; MF_END marks the last item of each level.
+HMENU LoadMenu(HINSTANCE hInstance, LPCSTR name);
+HMENU LoadMenuIndirect(const void* data, DWORD size);
+HMENU GetSubMenu(HMENU menu, int16_t pos);
+int16_t GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int16_t pos);
+int16_t GetMenuString(HMENU menu, UINT item, LPSTR buffer, int16_t size, UINT flags);
+// By command (MF_BYCOMMAND) the search reaches into nested pop-ups. Both
+// return the previous state (MF_CHECKED / MF_GRAYED bits) or -1 (0xFFFF as
+// DWORD for CheckMenuItem) when the item does not exist.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+BOOL IsMenu(HMENU menu);
+// Destroys the menu and every pop-up nested in it.
+BOOL DestroyMenu(HMENU menu);
+// Shows the menu with its top-left corner at the screen point; the chosen
+// command is posted to owner as WM_COMMAND. Returns after the menu closes.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int16_t x, int16_t y, int16_t reserved, HWND owner, const RECT* rect);
+
+// ---------------------------------------------------------------- icons, cursors
+HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);
+HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);
+BOOL DestroyIcon(HICON icon);
+
+// ---------------------------------------------------------------- screen
+int16_t GetSystemMetrics(int16_t index);
+
+}  // extern "C"
+
+// GetSystemMetrics indices.
+enum : int16_t {
+    SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
+    SM_CXBORDER = 5, SM_CYBORDER = 6, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8,
+    SM_CXICON = 11, SM_CYICON = 12, SM_CXCURSOR = 13, SM_CYCURSOR = 14, SM_CYMENU = 15,
+    SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17,
+};
+
+// ---------------------------------------------------------------- message boxes, captions (recorded; KERNEL helper's part)
+extern "C" {
+// Returns the button chosen (IDOK, IDCANCEL, ...). Every call is recorded
+// (win/answerer.h); tests answer it with scripted answers.
+int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+void SetWindowText(HWND hwnd, LPCSTR text);
+}  // extern "C"
