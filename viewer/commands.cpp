@@ -1,0 +1,174 @@
+// The right-button menu and what its commands do to the document, the code
+// and the font set. The dialogs, the colours and the copies have their own
+// files; this one only hands their numbers on.
+#include "commands.h"
+
+#include "document/document.h"
+#include "mainwnd.h"
+#include "qorl.h"
+#include "settings.h"
+#include "win/commdlg.h"
+#include "win/gdi.h"
+#include "win/user.h"
+#ifdef ORVANE_HAVE_DIBUTIL
+#include "dibutil.h"
+#endif
+#ifdef ORVANE_HAVE_DIALOGS
+#include "dialogs.h"
+#endif
+#ifdef ORVANE_HAVE_COLORDLG
+#include "colordlg.h"
+#endif
+
+HMENU LoadedMenu = 0;
+HMENU PopupMenu = 0;
+
+namespace {
+
+constexpr LPCSTR kUsage =
+    "RIGHT click to pop-up the MEMU;\n"
+    "click <File/Open> to open a GB or HZ file;\n"
+    "click <File/Exit> to exit;\n"
+    "drag LEFT mouse button to select an area;\n"
+    "click <Copy/to Clipborad> to copy to clipboard;\n"
+    "click <Copy/to .DIB file> to copy to a bitmap file;\n"
+    "cilck <Codes> to change between GB & HZ.\n"
+    "cilck <Fonts> to change between JianTi & FanTi.\n"
+    "cilck <Colors> to change Text & Bk colors.\n"
+    "cilck <Page> to set line width & line space.\n";
+
+// Each pair is a description and its pattern; the empty string ends the list.
+constexpr char kOpenFilter[] =
+    "GuoBiao Files (*.gb)\0*.gb\0HZ Files (*.hz)\0*.hz\0All Files (*.*)\0*.*\0";
+
+void Mark(WORD item, bool on) {
+    CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void MarkCode() {
+    bool hz = ViewSettings.CodeUsed == CODE_HZ;
+    Mark(IDM_HZ, hz);
+    Mark(IDM_GB, !hz);
+}
+
+void Repaint(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+}
+
+void OpenCommand(HWND hwnd) {
+    char file[256] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = OPENFILENAME_SIZE_16;
+    ofn.hwndOwner = MainWindow;
+    ofn.lpstrFilter = kOpenFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    if (!GetOpenFileName(&ofn)) return;
+    // Loading may release the old text before it fails, so the line start
+    // the last paint remembered is stale either way.
+    ForgetPaintStart();
+    if (!OpenDocument(file)) return;
+    ViewGeometry.VScrollPos = 0;
+    ResizeView(hwnd);
+    Repaint(hwnd);
+}
+
+// A set that fails to load hides the document, since its text would be
+// drawn with faces that are gone; the set stays the one in use, so that
+// shutdown unloads and saves it.
+void SwitchFontSet(HWND hwnd, int16_t set) {
+    if (ViewSettings.FontUsed == set) return;
+    CLEARCHINESEFONTS(ViewSettings.FontUsed);
+    if (!INITCHINESEFONTS(set, &FontMetrics)) {
+        MessageBox(GetFocus(), "Error init chinese fonts!", "== Error ==", MB_ICONHAND);
+        TextDocument.Loaded = 0;
+    }
+    ViewSettings.FontUsed = set;
+    Mark(set == 1 ? IDM_JIANTI : IDM_FANTI, true);
+    Mark(set == 1 ? IDM_FANTI : IDM_JIANTI, false);
+    Repaint(hwnd);
+}
+
+void CodeCommand(HWND hwnd, int16_t code) {
+    ViewSettings.CodeUsed = code;
+    MarkCode();
+    // Going back to GB leaves decoded text as it is: the bytes of the file
+    // are only read again when it is opened again.
+    if (code == CODE_HZ) DecodeHz();
+    Reflow(hwnd);
+}
+
+}  // namespace
+
+void ShowUsage(HWND owner) {
+    MessageBox(owner, kUsage, "Orvane v1.31", MB_ICONINFORMATION);
+}
+
+void LoadPopupMenu() {
+    LoadedMenu = LoadMenu(ProgramInstance, "PopMenu");
+    PopupMenu = GetSubMenu(LoadedMenu, 0);
+    MarkCode();
+    // A set the library did not find stays gray for the whole run.
+    if (ViewSettings.FontUsed == 1) {
+        Mark(IDM_JIANTI, true);
+        if (FanTiAvailable) Mark(IDM_FANTI, false);
+        else EnableMenuItem(PopupMenu, IDM_FANTI, MF_BYCOMMAND | MF_GRAYED);
+    } else {
+        Mark(IDM_FANTI, true);
+        if (JianTiAvailable) Mark(IDM_JIANTI, false);
+        else EnableMenuItem(PopupMenu, IDM_JIANTI, MF_BYCOMMAND | MF_GRAYED);
+    }
+}
+
+void DestroyPopupMenus() {
+    // Destroying the loaded menu takes its pop-ups with it, so the second
+    // test usually finds nothing left.
+    if (LoadedMenu && IsMenu(LoadedMenu)) DestroyMenu(LoadedMenu);
+    LoadedMenu = 0;
+    if (PopupMenu && IsMenu(PopupMenu)) DestroyMenu(PopupMenu);
+    PopupMenu = 0;
+}
+
+void Reflow(HWND hwnd) {
+    if (!TextDocument.Loaded) return;
+    ForgetPaintStart();
+    ViewGeometry.VScrollPos = 0;
+    TextDocument.LineCount = CountLines();
+    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    ResizeView(hwnd);
+    Repaint(hwnd);
+}
+
+LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam) {
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(hwnd, &pt);
+    TrackPopupMenu(PopupMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+    return 0;
+}
+
+LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (wParam) {
+    case IDM_OPEN: OpenCommand(hwnd); return 0;
+    case IDM_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+    case IDM_USAGE: ShowUsage(MainWindow); return 0;
+#ifdef ORVANE_HAVE_DIALOGS
+    case IDM_ABOUT: return OnAboutCommand(hwnd);
+    case IDM_PAGE: return OnPageCommand(hwnd);
+#endif
+#ifdef ORVANE_HAVE_DIBUTIL
+    case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
+    case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
+#endif
+#ifdef ORVANE_HAVE_COLORDLG
+    case IDM_COLORS: return OnColorsCommand(hwnd);
+#endif
+    case IDM_JIANTI: SwitchFontSet(hwnd, 1); return 0;
+    case IDM_FANTI: SwitchFontSet(hwnd, 2); return 0;
+    case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;
+    case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}

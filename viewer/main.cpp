@@ -1,0 +1,178 @@
+// The life of the viewer: start-up in its order, the message loop, shutdown,
+// and the frame of the main window procedure. The order of start-up matters:
+// the window's creation reads the settings and the metrics of the loaded set,
+// so both come first; the settings are written last, after the set is gone.
+#include "main.h"
+
+#include <cstring>
+
+#include "commands.h"
+#include "document/document.h"
+#include "mainwnd.h"
+#include "qorl.h"
+#include "resources.h"
+#include "settings.h"
+#include "win/gdi.h"
+#include "win/kernel.h"
+#include "win/user.h"
+#ifdef ORVANE_HAVE_SELECTION
+#include "selection.h"
+#endif
+
+namespace {
+
+constexpr LPCSTR kMainClass = "Orvane";
+constexpr LPCSTR kHiddenClass = "ModelessPopup";
+
+HICON MainIcon = 0;
+
+BOOL RegisterClasses(HINSTANCE instance) {
+    MainIcon = LoadIcon(instance, "MainIcon");
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = WNDPROC;
+    wc.hInstance = instance;
+    wc.hIcon = MainIcon;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = kMainClass;
+    if (!RegisterClass(&wc)) return FALSE;
+
+    WNDCLASS hidden{};
+    hidden.style = CS_HREDRAW | CS_VREDRAW;
+    hidden.lpfnWndProc = HIDDENWNDPROC;
+    hidden.hInstance = instance;
+    hidden.hCursor = LoadCursor(0, IDC_ARROW);
+    hidden.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+    hidden.lpszClassName = kHiddenClass;
+    return RegisterClass(&hidden);
+}
+
+// Whatever start-up acquired beyond what the specified shutdown releases:
+// the classes and the icon they showed.
+void ReleaseClasses(HINSTANCE instance) {
+    UnregisterClass(kHiddenClass, instance);
+    UnregisterClass(kMainClass, instance);
+    if (MainIcon) DestroyIcon(MainIcon);
+    MainIcon = 0;
+}
+
+void FreeDocumentBlock() {
+    if (!TextDocument.Block) return;
+    GlobalUnlock(TextDocument.Block);
+    GlobalFree(TextDocument.Block);
+    TextDocument = {};
+}
+
+// The whole command line is the path, blanks and quotes included. A copy
+// that cannot be had means there is no file.
+HLOCAL CopyCommandLine(LPCSTR commandLine) {
+    size_t length = commandLine ? std::strlen(commandLine) : 0;
+    if (length == 0 || length >= 32767) return 0;
+    HLOCAL block = LocalAlloc(LMEM_ZEROINIT, static_cast<UINT>(length + 1));
+    if (!block) return 0;
+    lstrcpy(static_cast<LPSTR>(LocalLock(block)), commandLine);
+    LocalUnlock(block);
+    return block;
+}
+
+}  // namespace
+
+extern "C" LRESULT HIDDENWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        LoadPopupMenu();
+        return OnCreate(hwnd);
+    case WM_DESTROY:
+        DestroyPopupMenus();
+        ReleaseBackgroundBrush(hwnd);
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE: return OnSize(hwnd, lParam);
+    case WM_PAINT: return OnPaint(hwnd);
+    case WM_CLOSE:
+        DestroyPopupMenus();
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_KEYDOWN: return OnKeyDown(hwnd, wParam);
+    case WM_KEYUP: return OnKeyUp(hwnd, wParam);
+    case WM_COMMAND: return OnCommand(hwnd, message, wParam, lParam);
+    case WM_HSCROLL: return OnHScroll(hwnd, wParam, lParam);
+    case WM_VSCROLL: return OnVScroll(hwnd, wParam, lParam);
+    case WM_MOUSEWHEEL: return OnMouseWheel(hwnd, wParam);
+    case WM_RBUTTONDOWN: return OnRButtonDown(hwnd, lParam);
+    case WM_NEWCOLOURS: return OnNewColours(hwnd, message, wParam, lParam);
+#ifdef ORVANE_HAVE_SELECTION
+    case WM_KILLFOCUS: return OnKillFocus(hwnd);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, message, wParam, lParam);
+    case WM_LBUTTONDOWN: return OnLButtonDown(hwnd, message, wParam, lParam);
+    case WM_LBUTTONUP: return OnLButtonUp(hwnd, message, wParam, lParam);
+#endif
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16_t cmdShow) {
+    // A second copy leaves the first alone and ends without a trace.
+    if (previous) return 0;
+    ProgramInstance = instance;
+    RegisterViewerResources(instance);
+
+    if (!LoadSettings()) return 0;
+    const TEXTMETRIC* metrics = nullptr;
+    if (!INITCHINESEFONTS(ViewSettings.FontUsed, &metrics)) {
+        MessageBox(GetFocus(), "Error init chinese fonts!", "== Error ==", MB_ICONHAND);
+        return 0;
+    }
+    FontMetrics = metrics;
+    SettleLineSpace(FontMetrics->tmHeight);
+
+    // The early exits below write no settings, but they do give back the
+    // set and the classes, so nothing stays registered behind them.
+    if (!RegisterClasses(instance)) {
+        CLEARCHINESEFONTS(ViewSettings.FontUsed);
+        ReleaseClasses(instance);
+        return 0;
+    }
+    MainWindow = CreateWindow(kMainClass, "Tulvex v1.31", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
+    if (!MainWindow) {
+        DestroyPopupMenus();
+        CLEARCHINESEFONTS(ViewSettings.FontUsed);
+        ReleaseClasses(instance);
+        return 0;
+    }
+
+    HLOCAL path = CopyCommandLine(commandLine);
+    int16_t opened = 0;
+    if (path) {
+        opened = OpenDocument(static_cast<LPCSTR>(LocalLock(path)));
+        LocalUnlock(path);
+    }
+    if (opened) {
+        ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
+        UpdateWindow(MainWindow);
+    } else {
+        ShowWindow(MainWindow, cmdShow);
+        UpdateWindow(MainWindow);
+        ShowUsage(MainWindow);
+    }
+    if (path) LocalFree(path);
+
+    MSG msg{};
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+
+    FreeDocumentBlock();
+    CLEARCHINESEFONTS(ViewSettings.FontUsed);
+    SaveSettings();
+    ReleaseClasses(instance);
+    MainWindow = 0;
+    return static_cast<int16_t>(msg.wParam);
+}

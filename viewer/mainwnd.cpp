@@ -1,0 +1,286 @@
+// Painting and scrolling of the main window. The window never keeps a
+// picture of the text: each paint lays out the lines it needs from the text
+// itself, and scrolling moves the pixels already shown and paints the strip
+// it uncovers.
+#include "mainwnd.h"
+
+#include "commands.h"
+#include "document/document.h"
+#include "qorl.h"
+#include "settings.h"
+#include "win/gdi.h"
+#include "win/user.h"
+#ifdef ORVANE_HAVE_SELECTION
+#include "selection.h"
+#endif
+
+ViewGeometryRecord ViewGeometry;
+const TEXTMETRIC* FontMetrics = nullptr;
+
+namespace {
+
+// The brush this window made for its background; the class holds it.
+HBRUSH BackgroundBrush = 0;
+
+// The first line drawn by the last paint and where it starts in the text.
+// A paint further down walks on from there instead of from the top, so the
+// cost of a paint follows the distance scrolled, not the position.
+// The pair also notes the text and line width it was found under, so a
+// change of either that bypassed ForgetPaintStart still cannot mislead it.
+int32_t RememberedLine = -1;
+int32_t RememberedOffset = 0;
+const void* RememberedText = nullptr;
+int16_t RememberedWidth = 0;
+
+// Wheel movement below one notch, kept for the next wheel message.
+int32_t WheelRest = 0;
+
+constexpr int16_t kWheelLines = 3;
+constexpr int16_t kWheelNotch = 120;
+constexpr int16_t kPageColumns = 8;
+
+void ClearBand(HWND hwnd) {
+#ifdef ORVANE_HAVE_SELECTION
+    ClearSelection(hwnd);
+#else
+    (void)hwnd;
+#endif
+}
+
+void InstallBackgroundBrush(HWND hwnd) {
+    HBRUSH brush = CreateSolidBrush(ViewSettings.BkColor);
+    SetClassWord(hwnd, GCW_HBRBACKGROUND, brush);
+    // The brush it replaces was made here too (or is the class's stock
+    // brush, which is never ours to delete).
+    if (BackgroundBrush) DeleteObject(BackgroundBrush);
+    BackgroundBrush = brush;
+}
+
+// Extracts the display line at offset into line and returns where the next
+// one starts: right after it, and past the newline that ended it.
+int32_t ExtractAndStep(char* line, int32_t offset, int16_t* length) {
+    int16_t n = ExtractLine(line, offset);
+    *length = n;
+    return offset + n + (line[n + 1] == '\n' ? 1 : 0);
+}
+
+// Offset of display line n (0 <= n < LineCount), walking as the layout does.
+int32_t LineStart(int32_t n) {
+    int32_t line = 0;
+    int32_t offset = 0;
+    if (RememberedLine >= 0 && RememberedLine <= n && RememberedText == TextDocument.Text &&
+        RememberedWidth == ViewSettings.BytePerLine) {
+        line = RememberedLine;
+        offset = RememberedOffset;
+    }
+    char scratch[256];
+    int16_t length;
+    for (; line < n && offset < TextDocument.Size; ++line) offset = ExtractAndStep(scratch, offset, &length);
+    RememberedLine = n;
+    RememberedOffset = offset;
+    RememberedText = TextDocument.Text;
+    RememberedWidth = ViewSettings.BytePerLine;
+    return offset;
+}
+
+int32_t PageLines() {
+    int32_t page = ViewGeometry.ClientHeight / ViewGeometry.LineHeight;
+    return page < 1 ? 1 : page;
+}
+
+void SetVerticalBar(HWND hwnd) {
+    SetScrollRange32(hwnd, SB_VERT, 0, ViewGeometry.VScrollMax, FALSE);
+    SetScrollPos32(hwnd, SB_VERT, ViewGeometry.VScrollPos, TRUE);
+}
+
+int32_t Clamp(int32_t d, int32_t pos, int32_t max) {
+    if (d > max - pos) d = max - pos;
+    if (d < -pos) d = -pos;
+    return d;
+}
+
+LRESULT VerticalTail(HWND hwnd, int32_t d) {
+    d = Clamp(d, ViewGeometry.VScrollPos, ViewGeometry.VScrollMax);
+    if (d == 0) return 0;
+    ViewGeometry.VScrollPos += d;
+    // A jump of more than the window moves every pixel out; the layer takes
+    // a 16-bit distance.
+    int32_t dy = -d * ViewGeometry.LineHeight;
+    if (dy > 32767) dy = 32767;
+    if (dy < -32767) dy = -32767;
+    ScrollWindow(hwnd, 0, static_cast<int16_t>(dy), nullptr, nullptr);
+    SetScrollPos32(hwnd, SB_VERT, ViewGeometry.VScrollPos, TRUE);
+    UpdateWindow(hwnd);
+    return 0;
+}
+
+LRESULT HorizontalTail(HWND hwnd, int32_t d) {
+    d = Clamp(d, ViewGeometry.HScrollPos, ViewGeometry.HScrollMax);
+    if (d == 0) return 0;
+    ViewGeometry.HScrollPos = static_cast<int16_t>(ViewGeometry.HScrollPos + d);
+    int32_t dx = -d * ViewGeometry.CharWidth;
+    if (dx > 32767) dx = 32767;
+    if (dx < -32767) dx = -32767;
+    ScrollWindow(hwnd, static_cast<int16_t>(dx), 0, nullptr, nullptr);
+    SetScrollPos(hwnd, SB_HORZ, ViewGeometry.HScrollPos, TRUE);
+    return 0;
+}
+
+void PaintLines(HDC dc, const RECT& damaged) {
+    const ViewGeometryRecord& g = ViewGeometry;
+    SetTextColor(dc, ViewSettings.TextColor);
+    SetBkColor(dc, ViewSettings.BkColor);
+    SetTextAlign(dc, TA_BOTTOM);
+
+    int32_t last = damaged.bottom / g.LineHeight + g.VScrollPos + 1;
+    if (last > TextDocument.LineCount) last = TextDocument.LineCount;
+    int32_t first = damaged.top / g.LineHeight + g.VScrollPos;
+    if (first < 0) first = 0;
+    if (first >= last) return;
+
+    // Room for the widest display line the layout makes, its NUL and its end mark.
+    char line[256];
+    int32_t offset = LineStart(first);
+    int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
+    for (int32_t i = first; i < last; ++i) {
+        int16_t n;
+        int32_t next = ExtractAndStep(line, offset, &n);
+        int32_t y = (i - g.VScrollPos + 1) * int32_t{g.LineHeight};
+        if (n != 0 && y <= 32767 && x >= -32768)
+            CHNTEXTOUT(dc, static_cast<int16_t>(x), static_cast<int16_t>(y), line, n);
+        offset = next;
+    }
+}
+
+}  // namespace
+
+void ForgetPaintStart() {
+    RememberedLine = -1;
+    RememberedOffset = 0;
+    RememberedText = nullptr;
+}
+
+void ResizeView(HWND hwnd) {
+    SendMessage(hwnd, WM_SIZE, 0,
+                MAKELPARAM(static_cast<WORD>(ViewGeometry.ClientWidth), static_cast<WORD>(ViewGeometry.ClientHeight)));
+}
+
+LRESULT OnCreate(HWND hwnd) {
+    // The text is drawn from the character width of the set and moved in
+    // steps of it, so it may never be 0 even for a set without its first face.
+    int16_t charWidth = FontMetrics ? FontMetrics->tmAveCharWidth : 0;
+    ViewGeometry.CharWidth = charWidth < 1 ? 1 : charWidth;
+    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    ViewGeometry.VScrollPos = 0;
+    InstallBackgroundBrush(hwnd);
+    return 0;
+}
+
+LRESULT OnSize(HWND hwnd, LPARAM lParam) {
+    ViewGeometryRecord& g = ViewGeometry;
+    g.ClientWidth = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+    g.ClientHeight = static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)));
+
+    int32_t vmax = TextDocument.LineCount - g.ClientHeight / g.LineHeight + 1;
+    g.VScrollMax = vmax < 0 ? 0 : vmax;
+    if (g.VScrollPos > g.VScrollMax) g.VScrollPos = g.VScrollMax;
+    SetVerticalBar(hwnd);
+
+    int32_t hmax = (int32_t{TextDocument.Width} - g.ClientWidth) / g.CharWidth + 2;
+    if (hmax < 0) hmax = 0;
+    if (hmax > 32767) hmax = 32767;
+    g.HScrollMax = static_cast<int16_t>(hmax);
+    if (g.HScrollPos > g.HScrollMax) g.HScrollPos = g.HScrollMax;
+    SetScrollRange(hwnd, SB_HORZ, 0, g.HScrollMax, FALSE);
+    SetScrollPos(hwnd, SB_HORZ, g.HScrollPos, TRUE);
+    return 0;
+}
+
+LRESULT OnPaint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (TextDocument.Loaded) PaintLines(dc, ps.rcPaint);
+#ifdef ORVANE_HAVE_SELECTION
+    SelectionPaintStep(hwnd, &ps.rcPaint);
+#endif
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
+    ClearBand(hwnd);
+    const ViewGeometryRecord& g = ViewGeometry;
+    int32_t d = 0;
+    switch (code) {
+    case SB_LINEUP: d = -1; break;
+    case SB_LINEDOWN: d = 1; break;
+    case SB_PAGEUP: d = -PageLines(); break;
+    case SB_PAGEDOWN: d = PageLines(); break;
+    case SB_THUMBTRACK: d = lParam - g.VScrollPos; break;  // the text follows the thumb
+    case SB_TOP: d = -g.VScrollPos; break;
+    case SB_BOTTOM: d = g.VScrollMax - g.VScrollPos; break;
+    default: break;
+    }
+    return VerticalTail(hwnd, d);
+}
+
+LRESULT OnHScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
+    ClearBand(hwnd);
+    int32_t d = 0;
+    switch (code) {
+    case SB_LINEUP: d = -1; break;
+    case SB_LINEDOWN: d = 1; break;
+    case SB_PAGEUP: d = -kPageColumns; break;
+    case SB_PAGEDOWN: d = kPageColumns; break;
+    // The text moves once the thumb is let go.
+    case SB_THUMBPOSITION: d = int32_t{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)))} - ViewGeometry.HScrollPos; break;
+    default: break;
+    }
+    return HorizontalTail(hwnd, d);
+}
+
+LRESULT OnKeyDown(HWND hwnd, WPARAM key) {
+    ClearBand(hwnd);
+    // The layer repeats key-downs while a key is held: the arrows keep going.
+    int32_t d = 0;
+    if (key == VK_UP) d = -1;
+    else if (key == VK_DOWN) d = 1;
+    return VerticalTail(hwnd, d);
+}
+
+LRESULT OnKeyUp(HWND hwnd, WPARAM key) {
+    // The page keys act once per press, when they are let go.
+    const ViewGeometryRecord& g = ViewGeometry;
+    int32_t d = 0;
+    switch (key) {
+    case VK_PRIOR: d = -PageLines(); break;
+    case VK_NEXT: d = PageLines(); break;
+    case VK_END: d = g.VScrollMax - g.VScrollPos; break;
+    case VK_HOME: d = -g.VScrollPos; break;
+    default: break;
+    }
+    return VerticalTail(hwnd, d);
+}
+
+LRESULT OnMouseWheel(HWND hwnd, WPARAM delta) {
+    ClearBand(hwnd);
+    // Fine-grained wheels send parts of a notch; they add up to whole ones.
+    WheelRest += static_cast<int16_t>(delta);
+    int32_t notches = WheelRest / kWheelNotch;
+    WheelRest -= notches * kWheelNotch;
+    return VerticalTail(hwnd, -notches * kWheelLines);
+}
+
+LRESULT OnNewColours(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    InstallBackgroundBrush(hwnd);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void ReleaseBackgroundBrush(HWND hwnd) {
+    if (!BackgroundBrush) return;
+    SetClassWord(hwnd, GCW_HBRBACKGROUND, GetStockObject(WHITE_BRUSH));
+    DeleteObject(BackgroundBrush);
+    BackgroundBrush = 0;
+}

@@ -1,0 +1,45 @@
+// The main window's view of the document: its geometry, painting, scrolling
+// and the keys, wheel and colour message that move or repaint it.
+#pragma once
+
+#include "win/types.h"
+
+// Scroll state of the main window. Positions count display lines (vertical)
+// and character widths (horizontal). The vertical figures are 32-bit so that
+// documents of more than 32767 display lines can be scrolled to their end.
+struct ViewGeometryRecord {
+    int16_t ClientWidth;
+    int16_t ClientHeight;
+    int16_t CharWidth;
+    int16_t LineHeight;
+    int32_t VScrollPos;
+    int32_t VScrollMax;
+    int16_t HScrollPos;
+    int16_t HScrollMax;
+};
+extern ViewGeometryRecord ViewGeometry;
+
+// Metrics of the font set loaded last; renewed by every load of a set.
+extern const TEXTMETRIC* FontMetrics;
+
+LRESULT OnCreate(HWND hwnd);
+LRESULT OnSize(HWND hwnd, LPARAM lParam);
+LRESULT OnPaint(HWND hwnd);
+LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam);
+LRESULT OnHScroll(HWND hwnd, WPARAM code, LPARAM lParam);
+LRESULT OnKeyDown(HWND hwnd, WPARAM key);
+LRESULT OnKeyUp(HWND hwnd, WPARAM key);
+LRESULT OnMouseWheel(HWND hwnd, WPARAM delta);
+// Message 1025: the colours of the settings changed.
+LRESULT OnNewColours(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The window is going away: the background brush it made goes with it.
+void ReleaseBackgroundBrush(HWND hwnd);
+
+// The text under the window changed (opened, decoded, laid out again): the
+// line start remembered by the last paint no longer holds.
+void ForgetPaintStart();
+// Sends the window a size message with its current client size, so both
+// scroll ranges are worked out again.
+void ResizeView(HWND hwnd);
+
+inline constexpr UINT WM_NEWCOLOURS = WM_USER + 1;

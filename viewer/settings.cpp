@@ -1,0 +1,85 @@
+// Reading and writing "Orvane.ini". The file is read once at start and
+// written once at a normal exit; in between only the record in memory changes.
+#include "settings.h"
+
+#include "document/viewsettings.h"
+#include "qorl.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+namespace {
+
+constexpr LPCSTR kFile = "Orvane.ini";
+constexpr LPCSTR kSection = "setting";
+
+WORD ReadKey(LPCSTR key, WORD fallback) {
+    return GetPrivateProfileInt(kSection, key, fallback, kFile);
+}
+
+void WriteNumber(LPCSTR key, int value) {
+    char text[16];
+    wsprintf(text, sizeof text, "%d", value);
+    WritePrivateProfileString(kSection, key, text, kFile);
+}
+
+// Each component key supplies one byte of the colour; larger numbers keep
+// their low eight bits.
+COLORREF ReadColour(LPCSTR red, LPCSTR green, LPCSTR blue, WORD fallback) {
+    return RGB(LOBYTE(ReadKey(red, fallback)), LOBYTE(ReadKey(green, fallback)),
+               LOBYTE(ReadKey(blue, fallback)));
+}
+
+}  // namespace
+
+int16_t LoadSettings() {
+    ViewSettings.CodeUsed = ReadKey("CodeUsed", 0) == 1 ? CODE_HZ : CODE_GB;
+    ViewSettings.FontUsed = static_cast<int16_t>(ReadKey("FontUsed", 1));
+    ViewSettings.BytePerLine = static_cast<int16_t>(ReadKey("BytePerLine", kDefaultBytePerLine));
+    ViewSettings.LineSpace = static_cast<int16_t>(ReadKey("LineSpace", kDefaultLineSpace));
+    ViewSettings.TextColor = ReadColour("TextColorRed", "TextColorGreen", "TextColorBlue", 0);
+    ViewSettings.BkColor = ReadColour("BkColorRed", "BkColorGreen", "BkColorBlue", 255);
+
+    // A line must fit the paint's line buffer; the file keeps what it holds
+    // until the next exit writes the width in use.
+    if (ViewSettings.BytePerLine < 1 || ViewSettings.BytePerLine > kMaxBytePerLine)
+        ViewSettings.BytePerLine = kDefaultBytePerLine;
+
+    JianTiAvailable = ISAVAILABLECHFONT(1);
+    FanTiAvailable = ISAVAILABLECHFONT(2);
+    if (!JianTiAvailable && !FanTiAvailable) {
+        MessageBox(GetFocus(), "NO chinese font available!", "== Error ==", MB_ICONHAND);
+        return 0;
+    }
+    if (ViewSettings.FontUsed == 1) {
+        if (!JianTiAvailable) ViewSettings.FontUsed = 2;
+    } else if (!FanTiAvailable) {
+        ViewSettings.FontUsed = 1;
+    }
+    return 1;
+}
+
+void SettleLineSpace(int16_t fontHeight) {
+    int32_t height = int32_t{fontHeight} + ViewSettings.LineSpace;
+    if (height < 1 || height > 32767) ViewSettings.LineSpace = kDefaultLineSpace;
+}
+
+int16_t ComputeLineHeight(int16_t fontHeight) {
+    int32_t height = int32_t{fontHeight} + ViewSettings.LineSpace;
+    if (height < 1) height = 1;
+    if (height > 32767) height = 32767;
+    return static_cast<int16_t>(height);
+}
+
+int16_t SaveSettings() {
+    WritePrivateProfileString(kSection, "CodeUsed", ViewSettings.CodeUsed == CODE_HZ ? "1" : "0", kFile);
+    WriteNumber("FontUsed", ViewSettings.FontUsed);
+    WriteNumber("BytePerLine", ViewSettings.BytePerLine);
+    WriteNumber("LineSpace", ViewSettings.LineSpace);
+    WriteNumber("TextColorRed", GetRValue(ViewSettings.TextColor));
+    WriteNumber("TextColorGreen", GetGValue(ViewSettings.TextColor));
+    WriteNumber("TextColorBlue", GetBValue(ViewSettings.TextColor));
+    WriteNumber("BkColorRed", GetRValue(ViewSettings.BkColor));
+    WriteNumber("BkColorGreen", GetGValue(ViewSettings.BkColor));
+    WriteNumber("BkColorBlue", GetBValue(ViewSettings.BkColor));
+    return 1;
+}
