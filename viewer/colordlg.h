@@ -19,17 +19,11 @@ enum : int16_t {
     IDC_BLUE = 708,
 };
 
-// Class of the hidden window that owns the colour dialog, so that the modal
-// dialog disables only it and never the main window.
+// Class of the hidden window that owns the colour dialog (registered at
+// start-up), so that the modal dialog disables only it, never the main window.
 inline constexpr LPCSTR kHiddenOwnerClass = "ModelessPopup";
 
-extern "C" {
-UINT COLORMODELESSHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT HIDDENWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-}
-
-// Registers the class of the hidden owner; part of start-up. FALSE on failure.
-BOOL RegisterHiddenOwnerClass(HINSTANCE instance);
+extern "C" UINT COLORMODELESSHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Runs the dialog; the result colour when it ended with a colour, else
 // 0xFFFFFFFF (also at once when a colour dialog is already open).
