@@ -1,0 +1,125 @@
+// Loading a file into the one document block.
+#include "document/document.h"
+
+#include <cstring>
+
+#include "document/globals.h"
+#include "document/viewsettings.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+TextDocumentRecord TextDocument = {};
+
+namespace {
+
+constexpr int16_t kMessageBytes = 100;
+constexpr char kEllipsis[] = "...";
+// Size is a signed 32-bit count that may grow by the newline we append.
+constexpr int64_t kLargestFile = INT32_MAX - 1;
+
+// Formats a text whose only conversion is a final %s naming a path into
+// the message buffer. A path too long for it keeps its end, which names the
+// file, and loses its beginning: "Can't open file ...dir/name.txt".
+void FormatWithPath(char (&out)[kMessageBytes], LPCSTR format, LPCSTR path) {
+    size_t fixed = std::strlen(format) - 2;  // the format without its "%s"
+    size_t room = static_cast<size_t>(kMessageBytes) - 1 - fixed;
+    size_t length = std::strlen(path);
+    if (length <= room) {
+        wsprintf(out, kMessageBytes, format, path);
+        return;
+    }
+    char shortened[kMessageBytes];
+    size_t keep = room - (sizeof(kEllipsis) - 1);
+    wsprintf(shortened, kMessageBytes, "%s%s", kEllipsis, path + (length - keep));
+    wsprintf(out, kMessageBytes, format, shortened);
+}
+
+void ReportWithPath(LPCSTR format, LPCSTR path) {
+    char text[kMessageBytes];
+    FormatWithPath(text, format, path);
+    MessageBox(MainWindow, text, path, MB_ICONHAND);
+}
+
+int16_t RefuseAllocation() {
+    ReleaseDocument();
+    MessageBox(MainWindow, "Can't allocate memory!", "Orvane", MB_ICONHAND);
+    return 0;
+}
+
+// Ends the n bytes read with a newline (unless the last one is one) and a
+// NUL, and stores the resulting text size.
+void FinishText(LONG n) {
+    LPSTR t = TextDocument.Text;
+    if (n > 0 && t[n - 1] == '\n') {
+        t[n] = '\0';
+        TextDocument.Size = n;
+    } else {
+        t[n] = '\n';
+        t[n + 1] = '\0';
+        TextDocument.Size = n + 1;
+    }
+}
+
+}  // namespace
+
+void ReleaseDocument() {
+    if (TextDocument.Block != 0) {
+        GlobalUnlock(TextDocument.Block);
+        GlobalFree(TextDocument.Block);
+    }
+    TextDocument = TextDocumentRecord{};
+}
+
+int16_t AllocDocument() {
+    int32_t size = TextDocument.Size;
+    ReleaseDocument();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(size) + 2u);
+    if (block == 0) return RefuseAllocation();
+    TextDocument.Block = block;
+    TextDocument.Size = size;
+    TextDocument.Text = static_cast<LPSTR>(GlobalLock(block));
+    return 1;
+}
+
+int16_t OpenDocument(LPCSTR path) {
+    if (!path) path = "";
+    HFILE file = _lopen(path, OF_READ);
+    if (file == HFILE_ERROR) {
+        ReportWithPath("Can't open file %s", path);
+        return 0;
+    }
+    // Nothing has been released yet: a file we cannot measure leaves the
+    // current document as it was.
+    int64_t length = GetFileLength64(file);
+    if (length < 0) {
+        _lclose(file);
+        ReportWithPath("Can't read file %s", path);
+        return 0;
+    }
+    if (length > kLargestFile) {
+        _lclose(file);
+        return RefuseAllocation();
+    }
+    TextDocument.Size = static_cast<int32_t>(length);
+    if (!AllocDocument()) {
+        _lclose(file);
+        return 0;
+    }
+    LONG n = _hread(file, TextDocument.Text, TextDocument.Size);
+    _lclose(file);
+    if (n < 0) {
+        // The old document is gone already; keep none rather than bytes
+        // that were never read.
+        ReleaseDocument();
+        ReportWithPath("Can't read file %s", path);
+        return 0;
+    }
+    FinishText(n);
+    if (ViewSettings.CodeUsed == CODE_HZ) DecodeHz();
+    TextDocument.LineCount = CountLines();
+    char caption[kMessageBytes];
+    FormatWithPath(caption, "Tulvex - %s", path);
+    SetWindowText(MainWindow, caption);
+    TextDocument.Loaded = 1;
+    return 1;
+}

@@ -1,0 +1,10 @@
+// Turns the HZ escapes of the loaded text into GB bytes, in place.
+#pragma once
+
+#include <cstdint>
+
+// Every "~{" becomes a space and 0xA0, every "~}" two spaces; between them, up
+// to the end of the line, each byte gets its high bit set. The byte count
+// never changes, so running it again on decoded text changes nothing.
+// Returns 1; with no text it does nothing.
+int16_t DecodeHz();

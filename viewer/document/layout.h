@@ -1,0 +1,35 @@
+// Display lines: the text broken into lines of at most BytePerLine columns.
+//
+// A byte of 0xA1 or more leads a two-column character and takes the next
+// byte with it, whatever it is; any other byte but the newline is one column.
+// A line ends at a newline (consumed) or after the character that reaches
+// the width (a newline right after it is consumed too). The three operations
+// below agree exactly on this layout.
+//
+// Line numbers and counts are 32-bit so documents of any length can be shown.
+// The width is clamped to 1..253 where it is used, so a line always fits the
+// 256-byte line buffer and nothing outside the text and its NUL is read.
+#pragma once
+
+#include <cstdint>
+
+#include "win/types.h"
+
+// Largest line (in bytes) ExtractLine can write into the caller's buffer,
+// including its two closing bytes.
+inline constexpr int16_t kLineBufferBytes = 256;
+
+// The width in columns the layout uses for the current BytePerLine.
+int32_t LayoutWidth();
+// Counts the display lines, replaces each carriage return that is a
+// character of its own by a space, and sets TextDocument.Width (8 pixels per
+// column of the widest line).
+int32_t CountLines();
+// Byte offset where display line n starts: 0 for n <= 0, Size for any n past
+// the last line.
+int32_t LineOffset(int32_t n);
+// Copies the display line starting at offset into buffer (which must hold
+// kLineBufferBytes). Returns its length k; buffer[k] is NUL and buffer[k + 1]
+// is a newline when the line consumed one, so the next line starts at
+// offset + k + (buffer[k + 1] == '\n').
+int16_t ExtractLine(LPSTR buffer, int32_t offset);

@@ -1,0 +1,31 @@
+// The user's six choices, held in memory while the viewer runs. The settings
+// file fills them at start and receives them at exit; in between, commands
+// and dialogs change only this record.
+#pragma once
+
+#include <cstdint>
+
+#include "win/types.h"
+
+// The code of the text files. Only HZ changes the loaded bytes.
+enum CodeMode : int16_t { CODE_GB = 0, CODE_HZ = 1 };
+
+inline constexpr int16_t kDefaultBytePerLine = 80;
+inline constexpr int16_t kDefaultLineSpace = 6;
+
+struct ViewSettingsRecord {
+    int16_t CodeUsed;     // a CodeMode
+    int16_t FontUsed;     // font set: 1 simplified (JianTi), 2 traditional (FanTi)
+    int16_t BytePerLine;  // bytes per display line, as read: the layout clamps it where used
+    int16_t LineSpace;    // pixels added to the font height
+    COLORREF TextColor;
+    COLORREF BkColor;
+};
+
+inline constexpr ViewSettingsRecord kDefaultViewSettings{
+    CODE_GB, 1, kDefaultBytePerLine, kDefaultLineSpace, RGB(0, 0, 0), RGB(255, 255, 255)};
+
+extern ViewSettingsRecord ViewSettings;
+// Whether the font library found each set; nonzero when available.
+extern int16_t JianTiAvailable;
+extern int16_t FanTiAvailable;
