@@ -4,6 +4,8 @@
 #include "commands.h"
 
 #include "document/document.h"
+#include "document/globals.h"
+#include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
 #include "settings.h"

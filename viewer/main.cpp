@@ -8,6 +8,8 @@
 
 #include "commands.h"
 #include "document/document.h"
+#include "document/globals.h"
+#include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
 #include "resources.h"
@@ -55,13 +57,6 @@ void ReleaseClasses(HINSTANCE instance) {
     UnregisterClass(kMainClass, instance);
     if (MainIcon) DestroyIcon(MainIcon);
     MainIcon = 0;
-}
-
-void FreeDocumentBlock() {
-    if (!TextDocument.Block) return;
-    GlobalUnlock(TextDocument.Block);
-    GlobalFree(TextDocument.Block);
-    TextDocument = {};
 }
 
 // The whole command line is the path, blanks and quotes included. A copy
@@ -169,7 +164,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
         DispatchMessage(&msg);
     }
 
-    FreeDocumentBlock();
+    ReleaseDocument();
     CLEARCHINESEFONTS(ViewSettings.FontUsed);
     SaveSettings();
     ReleaseClasses(instance);

@@ -6,6 +6,8 @@
 
 #include "commands.h"
 #include "document/document.h"
+#include "document/globals.h"
+#include "document/viewsettings.h"
 #include "qorl.h"
 #include "settings.h"
 #include "win/gdi.h"

@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "commands.h"
+#ifdef ORVANE_HAVE_DIALOGS
+#include "dialogs.h"
+#endif
 #include "win/resource.h"
 
 namespace {
@@ -252,4 +255,7 @@ void RegisterViewerResources(HINSTANCE instance) {
         RegisterResource(instance, RT_GROUP_ICON, icons[i].name, groups[i].data(),
                          static_cast<DWORD>(groups[i].size()));
     }
+#ifdef ORVANE_HAVE_DIALOGS
+    RegisterDialogResources(instance);
+#endif
 }

@@ -2,6 +2,7 @@
 // written once at a normal exit; in between only the record in memory changes.
 #include "settings.h"
 
+#include "document/layout.h"
 #include "document/viewsettings.h"
 #include "qorl.h"
 #include "win/kernel.h"
@@ -41,7 +42,7 @@ int16_t LoadSettings() {
 
     // A line must fit the paint's line buffer; the file keeps what it holds
     // until the next exit writes the width in use.
-    if (ViewSettings.BytePerLine < 1 || ViewSettings.BytePerLine > kMaxBytePerLine)
+    if (ViewSettings.BytePerLine < 1 || ViewSettings.BytePerLine > kLineBufferBytes - 3)
         ViewSettings.BytePerLine = kDefaultBytePerLine;
 
     JianTiAvailable = ISAVAILABLECHFONT(1);

@@ -18,6 +18,3 @@ void SettleLineSpace(int16_t fontHeight);
 // within 1..32767 whatever the spacing holds.
 int16_t ComputeLineHeight(int16_t fontHeight);
 
-inline constexpr int16_t kDefaultBytePerLine = 80;
-inline constexpr int16_t kDefaultLineSpace = 6;
-inline constexpr int16_t kMaxBytePerLine = 253;  // the 256-byte line buffer of a paint
