@@ -1,5 +1,5 @@
-// Message boxes and window captions. Every call is recorded; a message box
-// returns the next scripted answer, and IDOK when none is armed.
+// Message boxes. Every call is recorded; a message box returns the next
+// scripted answer, and IDOK when none is armed.
 #include "win/answerer.h"
 #include "win/user.h"
 
@@ -8,8 +8,4 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     ScriptedAnswer answer;
     if (plat::TakeScriptedAnswer("MessageBox", &answer)) return answer.result;
     return IDOK;
-}
-
-void SetWindowText(HWND window, LPCSTR text) {
-    plat::Record(RecordedCall{"SetWindowText", window, text ? text : "", "", 0});
 }

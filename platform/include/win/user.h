@@ -40,6 +40,14 @@ enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 
 extern "C" {
 
+// ---------------------------------------------------------------- pointers in lParam
+// lParam is 32 bits wide but pointers here are wider. A message that carries
+// a record (WM_CREATE's CREATESTRUCT, a dialog's init parameter) carries a
+// token instead, good until it is released; 0 stands for the null pointer.
+LPARAM PlatformPointerToLParam(const void* p);
+void* PlatformLParamToPointer(LPARAM lParam);
+void PlatformReleaseLParam(LPARAM lParam);
+
 // ---------------------------------------------------------------- classes
 BOOL RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance);
@@ -52,7 +60,8 @@ int16_t GetClassName(HWND hwnd, LPSTR buffer, int16_t size);
 // ---------------------------------------------------------------- windows
 // A WS_CHILD window lives inside hwndParent's client area; any other window
 // with a hwndParent is owned by it: it stays above its owner and is destroyed
-// with it. WM_CREATE receives a CREATESTRUCT whose lpCreateParams is param.
+// with it. WM_CREATE's lParam is a token (PlatformLParamToPointer) for a
+// CREATESTRUCT whose lpCreateParams is param; -1 from WM_CREATE fails it.
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width,
                   int16_t height, HWND hwndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID param);
 BOOL DestroyWindow(HWND hwnd);
@@ -60,6 +69,8 @@ BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int16_t cmdShow);
 void UpdateWindow(HWND hwnd);
+// Sets the caption shown on the screen; every call is also recorded.
+void SetWindowText(HWND hwnd, LPCSTR text);
 int16_t GetWindowText(HWND hwnd, LPSTR buffer, int16_t size);
 int16_t GetWindowTextLength(HWND hwnd);
 HWND GetParent(HWND hwnd);
@@ -166,6 +177,12 @@ BOOL DestroyMenu(HMENU menu);
 // command is posted to owner as WM_COMMAND. Returns after the menu closes.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int16_t x, int16_t y, int16_t reserved, HWND owner, const RECT* rect);
 
+// ---------------------------------------------------------------- message boxes
+// A modal box over its owner (the program's other windows included with
+// MB_TASKMODAL). Every call is recorded; a scripted answer, when one is
+// armed, is returned without showing anything.
+int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
 // ---------------------------------------------------------------- icons, cursors
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);
@@ -190,4 +207,17 @@ extern "C" {
 // (win/answerer.h); tests answer it with scripted answers.
 int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 void SetWindowText(HWND hwnd, LPCSTR text);
+}  // extern "C"
+
+// ---------------------------------------------------------------- rectangles (selection and bitmap export)
+extern "C" {
+
+// Empty means no area: right <= left or bottom <= top (signed comparisons).
+BOOL IsRectEmpty(const RECT* rect);
+void SetRectEmpty(RECT* rect);
+void SetRect(RECT* rect, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void CopyRect(RECT* dst, const RECT* src);
+// Nonzero when the intersection has an area; dst is emptied otherwise.
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+
 }  // extern "C"

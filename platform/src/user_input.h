@@ -1,0 +1,24 @@
+// Input state of USER shared by its files: key codes, capture and focus.
+#pragma once
+
+#include "win/types.h"
+
+namespace plat {
+
+// Qt key numbers and virtual-key codes, both ways (0 for keys with none).
+WPARAM VirtualKeyOf(int qtKey);
+int QtKeyOf(WPARAM vk);
+// A window is going: it no longer holds the capture or the focus, and it is
+// told nothing more about them.
+void ForgetInputState(HWND hwnd);
+// While a menu is open, Qt moves its focus to the menu; the window keeps
+// ours, as menus never take the focus.
+class MenuTrackingScope {
+public:
+    MenuTrackingScope();
+    ~MenuTrackingScope();
+    MenuTrackingScope(const MenuTrackingScope&) = delete;
+    MenuTrackingScope& operator=(const MenuTrackingScope&) = delete;
+};
+
+}  // namespace plat

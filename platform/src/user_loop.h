@@ -1,0 +1,42 @@
+// The one message queue, seen from inside the layer.
+//
+// Our own loops (GetMessage, PeekMessage) hand out posted messages and paints
+// themselves. While a loop that Qt runs is in charge (a QMenu, a QMessageBox,
+// a QFileDialog), nothing of ours would fetch them, so every such loop runs
+// inside a QtModalScope: posted messages and paints are then dispatched from
+// Qt's loop, and the test idle hook keeps being called.
+#pragma once
+
+#include "win/user.h"
+
+class QTimer;
+
+namespace plat {
+
+class QtModalScope {
+public:
+    QtModalScope();
+    ~QtModalScope();
+    QtModalScope(const QtModalScope&) = delete;
+    QtModalScope& operator=(const QtModalScope&) = delete;
+
+private:
+    int savedDepth_;
+    QTimer* idleTimer_;
+};
+
+// Makes sure the QApplication exists (tests may use windows without
+// PlatformMain).
+void EnsureApplication();
+// Something was posted or damaged: wakes whichever loop is waiting.
+void QueueChanged();
+// Removes every queued message of a window that is gone.
+void PurgeQueue(HWND hwnd);
+// Queues a message made from an input event (with the time and the point).
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs the test idle hook, if any. Returns true when a hook ran.
+bool RunIdleHook();
+// Dispatches everything posted and every pending paint, then returns.
+void DispatchPending();
+
+}  // namespace plat

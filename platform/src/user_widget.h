@@ -1,0 +1,68 @@
+// The Qt widgets that show a window: a frame holding the client view (which
+// paints the window's surface as it stands) and the window's scroll bars.
+#pragma once
+
+#include <QScrollBar>
+#include <QWidget>
+
+#include "win/types.h"
+
+namespace plat {
+
+class ClientView : public QWidget {
+public:
+    ClientView(HWND hwnd, QWidget* parent);
+    HWND hwnd() const { return hwnd_; }
+    // The window is gone: events that still arrive are dropped.
+    void Detach() { hwnd_ = 0; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    HWND hwnd_;
+};
+
+class FrameWidget : public QWidget {
+public:
+    FrameWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+    HWND hwnd() const { return hwnd_; }
+    ClientView* view() const { return view_; }
+    QScrollBar* bar(int16_t which) const { return which == 1 ? vbar_ : hbar_; }
+    void AddBar(int16_t which);
+    void Detach();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    HWND hwnd_;
+    ClientView* view_;
+    QScrollBar* vbar_ = nullptr;
+    QScrollBar* hbar_ = nullptr;
+};
+
+// Input events of the client view, turned into queued messages.
+void MouseEventToMessage(HWND hwnd, QMouseEvent* e, bool doubleClick);
+void WheelEventToMessage(HWND hwnd, QWheelEvent* e);
+void KeyEventToMessage(HWND hwnd, QKeyEvent* e, bool press);
+void FocusEventToMessage(HWND hwnd, QFocusEvent* e, bool in);
+// Scroll bar activity of a window.
+void ScrollBarAction(HWND hwnd, int16_t which, int action);
+void ScrollBarReleased(HWND hwnd, int16_t which);
+bool ScrollBarEvent(HWND hwnd, int16_t which, QEvent* e);
+
+}  // namespace plat
