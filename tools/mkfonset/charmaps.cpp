@@ -1,0 +1,116 @@
+#include "charmaps.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef MKFONSET_HAVE_OPENCC
+#include <opencc/opencc.h>
+#endif
+
+namespace mkfonset {
+namespace {
+
+[[maybe_unused]] std::string Utf8(char32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// The characters of well-formed UTF-8; empty for anything else.
+[[maybe_unused]] std::u32string FromUtf8(const std::string& s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return {};
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d >> 6) != 2) return {};
+            cp = cp << 6 | (d & 0x3F);
+        }
+        out += cp;
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<char32_t> Gb2312Table(std::string* error) {
+    iconv_t cd = iconv_open("UTF-32LE", "GB2312");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        *error = std::string("iconv knows no GB2312: ") + std::strerror(errno);
+        return {};
+    }
+    std::vector<char32_t> table(static_cast<size_t>(kGbRows) * kGbCells, 0);
+    for (int row = 1; row <= kGbRows; ++row)
+        for (int cell = 1; cell <= kGbCells; ++cell) {
+            char in[2] = {static_cast<char>(0xA0 + row), static_cast<char>(0xA0 + cell)};
+            unsigned char out[8] = {};
+            char* ip = in;
+            char* op = reinterpret_cast<char*>(out);
+            size_t il = sizeof in, ol = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            // An unassigned place is refused; it stays 0.
+            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || ol != 4) continue;
+            table[static_cast<size_t>(row - 1) * kGbCells + static_cast<size_t>(cell - 1)] =
+                static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
+        }
+    iconv_close(cd);
+    return table;
+}
+
+Traditional::~Traditional() {
+#ifdef MKFONSET_HAVE_OPENCC
+    if (cc_) opencc_close(cc_);
+#endif
+}
+
+bool Traditional::Open(std::string* error) {
+#ifdef MKFONSET_HAVE_OPENCC
+    opencc_t cc = opencc_open("s2t.json");
+    if (cc == reinterpret_cast<opencc_t>(-1)) {
+        *error = "OpenCC cannot open its configuration s2t.json";
+        return false;
+    }
+    cc_ = cc;
+    return true;
+#else
+    *error = "mkfonset was built without OpenCC";
+    return false;
+#endif
+}
+
+char32_t Traditional::Convert(char32_t cp) const {
+#ifdef MKFONSET_HAVE_OPENCC
+    if (!cc_ || cp == 0) return cp;
+    const std::string in = Utf8(cp);
+    char* out = opencc_convert_utf8(cc_, in.data(), in.size());
+    if (!out) return cp;
+    std::u32string chars = FromUtf8(out);
+    opencc_convert_utf8_free(out);
+    return chars.size() == 1 ? chars[0] : cp;
+#else
+    return cp;
+#endif
+}
+
+}  // namespace mkfonset

@@ -1,0 +1,36 @@
+// Character conversions the tool needs from the system: GB2312 to Unicode
+// (glibc iconv) and simplified to traditional forms (OpenCC).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mkfonset {
+
+// GB2312 rows and cells, both 1..94: the lead byte is 0xA0 + row.
+inline constexpr int kGbRows = 94;
+inline constexpr int kGbCells = 94;
+
+// The Unicode character of every place, row by row (index (row-1)*94 +
+// cell-1); 0 for places GB2312 leaves unassigned. Empty when iconv knows no
+// GB2312.
+std::vector<char32_t> Gb2312Table(std::string* error);
+
+// OpenCC's simplified-to-traditional conversion, one character at a time.
+class Traditional {
+public:
+    Traditional() = default;
+    Traditional(const Traditional&) = delete;
+    Traditional& operator=(const Traditional&) = delete;
+    ~Traditional();
+    // False, with the reason, when OpenCC or its configuration is missing.
+    bool Open(std::string* error);
+    // The traditional form; the character itself when the conversion gives
+    // several characters or none.
+    char32_t Convert(char32_t cp) const;
+
+private:
+    void* cc_ = nullptr;
+};
+
+}  // namespace mkfonset
