@@ -1,0 +1,92 @@
+// The paint after moving the vertical thumb to the last page of a long
+// document, beside the paint of the first page, in the running viewer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "document/document.h"
+#include "document/globals.h"
+#include "main.h"
+#include "mainwnd.h"
+#include "win/entry.h"
+#include "win/testing_user.h"
+#include "win/user.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLines = 60000;
+
+// Lines of 30 different GB2312 characters each, so every line is one
+// display line of 60 bytes at the default width.
+std::string LongDocument() {
+    std::string text;
+    text.reserve(static_cast<size_t>(kLines) * 61);
+    for (int i = 0; i < kLines; ++i) {
+        for (int j = 0; j < 30; ++j) {
+            int k = (i * 30 + j) % (39 * 94);
+            text += static_cast<char>(0xB0 + k / 94);
+            text += static_cast<char>(0xA1 + k % 94);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void BM_PaintFirstPage(benchmark::State& state) {
+    SendMessage(MainWindow, WM_VSCROLL, SB_TOP, 0);
+    for (auto _ : state) {
+        InvalidateRect(MainWindow, nullptr, TRUE);
+        UpdateWindow(MainWindow);
+    }
+}
+
+void BM_PaintAfterThumbToLastPage(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        SendMessage(MainWindow, WM_VSCROLL, SB_TOP, 0);
+        state.ResumeTiming();
+        // The scroll moves every pixel out, so the whole page is painted
+        // at once, from a line start found by walking the text.
+        SendMessage(MainWindow, WM_VSCROLL, SB_THUMBTRACK, ViewGeometry.VScrollMax);
+    }
+    state.counters["lines"] = TextDocument.LineCount;
+}
+
+BENCHMARK(BM_PaintFirstPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintAfterThumbToLastPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    fs::path home = fs::temp_directory_path() / ("orvane-paint-bench-" + std::to_string(getpid()));
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    fs::path doc = home / "long.gb";
+    std::ofstream(doc, std::ios::binary) << LongDocument();
+
+    bool ran = false;
+    PlatformTest_SetIdleHook([&] {
+        if (ran || !MainWindow) return;
+        ran = true;
+        benchmark::RunSpecifiedBenchmarks();
+        PostMessage(MainWindow, WM_CLOSE, 0, 0);
+    });
+    std::string path = doc.string();
+    char name[] = "orvane";
+    char* args[] = {name, path.data(), nullptr};
+    int code = PlatformMain(2, args, WinMain, "orvane");
+    benchmark::Shutdown();
+    fs::remove_all(home);
+    return code;
+}

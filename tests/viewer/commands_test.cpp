@@ -1,0 +1,245 @@
+// The right-button menu: its marks, and the commands on the document, the
+// code and the font set.
+#include <cstring>
+
+#include "commands.h"
+#include "document/document.h"
+#include "document/globals.h"
+#include "document/viewsettings.h"
+#include "harness.h"
+#include "mainwnd.h"
+#include "win/answerer.h"
+#include "win/testing.h"
+#include "win/user.h"
+
+namespace {
+
+bool Checked(WORD id) { return (GetMenuState(PopupMenu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+bool Grayed(WORD id) { return (GetMenuState(PopupMenu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+
+void Command(WORD id) { SendMessage(MainWindow, WM_COMMAND, id, 0); }
+
+std::string Bytes() { return std::string(TextDocument.Text, static_cast<size_t>(TextDocument.Size)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- marks at start-up
+
+TEST(Commands, MarksFollowTheSavedCodeAndTheInstalledSets) {
+    Sandbox hz({FontFile::Gbj16, FontFile::Gbf16});
+    hz.WriteIni(IniText({{"CodeUsed", "1"}}));
+    EXPECT_TRUE(hz.RunChild("Marks", {{"ORVANE_MARKS", "HZ JianTi"}}));
+
+    // Only the FanTi file: FanTi is used whatever the file says, and
+    // JianTi stays gray for the whole run.
+    Sandbox fanti({FontFile::Gbf16});
+    fanti.WriteIni(IniText({{"FontUsed", "1"}}));
+    EXPECT_TRUE(fanti.RunChild("Marks", {{"ORVANE_MARKS", "GB FanTi gray-JianTi"}}));
+}
+
+TEST(InChild, Marks) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    std::string marks = ChildArg("ORVANE_MARKS");
+    bool hz = marks.find("HZ") != std::string::npos;
+    bool fanti = marks.find("FanTi") != std::string::npos;
+    bool grayJianTi = marks.find("gray-JianTi") != std::string::npos;
+    int code = RunViewer({}, {
+        [&] {
+            EXPECT_EQ(hz, Checked(IDM_HZ));
+            EXPECT_EQ(!hz, Checked(IDM_GB));
+            EXPECT_EQ(fanti, Checked(IDM_FANTI));
+            EXPECT_EQ(!fanti, Checked(IDM_JIANTI));
+            EXPECT_EQ(grayJianTi, Grayed(IDM_JIANTI));
+            EXPECT_FALSE(Grayed(fanti ? IDM_FANTI : IDM_JIANTI));
+            // Nothing is selected yet.
+            EXPECT_TRUE(Grayed(IDM_TO_CLIPBOARD));
+            EXPECT_TRUE(Grayed(IDM_TO_DIB));
+        },
+        // A gray set cannot be chosen, but the command itself still only
+        // switches when asked for another set; choosing FanTi again is a no-op.
+        [&] {
+            if (!grayJianTi) return;
+            int32_t fonts = PlatformLiveCount(ObjectKind::Font);
+            Command(IDM_FANTI);
+            EXPECT_EQ(fonts, PlatformLiveCount(ObjectKind::Font));
+            EXPECT_TRUE(Grayed(IDM_JIANTI));
+            EXPECT_TRUE(Checked(IDM_FANTI));
+        },
+    });
+    EXPECT_EQ(0, code);
+}
+
+// ---------------------------------------------------------------- codes
+
+TEST(Commands, HzDecodesAndGbKeepsTheDecodedText) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path file = sb.AddFile("a.hz", std::string("~{0!~}\n") + std::string(100, 'x') + "\n" + std::string(50, '\n'));
+    EXPECT_TRUE(sb.RunChild("CodeSwitch", {{"ORVANE_FILE", file.string()}}));
+    EXPECT_EQ("0", sb.IniKeys()["CodeUsed"]);
+}
+
+TEST(InChild, CodeSwitch) {
+    CHILD_ONLY();
+    const std::string raw = "~{0!~}\n";
+    const std::string decoded = "\x20\xA0\xB0\xA1\x20\x20\n";
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            EXPECT_EQ(raw, Bytes().substr(0, 7));
+            EXPECT_EQ(53, TextDocument.LineCount);  // the 100 letters take two lines
+            SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+            SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+            ASSERT_EQ(2, ViewGeometry.VScrollPos);
+        },
+        [&] {
+            Command(IDM_HZ);
+            EXPECT_EQ(decoded, Bytes().substr(0, 7));
+            EXPECT_TRUE(Checked(IDM_HZ));
+            EXPECT_FALSE(Checked(IDM_GB));
+            EXPECT_EQ(0, ViewGeometry.VScrollPos);
+            SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+        },
+        [&] {
+            // Back to GB recounts and goes to the top, but the bytes of the
+            // file are not read again.
+            ViewSettings.BytePerLine = 40;
+            Command(IDM_GB);
+            EXPECT_EQ(decoded, Bytes().substr(0, 7));
+            EXPECT_TRUE(Checked(IDM_GB));
+            EXPECT_FALSE(Checked(IDM_HZ));
+            EXPECT_EQ(0, ViewGeometry.VScrollPos);
+            EXPECT_EQ(54, TextDocument.LineCount);
+        },
+    });
+    EXPECT_EQ(0, code);
+}
+
+// ---------------------------------------------------------------- font sets
+
+TEST(Commands, FontSwitchLoadsTheOtherSetAndAFailureHidesTheText) {
+    Sandbox sb({FontFile::Gbj16, FontFile::BrokenGbf16});
+    fs::path file = sb.AddFile("a.gb", "\xB0\xA1\n");
+    EXPECT_TRUE(sb.RunChild("FontSwitch", {{"ORVANE_FILE", file.string()}}));
+    // The set that failed is the one in use, so it is what the exit saves.
+    EXPECT_EQ("2", sb.IniKeys()["FontUsed"]);
+}
+
+TEST(InChild, FontSwitch) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    int32_t fonts = 0;
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            fonts = PlatformLiveCount(ObjectKind::Font);
+            Command(IDM_JIANTI);  // the set in use: nothing at all happens
+            EXPECT_EQ(fonts, PlatformLiveCount(ObjectKind::Font));
+            EXPECT_TRUE(PlatformTest_RecordedOf("MessageBox").empty());
+            EXPECT_TRUE(TextDocument.Loaded);
+        },
+        [&] {
+            int16_t height = ViewGeometry.LineHeight;
+            Command(IDM_FANTI);
+            auto boxes = PlatformTest_RecordedOf("MessageBox");
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ("Error init chinese fonts!", boxes[0].text);
+            EXPECT_EQ("== Error ==", boxes[0].caption);
+            EXPECT_EQ(MB_ICONHAND, boxes[0].style);
+            EXPECT_FALSE(TextDocument.Loaded);
+            EXPECT_EQ(2, ViewSettings.FontUsed);
+            EXPECT_TRUE(Checked(IDM_FANTI));
+            EXPECT_FALSE(Checked(IDM_JIANTI));
+            EXPECT_EQ(height, ViewGeometry.LineHeight);
+        },
+        [&] {
+            // The other set loads again, but the text stays hidden until a
+            // file is opened.
+            Command(IDM_JIANTI);
+            EXPECT_EQ(fonts, PlatformLiveCount(ObjectKind::Font));
+            EXPECT_FALSE(TextDocument.Loaded);
+            EXPECT_EQ(1u, PlatformTest_RecordedOf("MessageBox").size());
+        },
+        [&] { Command(IDM_FANTI); },
+    });
+    EXPECT_EQ(0, code);
+}
+
+// ---------------------------------------------------------------- open, usage, exit
+
+TEST(Commands, OpenShowsTheChosenFileFromItsTop) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path first = sb.AddFile("first.gb", std::string(200, '\n'));
+    fs::path second = sb.AddFile("second.gb", "\xB0\xA1\n\xB0\xA1\n");
+    EXPECT_TRUE(sb.RunChild("Open", {{"ORVANE_FILE", first.string()}, {"ORVANE_SECOND", second.string()}}));
+}
+
+TEST(InChild, Open) {
+    CHILD_ONLY();
+    std::string second = ChildArg("ORVANE_SECOND");
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            SendMessage(MainWindow, WM_VSCROLL, SB_BOTTOM, 0);
+            EXPECT_GT(ViewGeometry.VScrollPos, 0);
+            // Cancelled: nothing changes.
+            PlatformTest_ScriptAnswer("GetOpenFileName", FALSE);
+            Command(IDM_OPEN);
+            EXPECT_EQ(200, TextDocument.LineCount);
+            EXPECT_GT(ViewGeometry.VScrollPos, 0);
+        },
+        [&] {
+            PlatformTest_ScriptAnswer("GetOpenFileName", TRUE, second.c_str());
+            Command(IDM_OPEN);
+            EXPECT_EQ(2, TextDocument.LineCount);
+            EXPECT_EQ(0, ViewGeometry.VScrollPos);
+            EXPECT_EQ(0, ViewGeometry.VScrollMax);
+            auto dialogs = PlatformTest_RecordedOf("GetOpenFileName");
+            ASSERT_EQ(2u, dialogs.size());
+            EXPECT_EQ(MainWindow, dialogs[1].window);
+            EXPECT_EQ(OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, dialogs[1].style);
+        },
+        [&] {
+            PlatformTest_ScriptAnswer("MessageBox", IDOK);
+            Command(IDM_USAGE);
+            auto boxes = PlatformTest_RecordedOf("MessageBox");
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ("Orvane v1.31", boxes[0].caption);
+            EXPECT_EQ(MB_ICONINFORMATION, boxes[0].style);
+            EXPECT_EQ(MainWindow, boxes[0].window);
+            EXPECT_EQ(0, std::strncmp(boxes[0].text.c_str(), "RIGHT click to pop-up the MEMU;\n", 32));
+        },
+        // Exit ends the program as the close button does.
+        [&] { Command(IDM_EXIT); },
+    });
+    EXPECT_EQ(0, code);
+}
+
+// ---------------------------------------------------------------- leaks
+
+TEST(Commands, NothingLeaksAfterOpeningSwitchingAndExiting) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbf16});
+    fs::path a = sb.AddFile("a.gb", "\xB0\xA1\xB0\xA1 text\n");
+    fs::path b = sb.AddFile("b.hz", "~{0!0!~}\n");
+    EXPECT_TRUE(sb.RunChild("Leaks", {{"ORVANE_FILE", a.string()}, {"ORVANE_SECOND", b.string()}}));
+}
+
+TEST(InChild, Leaks) {
+    CHILD_ONLY();
+    std::string second = ChildArg("ORVANE_SECOND");
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            PlatformTest_ScriptAnswer("GetOpenFileName", TRUE, second.c_str());
+            Command(IDM_OPEN);
+        },
+        [] { Command(IDM_HZ); },
+        [] { Command(IDM_FANTI); },
+        [] { SendMessage(MainWindow, WM_NEWCOLOURS, 0, 0); },
+        [] { Command(IDM_GB); },
+        [] { Command(IDM_JIANTI); },
+        [] { SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0); },
+        [] { Command(IDM_EXIT); },
+    });
+    EXPECT_EQ(0, code);
+    for (ObjectKind kind : {ObjectKind::Window, ObjectKind::DC, ObjectKind::Font, ObjectKind::Brush, ObjectKind::Pen,
+                            ObjectKind::Bitmap, ObjectKind::Palette, ObjectKind::Menu, ObjectKind::GlobalMem,
+                            ObjectKind::LocalMem, ObjectKind::Icon, ObjectKind::File})
+        EXPECT_EQ(0, PlatformLiveCount(kind)) << "kind " << static_cast<int>(kind);
+}

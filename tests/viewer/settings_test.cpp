@@ -1,0 +1,99 @@
+// "Orvane.ini": what a start reads from it and what the next exit writes.
+#include <fstream>
+
+#include "document/viewsettings.h"
+#include "harness.h"
+#include "mainwnd.h"
+#include "win/answerer.h"
+#include "win/user.h"
+
+namespace {
+
+using Keys = std::map<std::string, std::string>;
+
+const Keys kDefaults = {
+    {"CodeUsed", "0"},     {"FontUsed", "1"},       {"BytePerLine", "80"},  {"LineSpace", "6"},
+    {"TextColorRed", "0"}, {"TextColorGreen", "0"}, {"TextColorBlue", "0"}, {"BkColorRed", "255"},
+    {"BkColorGreen", "255"}, {"BkColorBlue", "255"},
+};
+
+Keys With(Keys keys, const Keys& changes) {
+    for (const auto& [k, v] : changes) keys[k] = v;
+    return keys;
+}
+
+struct SettingsCase {
+    const char* name;
+    std::vector<FontFile> fonts;
+    bool writeFile;
+    Keys file;     // what "Orvane.ini" holds before the start
+    Keys written;  // all ten keys after the exit
+};
+
+}  // namespace
+
+class SettingsRoundTrip : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsRoundTrip, ExitWritesTheValuesInUse) {
+    const SettingsCase& c = GetParam();
+    Sandbox sb(c.fonts);
+    if (c.writeFile) sb.WriteIni(IniText(c.file));
+    ASSERT_TRUE(sb.RunChild("StartAndClose"));
+    EXPECT_EQ(c.written, sb.IniKeys());
+    // While the program ran, the file kept what it held.
+    std::ifstream during(sb.Root() / "during.ini");
+    std::string text(std::istreambuf_iterator<char>(during), {});
+    EXPECT_EQ(c.writeFile ? IniText(c.file) : "", text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsRoundTrip,
+    ::testing::Values(
+        SettingsCase{"NoFile", {FontFile::Gbj16, FontFile::Gbf16}, false, {}, kDefaults},
+        SettingsCase{"CodeTwoIsGb", {FontFile::Gbj16}, true, {{"CodeUsed", "2"}}, kDefaults},
+        SettingsCase{"CodeOneIsHz", {FontFile::Gbj16}, true, {{"CodeUsed", "1"}}, With(kDefaults, {{"CodeUsed", "1"}})},
+        SettingsCase{"JianTiMissing", {FontFile::Gbf16}, true, {{"FontUsed", "1"}}, With(kDefaults, {{"FontUsed", "2"}})},
+        SettingsCase{"FanTiMissing", {FontFile::Gbj16}, true, {{"FontUsed", "2"}}, kDefaults},
+        SettingsCase{"OnlyCh16ServesJianTi", {FontFile::Ch16}, true, {{"FontUsed", "2"}}, kDefaults},
+        SettingsCase{"ColourLowByte", {FontFile::Gbj16}, true, {{"TextColorRed", "300"}, {"BkColorBlue", "256"}},
+                     With(kDefaults, {{"TextColorRed", "44"}, {"BkColorBlue", "0"}})},
+        // Widths the line buffer of a paint holds, and the first ones it does not.
+        SettingsCase{"WidthOne", {FontFile::Gbj16}, true, {{"BytePerLine", "1"}}, With(kDefaults, {{"BytePerLine", "1"}})},
+        SettingsCase{"Width253", {FontFile::Gbj16}, true, {{"BytePerLine", "253"}}, With(kDefaults, {{"BytePerLine", "253"}})},
+        SettingsCase{"WidthZero", {FontFile::Gbj16}, true, {{"BytePerLine", "0"}}, kDefaults},
+        SettingsCase{"Width254", {FontFile::Gbj16}, true, {{"BytePerLine", "254"}}, kDefaults},
+        SettingsCase{"WidthNegative", {FontFile::Gbj16}, true, {{"BytePerLine", "-80"}}, kDefaults},
+        // The sets are 16 pixels high: the line height must stay in 1..32767.
+        SettingsCase{"HeightOne", {FontFile::Gbj16}, true, {{"LineSpace", "-15"}}, With(kDefaults, {{"LineSpace", "-15"}})},
+        SettingsCase{"HeightZero", {FontFile::Gbj16}, true, {{"LineSpace", "-16"}}, kDefaults},
+        SettingsCase{"HeightLargest", {FontFile::Gbj16}, true, {{"LineSpace", "32751"}}, With(kDefaults, {{"LineSpace", "32751"}})},
+        SettingsCase{"HeightTooLarge", {FontFile::Gbj16}, true, {{"LineSpace", "32752"}}, kDefaults}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+// "FontUsed" of 7 stays 7 while FanTi is there: the library refuses it and
+// start-up ends with its message, writing nothing.
+TEST(Settings, UnknownSetWithFanTiInstalledEndsStartUp) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbf16});
+    sb.WriteIni(IniText({{"FontUsed", "7"}}));
+    EXPECT_TRUE(sb.RunChild("StartsNoWindow", {{"ORVANE_BOX", "Error init chinese fonts!"}}));
+    EXPECT_EQ((Keys{{"FontUsed", "7"}}), sb.IniKeys());
+}
+
+TEST(Settings, UnknownSetWithoutFanTiBecomesJianTi) {
+    Sandbox sb({FontFile::Gbj16});
+    sb.WriteIni(IniText({{"FontUsed", "7"}}));
+    ASSERT_TRUE(sb.RunChild("StartAndClose"));
+    EXPECT_EQ(kDefaults, sb.IniKeys());
+}
+
+TEST(InChild, StartAndClose) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    int code = RunViewer({}, {[] {
+        std::ifstream in(ChildSandbox() / "config" / "Orvane.ini");
+        std::ofstream(ChildSandbox() / "during.ini") << std::string(std::istreambuf_iterator<char>(in), {});
+        // What the window works with follows the settings in use.
+        EXPECT_EQ(ViewSettings.LineSpace + 16, ViewGeometry.LineHeight);
+    }});
+    EXPECT_EQ(0, code);
+}

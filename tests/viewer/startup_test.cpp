@@ -1,0 +1,238 @@
+// Start-up, the command line, a second copy, missing fonts and shutdown.
+#include <fstream>
+
+#include "document/document.h"
+#include "document/globals.h"
+#include "document/viewsettings.h"
+#include "harness.h"
+#include "win/answerer.h"
+#include "win/testing.h"
+#include "win/user.h"
+
+namespace {
+
+const char* const kUsage =
+    "RIGHT click to pop-up the MEMU;\n"
+    "click <File/Open> to open a GB or HZ file;\n"
+    "click <File/Exit> to exit;\n"
+    "drag LEFT mouse button to select an area;\n"
+    "click <Copy/to Clipborad> to copy to clipboard;\n"
+    "click <Copy/to .DIB file> to copy to a bitmap file;\n"
+    "cilck <Codes> to change between GB & HZ.\n"
+    "cilck <Fonts> to change between JianTi & FanTi.\n"
+    "cilck <Colors> to change Text & Bk colors.\n"
+    "cilck <Page> to set line width & line space.\n";
+
+// Two GB2312 characters and a letter on each of three lines.
+const char* const kSmallText = "\xB0\xA1\xD6\xD0x\n\xB0\xA1\n\xD6\xD0\n";
+
+std::string Caption() {
+    char text[300] = "";
+    GetWindowText(MainWindow, text, sizeof text);
+    return text;
+}
+
+bool Maximised() {
+    RECT r{};
+    GetWindowRect(MainWindow, &r);
+    return r.right - r.left >= GetSystemMetrics(SM_CXSCREEN) - 16 &&
+           r.bottom - r.top >= GetSystemMetrics(SM_CYSCREEN) - 64;
+}
+
+void ExpectBox(const RecordedCall& box, const std::string& text, const std::string& caption, UINT style, HWND owner) {
+    EXPECT_EQ(text, box.text);
+    EXPECT_EQ(caption, box.caption);
+    EXPECT_EQ(style, box.style);
+    EXPECT_EQ(owner, box.window);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- with and without a file
+
+TEST(Startup, WithoutFileShowsTheWindowAndTheUsage) {
+    Sandbox sb({FontFile::Gbj16});
+    EXPECT_TRUE(sb.RunChild("StartWithoutFile"));
+    EXPECT_EQ(10u, sb.IniKeys().size());
+}
+
+TEST(InChild, StartWithoutFile) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    int code = RunViewer({}, {[] {
+        auto boxes = PlatformTest_RecordedOf("MessageBox");
+        ASSERT_EQ(1u, boxes.size());
+        ExpectBox(boxes[0], kUsage, "Orvane v1.31", MB_ICONINFORMATION, MainWindow);
+        EXPECT_TRUE(IsWindowVisible(MainWindow));
+        EXPECT_FALSE(Maximised());
+        EXPECT_EQ("Tulvex v1.31", Caption());
+        EXPECT_FALSE(TextDocument.Loaded);
+    }});
+    EXPECT_EQ(0, code);
+}
+
+// The whole command line is the path: blanks between arguments stay, and a
+// quoted path with blanks is the same path.
+TEST(Startup, CommandLineIsTheWholePath) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path file = sb.AddFile("my  file.gb", kSmallText);
+    EXPECT_TRUE(sb.RunChild("StartWithFile", {{"ORVANE_ARGS", file.string()}, {"ORVANE_EXPECT", file.string()}}));
+    fs::path single = sb.AddFile("my file.gb", kSmallText);
+    std::string dir = sb.Root().string();
+    EXPECT_TRUE(sb.RunChild("StartWithFile", {{"ORVANE_ARGS", dir + "/my\tfile.gb"}, {"ORVANE_EXPECT", single.string()}}));
+}
+
+// ORVANE_ARGS holds the arguments separated by tabs; ORVANE_EXPECT the path
+// the caption must show.
+TEST(InChild, StartWithFile) {
+    CHILD_ONLY();
+    std::vector<std::string> args;
+    std::string all = ChildArg("ORVANE_ARGS");
+    for (size_t start = 0; start <= all.size();) {
+        size_t tab = all.find('\t', start);
+        if (tab == std::string::npos) tab = all.size();
+        args.push_back(all.substr(start, tab - start));
+        start = tab + 1;
+    }
+    int code = RunViewer(args, {[] {
+        EXPECT_TRUE(PlatformTest_RecordedOf("MessageBox").empty());
+        EXPECT_TRUE(TextDocument.Loaded);
+        EXPECT_EQ(3, TextDocument.LineCount);
+        EXPECT_EQ("Tulvex - " + ChildArg("ORVANE_EXPECT"), Caption());
+        EXPECT_TRUE(IsWindowVisible(MainWindow));
+        EXPECT_TRUE(Maximised());
+    }});
+    EXPECT_EQ(0, code);
+}
+
+TEST(Startup, MissingFileTellsThenShowsTheUsage) {
+    Sandbox sb({FontFile::Gbj16});
+    EXPECT_TRUE(sb.RunChild("StartWithMissingFile"));
+    EXPECT_EQ(10u, sb.IniKeys().size());
+}
+
+TEST(InChild, StartWithMissingFile) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    std::string missing = (ChildSandbox() / "no such.gb").string();
+    int code = RunViewer({missing}, {[&] {
+        auto boxes = PlatformTest_RecordedOf("MessageBox");
+        ASSERT_EQ(2u, boxes.size());
+        ExpectBox(boxes[0], "Can't open file " + missing, missing, MB_ICONHAND, MainWindow);
+        ExpectBox(boxes[1], kUsage, "Orvane v1.31", MB_ICONINFORMATION, MainWindow);
+        EXPECT_TRUE(IsWindowVisible(MainWindow));
+        EXPECT_FALSE(Maximised());
+        EXPECT_FALSE(TextDocument.Loaded);
+        EXPECT_EQ("Tulvex v1.31", Caption());
+    }});
+    EXPECT_EQ(0, code);
+}
+
+// ---------------------------------------------------------------- a second copy
+
+TEST(Startup, SecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path file = sb.AddFile("a.gb", kSmallText);
+    fs::path release = sb.Root() / "release";
+    int first = sb.StartChild("HoldOpen", {{"ORVANE_FILE", file.string()}, {"ORVANE_RELEASE", release.string()}});
+    // The first copy says when its window stands.
+    fs::path ready = sb.Root() / "ready";
+    for (int i = 0; i < 3000 && !fs::exists(ready); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists(ready)) << "the first copy did not start";
+
+    EXPECT_TRUE(sb.RunChild("SecondCopy", {{"ORVANE_FILE", file.string()}}));
+    EXPECT_FALSE(fs::exists(sb.Ini())) << "the second copy wrote settings";
+
+    std::ofstream(release) << "go";
+    EXPECT_TRUE(sb.WaitChild(first, "HoldOpen"));
+    EXPECT_EQ(10u, sb.IniKeys().size());
+}
+
+TEST(InChild, HoldOpen) {
+    CHILD_ONLY();
+    fs::path release = ChildArg("ORVANE_RELEASE");
+    std::vector<Step> steps = {[] { std::ofstream(ChildSandbox() / "ready") << "up"; }};
+    // Each idle moment looks for the release; the loop keeps running meanwhile.
+    for (int i = 0; i < 4000; ++i)
+        steps.push_back([release] {
+            if (!fs::exists(release)) usleep(5000);
+        });
+    bool released = false;
+    steps.push_back([&] { released = fs::exists(release); });
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, steps);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(0, code);
+}
+
+TEST(InChild, SecondCopy) {
+    CHILD_ONLY();
+    bool ranLoop = false;
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {[&] { ranLoop = true; }});
+    EXPECT_EQ(0, code);
+    EXPECT_FALSE(ranLoop) << "the second copy ran its message loop";
+    EXPECT_EQ(0, MainWindow);
+    EXPECT_TRUE(PlatformTest_Recorded().empty());
+}
+
+// ---------------------------------------------------------------- font sets
+
+TEST(Startup, NoFontSetTellsAndWritesNothing) {
+    Sandbox sb({});
+    sb.WriteIni(IniText({{"LineSpace", "9"}}));
+    EXPECT_TRUE(sb.RunChild("StartsNoWindow", {{"ORVANE_BOX", "NO chinese font available!"}}));
+    EXPECT_EQ(IniText({{"LineSpace", "9"}}), [&] {
+        std::ifstream in(sb.Ini());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+}
+
+TEST(Startup, SetThatFailsToLoadTellsAndWritesNothing) {
+    Sandbox sb({FontFile::BrokenGbj16});
+    EXPECT_TRUE(sb.RunChild("StartsNoWindow", {{"ORVANE_BOX", "Error init chinese fonts!"}}));
+    EXPECT_FALSE(fs::exists(sb.Ini()));
+}
+
+TEST(InChild, StartsNoWindow) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    bool ranLoop = false;
+    int code = RunViewer({}, {[&] { ranLoop = true; }});
+    EXPECT_EQ(0, code);
+    EXPECT_FALSE(ranLoop);
+    EXPECT_EQ(0, MainWindow);
+    auto boxes = PlatformTest_RecordedOf("MessageBox");
+    ASSERT_EQ(1u, boxes.size());
+    ExpectBox(boxes[0], ChildArg("ORVANE_BOX"), "== Error ==", MB_ICONHAND, 0);
+    EXPECT_EQ(0, PlatformLiveCount(ObjectKind::Window));
+    EXPECT_EQ(0, PlatformLiveCount(ObjectKind::Font));
+}
+
+// ---------------------------------------------------------------- shutdown
+
+TEST(Startup, ClosingFreesTheTextUnloadsTheSetAndWritesTheSettings) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path file = sb.AddFile("a.gb", kSmallText);
+    EXPECT_TRUE(sb.RunChild("Shutdown", {{"ORVANE_FILE", file.string()}}));
+    EXPECT_EQ(10u, sb.IniKeys().size());
+}
+
+TEST(InChild, Shutdown) {
+    CHILD_ONLY();
+    int32_t fontsWhileRunning = 0;
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            fontsWhileRunning = PlatformLiveCount(ObjectKind::Font);
+            EXPECT_EQ(1, PlatformLiveCount(ObjectKind::GlobalMem));
+            EXPECT_FALSE(fs::exists(ChildSandbox() / "config" / "Orvane.ini"));
+        },
+        // The system menu's Close and the close button end the same way.
+        [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); },
+    });
+    EXPECT_EQ(0, code);
+    EXPECT_GE(fontsWhileRunning, 35);
+    EXPECT_EQ(0, TextDocument.Block);
+    EXPECT_EQ(0, PlatformLiveCount(ObjectKind::GlobalMem));
+    EXPECT_EQ(0, PlatformLiveCount(ObjectKind::Font));
+    EXPECT_TRUE(fs::exists(ChildSandbox() / "config" / "Orvane.ini"));
+}
