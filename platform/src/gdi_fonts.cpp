@@ -259,8 +259,7 @@ using namespace plat::gdi;
 
 extern "C" {
 
-__attribute__((noinline)) int16_t AddFontResource(LPCSTR file) {
-    const void* caller = __builtin_return_address(0);
+int16_t AddFontResourceFor(LPCSTR file, const void* caller) {
     if (!file || !*file) return 0;
     std::string path = ResolveFontFile(file, caller);
     struct stat st{};
@@ -277,8 +276,7 @@ __attribute__((noinline)) int16_t AddFontResource(LPCSTR file) {
     return n;
 }
 
-__attribute__((noinline)) BOOL RemoveFontResource(LPCSTR file) {
-    const void* caller = __builtin_return_address(0);
+BOOL RemoveFontResourceFor(LPCSTR file, const void* caller) {
     if (!file || !*file) return FALSE;
     std::string canonical = Canonical(ResolveFontFile(file, caller));
     auto& reg = Registry();

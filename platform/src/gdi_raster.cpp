@@ -160,4 +160,13 @@ BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC sr
     return TRUE;
 }
 
+COLORREF GetPixel(HDC hdc, int16_t x, int16_t y) {
+    DCObj* dc = LookupDC(hdc);
+    if (!dc) return CLR_INVALID;
+    int32_t sx = x + dc->originX, sy = y + dc->originY;
+    Box b = DrawableBox(*dc);
+    if (sx < b.left || sx >= b.right || sy < b.top || sy >= b.bottom) return CLR_INVALID;
+    return PixelToColorRef(dc->surface->Row(sy)[sx]);
+}
+
 }  // extern "C"

@@ -14,6 +14,7 @@ struct LOGBRUSH {
     int16_t lbHatch;
 };
 enum : UINT { BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1 };
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
 extern "C" {
 
@@ -79,6 +80,8 @@ int16_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop);
 BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t xSrc, int16_t ySrc,
             DWORD rop);
+// The colour of one pixel; CLR_INVALID outside what the DC may draw.
+COLORREF GetPixel(HDC hdc, int16_t x, int16_t y);
 
 // ---------------------------------------------------------------- font registry
 // A name without a '/' is looked for in the directory of the library (or
@@ -86,8 +89,18 @@ BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC sr
 // each AddFontResource needs its RemoveFontResource. AddFontResource returns
 // the number of faces the file holds, 0 when it cannot be read as fonts;
 // RemoveFontResource returns 0 when the file is not registered.
-int16_t AddFontResource(LPCSTR file);
-BOOL RemoveFontResource(LPCSTR file);
+//
+// The caller is named by an address inside it: the inline forms below pass
+// one of the calling module's own, so neither inlining nor a tail call can
+// make the file be looked for in the wrong directory.
+int16_t AddFontResourceFor(LPCSTR file, const void* addressInCaller);
+BOOL RemoveFontResourceFor(LPCSTR file, const void* addressInCaller);
+static inline int16_t AddFontResource(LPCSTR file) {
+    return AddFontResourceFor(file, reinterpret_cast<const void*>(&AddFontResource));
+}
+static inline BOOL RemoveFontResource(LPCSTR file) {
+    return RemoveFontResourceFor(file, reinterpret_cast<const void*>(&RemoveFontResource));
+}
 // Calls proc for each face of the family (case-insensitive), or for the
 // first face of every family when family is null, until proc returns 0.
 // Returns the last value proc returned (0 when it was never called).
