@@ -6,6 +6,7 @@
 #include "handles.h"
 #include "user_loop.h"
 #include "user_window.h"
+#include "win/dialog.h"
 #include "win/gdi.h"
 
 namespace plat {
@@ -45,24 +46,6 @@ void WindowDCReleased(HWND hwnd, const RECT& touched) { ShowSurfaceRect(hwnd, to
     return true;
 }();
 
-// The system colours a class background may name (COLOR_* + 1).
-COLORREF SysColor(int16_t index) {
-    switch (index) {
-    case COLOR_SCROLLBAR: return RGB(192, 192, 192);
-    case COLOR_BACKGROUND: return RGB(0, 128, 128);
-    case COLOR_ACTIVECAPTION: return RGB(0, 0, 128);
-    case COLOR_INACTIVECAPTION: return RGB(255, 255, 255);
-    case COLOR_MENU: return RGB(255, 255, 255);
-    case COLOR_WINDOW: return RGB(255, 255, 255);
-    case COLOR_WINDOWFRAME: return RGB(0, 0, 0);
-    case COLOR_MENUTEXT: return RGB(0, 0, 0);
-    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-    case COLOR_BTNFACE: return RGB(192, 192, 192);
-    case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    default: return RGB(255, 255, 255);
-    }
-}
-
 LRESULT EraseBackground(HWND hwnd, HDC hdc) {
     Window* w = LookupWindow(hwnd);
     if (!w || !w->cls || !hdc) return 0;
@@ -75,7 +58,7 @@ LRESULT EraseBackground(HWND hwnd, HDC hdc) {
     }
     // Not a brush: a system colour + 1, as classes may give it.
     if (brush >= 1 && brush <= 32) {
-        HBRUSH temp = CreateSolidBrush(SysColor(static_cast<int16_t>(brush - 1)));
+        HBRUSH temp = CreateSolidBrush(GetSysColor(static_cast<int16_t>(brush - 1)));
         if (!temp) return 0;
         FillRect(hdc, &all, temp);
         DeleteObject(temp);

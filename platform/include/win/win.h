@@ -7,3 +7,4 @@
 #include "win/user.h"
 #include "win/commdlg.h"
 #include "win/clipboard.h"
+#include "win/dialog.h"
