@@ -69,6 +69,12 @@ void SyncGeometryFromFrame(Window& w) {
 
 }  // namespace
 
+void UnregisterClassesOf(HINSTANCE instance) {
+    std::erase_if(g_classes, [instance](const auto& kv) {
+        return kv.second->instance == instance && kv.second->windows == 0;
+    });
+}
+
 Window* LookupWindow(HWND hwnd) { return HandleGet<Window>(ObjectKind::Window, hwnd); }
 
 std::vector<HWND> AllWindows() { return g_order; }

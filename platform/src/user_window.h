@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "surface.h"
+#include "user_loop.h"
 #include "win/user.h"
 
 class QWidget;
@@ -81,6 +82,8 @@ bool IsShownDeep(HWND hwnd);
 // widget holding it and the scroll bars; nullptr for a window that is gone.
 QWidget* ClientWidget(HWND hwnd);
 QWidget* FrameWidgetOf(HWND hwnd);
+// Unregisters every class of the instance that no window uses any more.
+void UnregisterClassesOf(HINSTANCE instance);
 // The top-level window containing hwnd (hwnd itself for top-level windows).
 HWND TopLevelOf(HWND hwnd);
 
@@ -96,7 +99,8 @@ void ShowSurfaceRect(HWND hwnd, const RECT& r);
 // had it, WM_SETFOCUS to the new one. Returns the previous focus window.
 HWND MoveFocus(HWND newFocus);
 // While a window that is not ours (a message box, a file dialog) holds the
-// keyboard, our focus window has lost it; it gets it back at the end.
+// keyboard, our focus window has lost it; it gets it back at the end. Such a
+// window runs a loop of Qt's, so the scope is a QtModalScope as well.
 class ForeignFocusScope {
 public:
     ForeignFocusScope();
@@ -105,6 +109,7 @@ public:
     ForeignFocusScope& operator=(const ForeignFocusScope&) = delete;
 
 private:
+    QtModalScope modal_;
     HWND saved_;
 };
 

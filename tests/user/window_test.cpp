@@ -30,3 +30,189 @@ TEST_F(UserTest, CreateShowUpdateSendsMessagesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserTest, InvalidRectanglesMergeIntoThePaintRectangle) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 200, 100);
+    ShowWindow(h, SW_SHOWNORMAL);
+    UpdateWindow(h);
+    RECT a{10, 10, 20, 20}, b{50, 40, 60, 70};
+    InvalidateRect(h, &a, FALSE);
+    InvalidateRect(h, &b, FALSE);
+    RECT painted{};
+    BOOL erase = TRUE;
+    TestHandler() = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        painted = ps.rcPaint;
+        erase = ps.fErase;
+        // Drawing outside the damaged rectangle changes nothing.
+        PatBlt(ps.hdc, 0, 0, 200, 100, BLACKNESS);
+        EndPaint(h, &ps);
+        *r = 0;
+        return true;
+    };
+    UpdateWindow(h);
+    EXPECT_EQ(painted.left, 10);
+    EXPECT_EQ(painted.top, 10);
+    EXPECT_EQ(painted.right, 60);
+    EXPECT_EQ(painted.bottom, 70);
+    EXPECT_FALSE(erase);
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 59, 69), RGB(0, 0, 0));
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 9, 10), RGB(255, 255, 255));
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 60, 69), RGB(255, 255, 255));
+    // Rectangles outside the client area damage nothing.
+    RECT off{300, 300, 400, 400};
+    InvalidateRect(h, &off, TRUE);
+    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+}
+
+TEST_F(UserTest, EraseUsesTheClassBrushAndItsReplacement) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 40, 30);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    WORD old = SetClassWord(h, GCW_HBRBACKGROUND, red);
+    EXPECT_EQ(old, GetStockObject(WHITE_BRUSH));
+    ShowWindow(h, SW_SHOWNORMAL);
+    UpdateWindow(h);
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 39, 29), RGB(255, 0, 0));
+    SetClassWord(h, GCW_HBRBACKGROUND, old);
+    DeleteObject(red);
+}
+
+// Fills the client area with a pattern whose pixel tells where it was drawn.
+void FillPattern(HWND h) {
+    std::vector<uint32_t> px;
+    int32_t w = 0, ht = 0;
+    ASSERT_TRUE(PlatformTest_WindowPixels(h, &px, &w, &ht));
+    HDC dc = GetDC(h);
+    for (int16_t y = 0; y < ht; ++y) {
+        HBRUSH b = CreateSolidBrush(RGB(0, static_cast<BYTE>(y), 0));
+        RECT r{0, y, static_cast<int16_t>(w), static_cast<int16_t>(y + 1)};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    ReleaseDC(h, dc);
+}
+
+TEST_F(UserTest, ScrollWindowMovesPixelsAndDamagesTheUncoveredStrip) {
+    struct Case { int16_t dy; int16_t stripTop, stripBottom; int16_t probeY, sourceY; };
+    const Case cases[] = {
+        {-16, 84, 100, 0, 16},   // text moves up: the strip at the bottom is new
+        {16, 0, 16, 99, 83},     // text moves down: the strip at the top
+    };
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 100);
+    ShowWindow(h, SW_SHOWNORMAL);
+    UpdateWindow(h);
+    for (const Case& c : cases) {
+        FillPattern(h);
+        ScrollWindow(h, 0, c.dy, nullptr, nullptr);
+        RECT u{};
+        ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+        EXPECT_EQ(u.top, c.stripTop);
+        EXPECT_EQ(u.bottom, c.stripBottom);
+        EXPECT_EQ(u.left, 0);
+        EXPECT_EQ(u.right, 50);
+        EXPECT_EQ(PlatformTest_WindowPixel(h, 25, c.probeY), RGB(0, static_cast<BYTE>(c.sourceY), 0));
+        ValidateRect(h, nullptr);
+    }
+    // Sideways: the strip is a column.
+    FillPattern(h);
+    ScrollWindow(h, -8, 0, nullptr, nullptr);
+    RECT u{};
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.left, 42);
+    EXPECT_EQ(u.right, 50);
+    EXPECT_EQ(u.top, 0);
+    EXPECT_EQ(u.bottom, 100);
+}
+
+TEST_F(UserTest, GetMessageHandsOutPostedMessagesBeforePaintsAndEndsAtQuit) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
+    ShowWindow(h, SW_SHOWNORMAL);
+    InvalidateRect(h, nullptr, TRUE);
+    PostMessage(h, WM_USER + 7, 1, 2);
+    PostQuitMessage(3);
+    std::vector<UINT> got;
+    MSG m;
+    while (GetMessage(&m, 0, 0, 0)) {
+        got.push_back(m.message);
+        DispatchMessage(&m);
+    }
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3);
+    ASSERT_EQ(got.size(), 1u);  // the quit comes before the paint was asked for
+    EXPECT_EQ(got[0], WM_USER + 7);
+    // Without a quit the paint follows.
+    InvalidateRect(h, nullptr, TRUE);
+    PostMessage(h, WM_USER + 8, 0, 0);
+    ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 8);
+    ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+    EXPECT_EQ(m.message, WM_PAINT);
+    DispatchMessage(&m);
+}
+
+TEST_F(UserTest, BroadcastReachesEveryTopLevelWindowOnly) {
+    EXPECT_EQ(SendMessage(HWND_BROADCAST, WM_USER + 1, 0, 0), 0);  // no windows: nothing, 0
+    HWND a = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
+    HWND b = MakeWindow(WS_POPUP | WS_CAPTION, a, 0, 0, 50, 50);
+    HWND c = MakeWindow(WS_CHILD | WS_VISIBLE, a, 0, 0, 10, 10);
+    EXPECT_EQ(SendMessage(HWND_BROADCAST, WM_FONTCHANGE, 0, 0), 0);
+    EXPECT_EQ(Count(a, WM_FONTCHANGE), 1);
+    EXPECT_EQ(Count(b, WM_FONTCHANGE), 1);
+    EXPECT_EQ(Count(c, WM_FONTCHANGE), 0);
+}
+
+TEST_F(UserTest, DestroyGoesThroughOwnedWindowsAndChildrenAndFreesEverything) {
+    HWND main = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VSCROLL, 0, 0, 0, 200, 200);
+    HWND owned = MakeWindow(WS_POPUP | WS_CAPTION, main, 0, 0, 50, 50);
+    HWND child = MakeWindow(WS_CHILD | WS_VISIBLE, main, 5, 5, 20, 20);
+    HWND grandchild = MakeWindow(WS_CHILD | WS_VISIBLE, child, 1, 1, 5, 5);
+    ShowWindow(main, SW_SHOWNORMAL);
+    UpdateWindow(main);
+    EXPECT_EQ(GetParent(child), main);
+    EXPECT_EQ(GetParent(owned), main);
+    EXPECT_TRUE(IsChild(main, grandchild));
+    MessageLog().clear();
+    EXPECT_TRUE(DestroyWindow(main));
+    std::vector<std::pair<HWND, UINT>> order;
+    for (const LoggedMessage& m : MessageLog())
+        if (m.msg == WM_DESTROY || m.msg == WM_NCDESTROY) order.emplace_back(m.hwnd, m.msg);
+    const std::vector<std::pair<HWND, UINT>> want = {
+        {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {main, WM_DESTROY},          {child, WM_DESTROY},
+        {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {main, WM_NCDESTROY}};
+    EXPECT_EQ(order, want);
+    for (HWND h : {main, owned, child, grandchild}) EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(PlatformLiveCount(ObjectKind::Window), 0);
+    EXPECT_FALSE(DestroyWindow(main));
+}
+
+TEST_F(UserTest, CloseDestroysThroughDefWindowProc) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
+    EXPECT_EQ(SendMessage(h, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(UserTest, ChildWindowSitsInsideItsParentsClientArea) {
+    HWND main = MakeWindow(WS_OVERLAPPED, 0, 100, 100, 200, 200);
+    HWND child = MakeWindow(WS_CHILD | WS_VISIBLE, main, 30, 40, 20, 10);
+    ShowWindow(main, SW_SHOWNORMAL);
+    POINT p{0, 0}, q{0, 0};
+    ClientToScreen(child, &p);
+    ClientToScreen(main, &q);
+    EXPECT_EQ(p.x - q.x, 30);
+    EXPECT_EQ(p.y - q.y, 40);
+    ScreenToClient(main, &p);
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
+    RECT r;
+    GetClientRect(child, &r);
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.bottom, 10);
+}
+
+}  // namespace
