@@ -1,0 +1,125 @@
+// Random texts against a plain byte-by-byte model of the layout rules: the
+// fast walks must give the same count, width, text changes and lines, and
+// never touch a byte outside the text and its NUL (the sanitizer build sees
+// that: the text sits in a heap buffer of exactly its size).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/layout.h"
+#include "text_fixture.h"
+
+namespace {
+
+struct ModelLayout {
+    std::string text;                 // with carriage returns made spaces
+    std::vector<std::string> lines;   // the counted lines
+    std::vector<int32_t> starts;      // and where each starts
+    int32_t width = 0;                // pixels
+};
+
+// The rules in their plainest form, one byte at a time.
+ModelLayout Model(std::string t, int32_t b) {
+    ModelLayout m;
+    const size_t size = t.size();
+    int32_t column = 0, widest = 0;
+    bool wrapped = false;
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        auto c = static_cast<unsigned char>(t[i]);
+        if (c == '\n') {
+            if (!wrapped && column > widest) widest = column;
+            m.lines.push_back(t.substr(start, i - start));
+            m.starts.push_back(static_cast<int32_t>(start));
+            column = 0;
+            start = i + 1;
+            continue;
+        }
+        if (c == '\r') t[i] = ' ';
+        ++column;
+        if (c >= 0xA1) {
+            ++i;
+            ++column;
+        }
+        if (column >= b) {
+            m.lines.push_back(t.substr(start, i + 1 - start));
+            m.starts.push_back(static_cast<int32_t>(start));
+            column = 0;
+            widest = b;
+            wrapped = true;
+            if (i + 1 < size && t[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    m.text = t;
+    m.width = widest * 8;
+    return m;
+}
+
+// Runs of one kind of byte, so the eight-byte skips meet every neighbour.
+std::string RandomText(std::mt19937& rng) {
+    std::string s;
+    const size_t target = rng() % 700;
+    while (s.size() < target) {
+        size_t run = 1 + rng() % 24;
+        unsigned kind = rng() % 8;
+        for (size_t k = 0; k < run; ++k) {
+            switch (kind) {
+            case 0: s += static_cast<char>(0xA1 + rng() % 0x5F); break;  // lead bytes
+            case 1: s += static_cast<char>('a' + rng() % 26); break;
+            case 2: s += "\n"; break;
+            case 3: s += "\r"; break;
+            case 4: s += static_cast<char>(0x80 + rng() % 0x22); break;  // high, not leads
+            case 5: s += static_cast<char>(rng() % 256); break;
+            case 6: s += (rng() % 2) ? "\xB0\xA1" : "\xB0\n"; break;
+            default: s += (rng() % 3) ? ' ' : '\n'; break;
+            }
+        }
+    }
+    s += '\n';  // as loading guarantees
+    return s;
+}
+
+class LayoutProperty : public DocumentTest {};
+
+}  // namespace
+
+TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
+    std::mt19937 rng(20261222);
+    auto buf = std::make_unique<char[]>(kLineBufferBytes);
+    const int16_t oddWidths[] = {-7, 0, 254, 300, 32767};
+    for (int round = 0; round < 3000; ++round) {
+        const int16_t b = round % 10 == 9 ? oddWidths[rng() % 5] : static_cast<int16_t>(1 + rng() % 253);
+        ViewSettings.BytePerLine = b;
+        const std::string original = RandomText(rng);
+        SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(b));
+        SetText(original);
+
+        const ModelLayout m = Model(original, LayoutWidth());
+        const int32_t count = CountLines();
+        ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
+        ASSERT_EQ(TextDocument.Width, m.width);
+        ASSERT_EQ(Text(), m.text);
+
+        // Step by ExtractLine's own rule from 0 to the end of the text.
+        int32_t offset = 0, n = 0;
+        while (offset < TextDocument.Size) {
+            int16_t k = ExtractLine(buf.get(), offset);
+            ASSERT_LE(k, LayoutWidth() + 1);
+            ASSERT_EQ(buf[k], '\0');
+            bool ended = buf[k + 1] == '\n' || k >= LayoutWidth();
+            if (!ended) break;  // only a last line may lack an end; it is not counted
+            ASSERT_LT(n, count);
+            ASSERT_EQ(offset, m.starts[static_cast<size_t>(n)]);
+            ASSERT_EQ(LineOffset(n), offset);
+            ASSERT_EQ(std::string(buf.get(), static_cast<size_t>(k)), m.lines[static_cast<size_t>(n)]);
+            offset += k + (buf[k + 1] == '\n' ? 1 : 0);
+            ++n;
+        }
+        ASSERT_EQ(n, count);
+        ASSERT_EQ(LineOffset(count + 1), TextDocument.Size);
+    }
+}
