@@ -22,6 +22,13 @@ int32_t TextWidth(const Face& f, const uint8_t* s, int32_t n) {
     return w;
 }
 
+// fg where the lowest bit is set, else bg, without a branch: a glyph's bits
+// are as good as random to the branch predictor.
+inline uint32_t Pick(uint32_t bit, uint32_t fg, uint32_t bg) {
+    uint32_t ink = 0u - (bit & 1u);
+    return (fg & ink) | (bg & ~ink);
+}
+
 // Draws the visible columns [c0, c1) of one glyph whose cell starts at
 // surface x `pen`, rows [r0, r1) of the cell whose top is `top`.
 void DrawGlyph(Surface& s, const Face& f, const Glyph& g, int32_t pen, int32_t top, int32_t c0, int32_t c1,
@@ -29,11 +36,19 @@ void DrawGlyph(Surface& s, const Face& f, const Glyph& g, int32_t pen, int32_t t
     const uint8_t* bits = f.bits.data() + g.offset + static_cast<size_t>(r0) * g.rowBytes;
     for (int32_t r = r0; r < r1; ++r, bits += g.rowBytes) {
         uint32_t* out = s.Row(top + r) + pen;
-        for (int32_t c = c0; c < c1; ++c) {
-            if (bits[c >> 3] & (0x80u >> (c & 7)))
-                out[c] = fg;
-            else if (opaque)
-                out[c] = bg;
+        if (opaque && c0 == 0 && c1 == g.width) {
+            // The usual case, a whole glyph row: eight pixels from each byte.
+            int32_t c = 0;
+            for (; c + 8 <= c1; c += 8) {
+                uint32_t byte = bits[c >> 3];
+                for (int k = 0; k < 8; ++k) out[c + k] = Pick(byte >> (7 - k), fg, bg);
+            }
+            for (; c < c1; ++c) out[c] = Pick(bits[c >> 3] >> (7 - (c & 7)), fg, bg);
+        } else if (opaque) {
+            for (int32_t c = c0; c < c1; ++c) out[c] = Pick(bits[c >> 3] >> (7 - (c & 7)), fg, bg);
+        } else {
+            for (int32_t c = c0; c < c1; ++c)
+                if (bits[c >> 3] & (0x80u >> (c & 7))) out[c] = fg;
         }
     }
 }
