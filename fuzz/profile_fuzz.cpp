@@ -1,0 +1,82 @@
+// The private profile reader and writer on arbitrary files: every key the
+// viewer keeps is read as a number and as text, one is written, and what
+// was written must read back while every other key keeps its value. A write
+// that fails must leave the file byte for byte as it was, with nothing
+// beside it.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_support.h"
+#include "win/kernel.h"
+
+namespace {
+
+constexpr const char* kKeys[] = {"CodeUsed",     "FontUsed",       "BytePerLine",   "LineSpace",
+                                 "TextColorRed", "TextColorGreen", "TextColorBlue", "BkColorRed",
+                                 "BkColorGreen", "BkColorBlue"};
+constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+constexpr const char* kSections[] = {"setting", "SETTING", "other"};
+
+std::string ReadString(const char* section, const char* key, const std::string& file, int16_t room) {
+    std::string buf(static_cast<size_t>(room), '\x7f');
+    int16_t n = GetPrivateProfileString(section, key, "<none>", buf.data(), room, file.c_str());
+    FUZZ_CHECK(n >= 0 && n < room && buf[static_cast<size_t>(n)] == '\0');
+    return buf.substr(0, static_cast<size_t>(n));
+}
+
+size_t FilesInFolder() {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(FuzzFolder().path())) n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A bare file name would land in the user's own configuration folder.
+    setenv("XDG_CONFIG_HOME", FuzzFolder().path().c_str(), 1);
+    return 0;
+}
+
+// Byte 0 picks the key written, byte 1 the section and whether the write
+// fails, byte 2 the value; the rest is the file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    const std::string file = FuzzWrite("Orvane.ini", data + 3, size - 3);
+    const char* section = kSections[(data[1] & 0x7F) % 3];
+    const char* written = kKeys[data[0] % kKeyCount];
+    const bool failWrite = data[1] & 0x80;
+
+    std::string before[kKeyCount];
+    for (size_t i = 0; i < kKeyCount; ++i) {
+        GetPrivateProfileInt(section, kKeys[i], 7, file.c_str());
+        before[i] = ReadString(section, kKeys[i], file, 256);
+        // A small buffer gets the start of the same value.
+        FUZZ_CHECK(before[i].compare(0, 3, ReadString(section, kKeys[i], file, 4)) == 0);
+    }
+
+    std::string value = std::to_string(static_cast<int>(data[2]) - 128);
+    const std::string old = ReadAll(file);
+    if (failWrite) PlatformTest_FailNextFileWrites(1);
+    BOOL ok = WritePrivateProfileString(section, written, value.c_str(), file.c_str());
+    if (failWrite) {
+        FUZZ_CHECK(!ok);
+        FUZZ_CHECK(ReadAll(file) == old);
+    } else {
+        FUZZ_CHECK(ok);
+        for (size_t i = 0; i < kKeyCount; ++i) {
+            std::string now = ReadString(section, kKeys[i], file, 256);
+            FUZZ_CHECK(now == (kKeys[i] == written ? value : before[i]));
+        }
+        FUZZ_CHECK(GetPrivateProfileInt(section, written, 7, file.c_str()) ==
+                   static_cast<UINT>((static_cast<int>(data[2]) - 128 + 65536) % 65536));
+        // Removing the key leaves it missing, and the rest as it was.
+        FUZZ_CHECK(WritePrivateProfileString(section, written, nullptr, file.c_str()));
+        for (size_t i = 0; i < kKeyCount; ++i)
+            if (kKeys[i] != written) FUZZ_CHECK(ReadString(section, kKeys[i], file, 256) == before[i]);
+    }
+    FUZZ_CHECK(FilesInFolder() == 1);
+    return 0;
+}

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Builds the fuzz targets with clang in their own build folder and runs each
+# for a given number of seconds on its seed corpus. Exits non-zero on any
+# finding: a crash, a sanitizer report, a broken property or a leak.
+#
+#   fuzz/run-fuzz.sh [seconds-per-target] [target...]
+#
+# ORVANE_FUZZ_BUILD names the build folder (default: build-fuzz beside the
+# source), ORVANE_FUZZ_JOBS the build's parallelism.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(dirname "$here")
+seconds=${1:-30}
+[ $# -gt 0 ] && shift
+build=${ORVANE_FUZZ_BUILD:-$src/build-fuzz}
+jobs=${ORVANE_FUZZ_JOBS:-$(nproc)}
+all="document profile fonfile dib chntextout"
+targets=${*:-$all}
+
+CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DORVANE_FUZZ=ON -DORVANE_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; exit 1; }
+
+# Targets whose code has not been built yet in this tree are skipped, and
+# said so; every target that exists must come out clean.
+present=""
+for t in $targets; do
+    if grep -qx "$t" "$build/fuzz/targets.txt"; then
+        present="$present $t"
+    else
+        echo "fuzz: skipping $t (its code is not in this tree)"
+    fi
+done
+[ -n "$present" ] || { echo "fuzz: nothing to run"; exit 1; }
+# shellcheck disable=SC2086
+cmake --build "$build" -j"$jobs" $(for t in $present; do printf ' --target fuzz_%s' "$t"; done) \
+    >"$build.build.log" 2>&1 || { tail -50 "$build.build.log"; exit 1; }
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+status=0
+for t in $present; do
+    work=$(mktemp -d)
+    findings="$build/findings/$t"
+    mkdir -p "$findings"
+    # The seeds stay as committed; what the run learns goes to a scratch
+    # corpus that is thrown away.
+    if "$build/bin/fuzz_$t" "$work" "$here/corpus/$t" -max_total_time="$seconds" \
+        -max_len=16384 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
+        >"$build/fuzz_$t.log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$t.log")
+        echo "fuzz: $t clean, ${runs:-?} executions in ${seconds}s"
+    else
+        echo "fuzz: $t FOUND A FAULT; input saved in $findings/"
+        tail -40 "$build/fuzz_$t.log"
+        status=1
+    fi
+    rm -rf "$work"
+done
+exit $status
