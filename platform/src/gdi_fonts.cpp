@@ -222,14 +222,16 @@ bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 
 }  // namespace
 
+std::shared_ptr<const Face> LoadSystemFace(const std::string& dir) {
+    std::shared_ptr<const Face> best;
+    for (const auto& f : ReadFonFile(dir + "/" + kSystemFontFile))
+        if (!best || std::abs(f->height - 16) < std::abs(best->height - 16)) best = f;
+    return best ? best : BoxFace();
+}
+
 std::shared_ptr<const Face> SystemFace() {
-    static const std::shared_ptr<const Face> face = [] {
-        auto faces = ReadFonFile(ModuleDirOf(reinterpret_cast<const void*>(&SystemFace)) + "/" + kSystemFontFile);
-        std::shared_ptr<const Face> best;
-        for (const auto& f : faces)
-            if (!best || std::abs(f->height - 16) < std::abs(best->height - 16)) best = f;
-        return best ? best : BoxFace();
-    }();
+    static const std::shared_ptr<const Face> face =
+        LoadSystemFace(ModuleDirOf(reinterpret_cast<const void*>(&SystemFace)));
     return face;
 }
 

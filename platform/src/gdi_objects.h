@@ -126,8 +126,12 @@ uint16_t AdoptObject(ObjectKind kind, T* obj) {
 HDC CreateDisplayDC();
 // The stock 1x1 monochrome bitmap of fresh memory DCs.
 HBITMAP StockMonoBitmap();
-// The face of the stock SYSTEM_FONT (never null).
+// The face of the stock SYSTEM_FONT (never null): the face nearest 16
+// pixels of "ORVSYS16.FON" beside this library, read on first use.
 std::shared_ptr<const Face> SystemFace();
+// The same from the file in dir; without a readable file, a built-in 8x16
+// face whose glyphs are hollow boxes, so text never vanishes.
+std::shared_ptr<const Face> LoadSystemFace(const std::string& dir);
 // The face text is drawn in: the DC's font, else the system face.
 const Face& DCFace(const DCObj& dc);
 

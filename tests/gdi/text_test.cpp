@@ -6,6 +6,8 @@
 
 #include "ft_reference.h"
 #include "gdi_fixture.h"
+#include "gdi_objects.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -158,6 +160,34 @@ TEST_F(GdiTest, SystemFontIsEightBySixteen) {
     }
     EXPECT_EQ(inSpace, 0);
     EXPECT_GT(inA, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Without its file the stock font still draws: every printable byte is a
+// visible box, so nothing crashes and nothing silently disappears.
+TEST_F(GdiTest, SystemFaceWithoutItsFileIsHollowBoxes) {
+    TempDir noFile, badFile;
+    badFile.Write("ORVSYS16.FON", std::string(300, 'x'));
+    for (const TempDir* dir : {&noFile, &badFile}) {
+        auto face = plat::gdi::LoadSystemFace(dir->path());
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->tm.tmHeight, 16);
+        EXPECT_EQ(face->tm.tmAveCharWidth, 8);
+        EXPECT_EQ(face->name, "System");
+        auto ink = [&](unsigned char code) {
+            const plat::gdi::Glyph& g = face->glyphs[code];
+            int n = 0;
+            for (int i = 0; i < g.rowBytes * face->height; ++i) n += __builtin_popcount(face->bits[g.offset + i]);
+            return n;
+        };
+        EXPECT_EQ(ink(' '), 0);
+        EXPECT_GT(ink('A'), 0);
+        EXPECT_EQ(face->glyphs['A'].offset, face->glyphs[0xE9].offset);
+        EXPECT_EQ(face->glyphs[0x01].width, 8);
+    }
 }
 
 }  // namespace
