@@ -1,0 +1,139 @@
+// Program entry and the open dialog.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "user_fixture.h"
+#include "win/commdlg.h"
+#include "win/entry.h"
+
+namespace {
+
+struct EntrySeen {
+    HINSTANCE instance = 0, previous = 0;
+    std::string cmdLine;
+    int16_t cmdShow = -1;
+    bool registered = false;
+};
+EntrySeen g_seen;
+
+extern "C" LRESULT EntryProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+int16_t TestWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int16_t cmdShow) {
+    g_seen.instance = instance;
+    g_seen.previous = previous;
+    g_seen.cmdLine = cmdLine;
+    g_seen.cmdShow = cmdShow;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &EntryProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "EntryTestClass";
+    g_seen.registered = RegisterClass(&wc) != 0;
+    // A window left open when WinMain returns goes with the program.
+    CreateWindow("EntryTestClass", "left", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, instance, nullptr);
+    return 42;
+}
+
+TEST(EntryTest, ArgumentsJoinIntoOneCommandLineAndEachRunStartsClean) {
+    struct Case { std::vector<const char*> args; const char* line; };
+    const Case cases[] = {
+        {{"prog", "my", "file.gb"}, "my file.gb"},
+        {{"prog", "my file.gb"}, "my file.gb"},
+        {{"prog"}, ""},
+    };
+    for (const Case& c : cases) {
+        g_seen = EntrySeen{};
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        EXPECT_EQ(PlatformMain(static_cast<int>(c.args.size()), argv.data(), &TestWinMain, "entrytest"), 42);
+        EXPECT_EQ(g_seen.cmdLine, c.line);
+        EXPECT_NE(g_seen.instance, 0);
+        EXPECT_EQ(g_seen.previous, 0);
+        EXPECT_EQ(g_seen.cmdShow, SW_SHOWNORMAL);
+        EXPECT_TRUE(g_seen.registered);  // the class of the previous run went with it
+        EXPECT_EQ(PlatformLiveCount(ObjectKind::Window), 0);
+    }
+}
+
+class OpenDialogTest : public UserTest {
+protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        h_ = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 300, 200);
+        ShowWindow(h_, SW_SHOWNORMAL);
+        SetFocus(h_);
+        std::memset(&ofn_, 0, sizeof ofn_);
+        ofn_.lStructSize = OPENFILENAME_SIZE_16;
+        ofn_.hwndOwner = h_;
+        ofn_.lpstrFilter = "GuoBiao Files (*.gb)\0*.gb\0All Files (*.*)\0*.*\0";
+        ofn_.nFilterIndex = 1;
+        ofn_.lpstrFile = buf_;
+        ofn_.nMaxFile = sizeof buf_;
+        ofn_.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+        MessageLog().clear();
+    }
+    HWND h_ = 0;
+    char buf_[32] = {};
+    OPENFILENAME ofn_;
+};
+
+TEST_F(OpenDialogTest, ScriptedAnswerFillsTheRecordAndTakesTheFocus) {
+    PlatformTest_ScriptAnswer("GetOpenFileName", 1, "/tmp/dir/text.gb");
+    ASSERT_TRUE(GetOpenFileName(&ofn_));
+    EXPECT_STREQ(buf_, "/tmp/dir/text.gb");
+    EXPECT_EQ(ofn_.nFileOffset, 9);
+    EXPECT_EQ(ofn_.nFileExtension, 14);
+    EXPECT_EQ(Count(h_, WM_KILLFOCUS), 1);
+    EXPECT_EQ(GetFocus(), h_);
+    RecordedOpenFileName r = PlatformTest_LastOpenFileName();
+    EXPECT_EQ(r.owner, h_);
+    EXPECT_EQ(r.filters, (std::vector<std::string>{"GuoBiao Files (*.gb)|*.gb", "All Files (*.*)|*.*"}));
+    EXPECT_EQ(r.filterIndex, 1u);
+    EXPECT_EQ(r.maxFile, 32u);
+    EXPECT_EQ(r.flags, 0x1804u);
+    // Cancelled.
+    PlatformTest_ScriptAnswer("GetOpenFileName", 0, "");
+    EXPECT_FALSE(GetOpenFileName(&ofn_));
+}
+
+TEST_F(OpenDialogTest, PathTooLongForTheBufferGivesZeroAndKeepsIt) {
+    std::strcpy(buf_, "keep");
+    PlatformTest_ScriptAnswer("GetOpenFileName", 1, "/a/path/that/is/longer/than/thirty-two.gb");
+    EXPECT_FALSE(GetOpenFileName(&ofn_));
+    EXPECT_STREQ(buf_, "keep");
+    // Exactly fitting, with its NUL.
+    PlatformTest_ScriptAnswer("GetOpenFileName", 1, "/012345678901234567890123456789");
+    EXPECT_TRUE(GetOpenFileName(&ofn_));
+    EXPECT_EQ(ofn_.nFileExtension, 31);  // no extension: the NUL
+}
+
+TEST_F(OpenDialogTest, RealDialogChoosesAFileAndTellsTheFilter) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "user_open_test";
+    std::filesystem::create_directories(dir);
+    std::string file = (dir / "a.gb").string();
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x\n", f);
+    std::fclose(f);
+    char big[256] = {};
+    ofn_.lpstrFile = big;
+    ofn_.nMaxFile = sizeof big;
+    ofn_.nFilterIndex = 2;
+    bool accepted = false;
+    PlatformTest_SetIdleHook([&] {
+        if (!accepted && PlatformTest_FileDialogOpen()) accepted = PlatformTest_FileDialogAccept(file.c_str());
+    });
+    BOOL ok = GetOpenFileName(&ofn_);
+    PlatformTest_SetIdleHook(nullptr);
+    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::string(big), file);
+    EXPECT_EQ(ofn_.nFilterIndex, 2u);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
