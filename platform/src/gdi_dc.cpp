@@ -100,6 +100,11 @@ HDC AdoptDC(DCObj* dc) {
     dc->penObj = HandleGet<PenObj>(ObjectKind::Pen, dc->pen);
     dc->palette = GetStockObject(DEFAULT_PALETTE);
     dc->paletteObj = LookupPalette(dc->palette);
+    // Counted like any selection, so DeleteDC can undo them all alike.
+    ++dc->fontObj->selected;
+    ++dc->brushObj->selected;
+    ++dc->penObj->selected;
+    ++dc->paletteObj->selected;
     return AdoptObject(ObjectKind::DC, dc);
 }
 
