@@ -10,6 +10,7 @@
 #include "mainwnd.h"
 #include "win/answerer.h"
 #include "win/testing.h"
+#include "win/testing_user.h"
 #include "win/user.h"
 
 namespace {
@@ -158,7 +159,10 @@ TEST(InChild, FontSwitch) {
             EXPECT_FALSE(TextDocument.Loaded);
             EXPECT_EQ(1u, PlatformTest_RecordedOf("MessageBox").size());
         },
-        [&] { Command(IDM_FANTI); },
+        [&] {
+            PlatformTest_ScriptAnswer("MessageBox", IDOK);
+            Command(IDM_FANTI);
+        },
     });
     EXPECT_EQ(0, code);
 }
@@ -191,10 +195,19 @@ TEST(InChild, Open) {
             EXPECT_EQ(2, TextDocument.LineCount);
             EXPECT_EQ(0, ViewGeometry.VScrollPos);
             EXPECT_EQ(0, ViewGeometry.VScrollMax);
-            auto dialogs = PlatformTest_RecordedOf("GetOpenFileName");
-            ASSERT_EQ(2u, dialogs.size());
-            EXPECT_EQ(MainWindow, dialogs[1].window);
-            EXPECT_EQ(OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, dialogs[1].style);
+            RecordedOpenFileName ofn = PlatformTest_LastOpenFileName();
+            EXPECT_EQ(72u, ofn.structSize);
+            EXPECT_EQ(MainWindow, ofn.owner);
+            EXPECT_EQ((std::vector<std::string>{"GuoBiao Files (*.gb)|*.gb", "HZ Files (*.hz)|*.hz",
+                                                "All Files (*.*)|*.*"}),
+                      ofn.filters);
+            EXPECT_EQ(1u, ofn.filterIndex);
+            EXPECT_EQ(256u, ofn.maxFile);
+            EXPECT_EQ("", ofn.initialFile);
+            EXPECT_EQ("", ofn.title);
+            EXPECT_EQ(0x1804u, ofn.flags);
+            EXPECT_FALSE(ofn.customFilter || ofn.fileTitle || ofn.initialDir || ofn.defExt || ofn.hook ||
+                         ofn.templateName);
         },
         [&] {
             PlatformTest_ScriptAnswer("MessageBox", IDOK);
@@ -242,4 +255,63 @@ TEST(InChild, Leaks) {
                             ObjectKind::Bitmap, ObjectKind::Palette, ObjectKind::Menu, ObjectKind::GlobalMem,
                             ObjectKind::LocalMem, ObjectKind::Icon, ObjectKind::File})
         EXPECT_EQ(0, PlatformLiveCount(kind)) << "kind " << static_cast<int>(kind);
+}
+
+// ---------------------------------------------------------------- the menu itself
+
+TEST(Commands, RightButtonShowsTheMenuAndItsChoiceRuns) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbf16});
+    fs::path file = sb.AddFile("a.hz", "~{0!~}\n");
+    EXPECT_TRUE(sb.RunChild("Menu", {{"ORVANE_FILE", file.string()}}));
+    EXPECT_EQ("1", sb.IniKeys()["CodeUsed"]);
+}
+
+TEST(InChild, Menu) {
+    CHILD_ONLY();
+    POINT at{};
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            at = {123, 77};
+            PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Right, at.x, at.y, MK_RBUTTON);
+        },
+        [&] {
+            ASSERT_TRUE(PlatformTest_MenuOpen());
+            POINT corner{}, screen = at;
+            ClientToScreen(MainWindow, &screen);
+            ASSERT_TRUE(PlatformTest_MenuPosition(&corner));
+            EXPECT_EQ(screen.x, corner.x);
+            EXPECT_EQ(screen.y, corner.y);
+
+            auto texts = [](const std::vector<TestMenuItem>& items) {
+                std::vector<std::string> t;
+                for (const auto& i : items) t.push_back(i.separator ? "-" : i.text);
+                return t;
+            };
+            using V = std::vector<std::string>;
+            EXPECT_EQ((V{"&File", "&Copy", "Co&des", "Fo&nts", "C&olors", "&Page", "&Help"}),
+                      texts(PlatformTest_MenuItems()));
+            EXPECT_EQ((V{"&Open", "-", "E&xit"}), texts(PlatformTest_MenuItems({"File"})));
+            EXPECT_EQ((V{"to C&lipboard", "to .&DIB file"}), texts(PlatformTest_MenuItems({"Copy"})));
+            EXPECT_EQ((V{"&GB", "&HZ"}), texts(PlatformTest_MenuItems({"Codes"})));
+            EXPECT_EQ((V{"JianTi", "FanTi"}), texts(PlatformTest_MenuItems({"Fonts"})));
+            EXPECT_EQ((V{"How to &use ...", "&About Orvane..."}), texts(PlatformTest_MenuItems({"Help"})));
+            auto codes = PlatformTest_MenuItems({"Codes"});
+            ASSERT_EQ(2u, codes.size());
+            EXPECT_TRUE(codes[0].checked);
+            EXPECT_FALSE(codes[1].checked);
+            for (const auto& item : PlatformTest_MenuItems({"Copy"})) EXPECT_TRUE(item.grayed);
+            EXPECT_TRUE(PlatformTest_MenuChoose({"Codes", "HZ"}));
+        },
+        [&] {
+            EXPECT_FALSE(PlatformTest_MenuOpen());
+            EXPECT_TRUE(Checked(IDM_HZ));
+            EXPECT_EQ("\x20\xA0\xB0\xA1\x20\x20\n", Bytes());
+            PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Right, 5, 5, MK_RBUTTON);
+        },
+        [&] {
+            ASSERT_TRUE(PlatformTest_MenuOpen());
+            EXPECT_TRUE(PlatformTest_MenuChoose({"File", "Exit"}));
+        },
+    });
+    EXPECT_EQ(0, code);
 }

@@ -134,6 +134,13 @@ int RunViewer(const std::vector<std::string>& args, std::vector<Step> steps) {
     size_t next = 0;
     bool closing = false;
     PlatformTest_SetIdleHook([&] {
+        // Every box a case expects has its answer armed; one that really
+        // opens would run the next steps inside its own loop.
+        if (PlatformTest_MessageBoxOpen()) {
+            ADD_FAILURE() << "an unexpected message box opened: " << PlatformTest_MessageBoxText();
+            PlatformTest_MessageBoxAnswer(IDOK);
+            return;
+        }
         if (next < steps.size()) {
             Step step = steps[next++];
             step();

@@ -9,6 +9,7 @@
 #include "mainwnd.h"
 #include "win/gdi.h"
 #include "win/testing.h"
+#include "win/testing_user.h"
 #include "win/user.h"
 
 namespace {
@@ -53,11 +54,18 @@ std::pair<int, int> FaceAndCode(int lead, int trail) {
     return {index / 224 + 1, index % 224 + 32};
 }
 
+// The client area's pixels as they stand.
 class Screen {
 public:
-    Screen() : dc_(GetDC(MainWindow)) { GetClientRect(MainWindow, &client_); }
-    ~Screen() { ReleaseDC(MainWindow, dc_); }
-    COLORREF At(int x, int y) const { return GetPixel(dc_, static_cast<int16_t>(x), static_cast<int16_t>(y)); }
+    Screen() {
+        PlatformTest_WindowPixels(MainWindow, &px_, &width_, &height_);
+        GetClientRect(MainWindow, &client_);
+    }
+    COLORREF At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFFu;
+        uint32_t p = px_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+        return RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));
+    }
     const RECT& Client() const { return client_; }
 
     // Reads the cell whose top-left pixel is (x, y): the face and code it
@@ -81,7 +89,8 @@ public:
     }
 
 private:
-    HDC dc_;
+    std::vector<uint32_t> px_;
+    int32_t width_ = 0, height_ = 0;
     RECT client_;
 };
 
@@ -112,7 +121,9 @@ void ExpectShows(const char* when) {
                     ASSERT_EQ(kBack, s.At(x, y)) << "line " << line << " drew past its end";
             }
         }
-        if (x0 > 0) EXPECT_EQ(kBack, s.At(x0 - 1, bottom - 16)) << "left margin of line " << line;
+        if (x0 > 0) {
+            EXPECT_EQ(kBack, s.At(x0 - 1, bottom - 16)) << "left margin of line " << line;
+        }
     }
 }
 

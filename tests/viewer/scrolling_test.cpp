@@ -148,32 +148,32 @@ TEST(InChild, KeysWheelAndScrollBar) {
             SetClientSize(400, 20 * 22 + 7);
             SetFocus(MainWindow);
             // Page Down acts when it is let go, once per press.
-            PlatformTest_KeyPress(MainWindow, VK_NEXT, false);
+            PlatformTest_Key(MainWindow, VK_NEXT, true);
         },
         [&] { EXPECT_EQ(0, g.VScrollPos); },
-        [&] { PlatformTest_KeyRelease(MainWindow, VK_NEXT); },
+        [&] { PlatformTest_Key(MainWindow, VK_NEXT, false); },
         [&] {
             EXPECT_EQ(20, g.VScrollPos);
             // The arrows act when pressed, and again with each repeat.
-            PlatformTest_KeyPress(MainWindow, VK_DOWN, false);
+            PlatformTest_Key(MainWindow, VK_DOWN, true);
         },
         [&] {
             EXPECT_EQ(21, g.VScrollPos);
-            PlatformTest_KeyPress(MainWindow, VK_DOWN, true);
+            PlatformTest_Key(MainWindow, VK_DOWN, true, true);
         },
         [&] {
             EXPECT_EQ(22, g.VScrollPos);
-            PlatformTest_KeyRelease(MainWindow, VK_DOWN);
+            PlatformTest_Key(MainWindow, VK_DOWN, false);
         },
         [&] {
             EXPECT_EQ(22, g.VScrollPos);
-            PlatformTest_KeyPress(MainWindow, VK_END, false);
-            PlatformTest_KeyRelease(MainWindow, VK_END);
+            PlatformTest_Key(MainWindow, VK_END, true);
+            PlatformTest_Key(MainWindow, VK_END, false);
         },
         [&] {
             EXPECT_EQ(81, g.VScrollPos);
-            PlatformTest_KeyPress(MainWindow, VK_HOME, false);
-            PlatformTest_KeyRelease(MainWindow, VK_HOME);
+            PlatformTest_Key(MainWindow, VK_HOME, true);
+            PlatformTest_Key(MainWindow, VK_HOME, false);
         },
         [&] {
             EXPECT_EQ(0, g.VScrollPos);
@@ -190,22 +190,42 @@ TEST(InChild, KeysWheelAndScrollBar) {
         },
         [&] {
             EXPECT_EQ(0, g.VScrollPos);
+            // The bar's arrows and trough.
+            EXPECT_TRUE(PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::LineDown));
+        },
+        [&] {
+            EXPECT_EQ(1, g.VScrollPos);
+            EXPECT_EQ(1, PlatformTest_ScrollBarValue(MainWindow, SB_VERT));
+            EXPECT_TRUE(PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::PageDown));
+        },
+        [&] {
+            EXPECT_EQ(21, g.VScrollPos);
             // Dragging the real thumb scrolls the text while it moves.
-            PlatformTest_DragScrollThumb(MainWindow, SB_VERT, 40, false);
+            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_VERT, {30, 40}, false));
         },
         [&] {
             EXPECT_EQ(40, g.VScrollPos);
-            PlatformTest_DragScrollThumb(MainWindow, SB_VERT, 40, true);
+            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_VERT, {40}, true));
         },
         [&] {
             EXPECT_EQ(40, g.VScrollPos);
-            PlatformTest_DragScrollThumb(MainWindow, SB_HORZ, 5, false);
+            // The horizontal thumb moves the text only when let go.
+            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_HORZ, {3, 5}, false));
         },
         [&] {
             EXPECT_EQ(0, g.HScrollPos);
-            PlatformTest_DragScrollThumb(MainWindow, SB_HORZ, 5, true);
+            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_HORZ, {5}, true));
         },
-        [&] { EXPECT_EQ(5, g.HScrollPos); },
+        [&] {
+            EXPECT_EQ(5, g.HScrollPos);
+            // Text two character widths narrower than the window hides the
+            // horizontal bar: (640 - 680) / 16 + 2 is 0.
+            EXPECT_TRUE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
+            SetClientSize(680, 20 * 22 + 7);
+            EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
+            EXPECT_EQ(0, g.HScrollMax);
+            EXPECT_EQ(0, g.HScrollPos);
+        },
     });
     EXPECT_EQ(0, code);
 }
