@@ -46,6 +46,12 @@ int CountDark(const std::vector<Rgb>& px) {
     return n;
 }
 
+int CountWhite(const std::vector<Rgb>& px) {
+    int n = 0;
+    for (const Rgb& p : px) n += (p.r == 255 && p.g == 255 && p.b == 255) ? 1 : 0;
+    return n;
+}
+
 }  // namespace
 
 TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
@@ -66,22 +72,26 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
                                           {"XDG_RUNTIME_DIR", (home / "run").string()}});
 
     int w = 0, h = 0;
-    int darkBefore = CountDark(ScreenPixels(env, home / "empty.png", &w, &h));
-
     pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
                                    (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
+    // Whatever fails below, the viewer does not outlive the test.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() { xsession::WaitFor(pid, 0); }
+    } reaper{viewer};
     std::string out;
     ASSERT_EQ(0, xsession::Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Tulvex - "}, env, &out, 15))
         << "no window captioned with the file appeared";
     std::string window = out.substr(0, out.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
-    // Chinese text in black on the white window: many dark pixels where
-    // the empty screen had none.
+    // The maximised window covers the bare screen in white, with text in
+    // black on it.
     auto shown = ScreenPixels(env, home / "text.png", &w, &h);
-    int darkText = CountDark(shown);
-    EXPECT_GT(darkText, darkBefore + 2000) << "the window shows no text; see " << (home / "text.png");
+    ASSERT_GT(w * h, 0);
+    EXPECT_GT(CountWhite(shown), w * h / 2) << "no window; see " << (home / "text.png");
+    EXPECT_GT(CountDark(shown), 20000) << "the window shows no text; see " << (home / "text.png");
 
     // The right button opens the menu: the screen changes around the point.
     xsession::Run({"xdotool", "mousemove", "--window", window, "300", "300"}, env, &out);
@@ -106,5 +116,7 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
         EXPECT_TRUE(keys.count(key)) << key << " missing from Orvane.ini";
     EXPECT_EQ("80", keys["BytePerLine"]);
     EXPECT_EQ("255", keys["BkColorBlue"]);
-    if (!HasFailure()) fs::remove_all(home);
+    // The screenshots stay for a look when the test fails or is asked to keep them.
+    if (HasFailure() || std::getenv("ORVANE_KEEP_SCREENSHOTS")) std::printf("screenshots in %s\n", home.c_str());
+    else fs::remove_all(home);
 }
