@@ -44,6 +44,10 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int16_t width, int16_t height);
 // words, as the 16-bit system lays them out) may be null for a cleared bitmap.
 HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBRUSH CreateSolidBrush(COLORREF color);
+// The registered face of that name (any case) nearest in height; a
+// negative lfHeight asks for that character height. 0 when no registered
+// face has the name: there is no stand-in, so a missing font set shows as a
+// failure. An empty name gives the system face.
 HFONT CreateFontIndirect(const LOGFONT* lf);
 HGDIOBJ GetStockObject(int16_t index);
 // Returns the object of the same kind that was selected before, or 0 when
@@ -64,6 +68,8 @@ COLORREF SetBkColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);
 int16_t SetBkMode(HDC hdc, int16_t mode);
 int16_t GetBkMode(HDC hdc);
+// TA_LEFT, TA_CENTER, TA_RIGHT with TA_TOP, TA_BASELINE, TA_BOTTOM.
+// TA_UPDATECP has no effect: DCs keep no current position.
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 
