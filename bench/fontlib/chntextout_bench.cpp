@@ -1,0 +1,116 @@
+// A 1920x1080 memory surface filled with 45 lines of 60 GB2312 characters
+// through CHNTEXTOUT with the JianTi set loaded, beside QPainter::drawText of
+// the same text in Unifont's OpenType font at 16 pixels on a QImage of the
+// same size. The font library's target: at most half of Qt's time.
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <string>
+#include <vector>
+
+#include "qorl.h"
+#include "win/gdi.h"
+
+namespace {
+
+constexpr int16_t kWidth = 1920, kHeight = 1080;
+constexpr int kLines = 45, kColumns = 60, kLineHeight = kHeight / kLines;
+
+// Characters of GB2312 from B0 A1 on, a run of its own on every line.
+std::vector<std::string> GbLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < kLines; ++i) {
+        std::string s;
+        for (int j = 0; j < kColumns; ++j) {
+            const int k = (i * kColumns + j) % (72 * 94);
+            const int lead = 0xB0 + k / 94, trail = 0xA1 + k % 94;
+            // Row 0xD7 ends early: its last five places are unassigned.
+            s += static_cast<char>(lead);
+            s += static_cast<char>(lead == 0xD7 && trail > 0xF9 ? 0xF9 : trail);
+        }
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+QString FromGb(const std::string& gb) {
+    iconv_t cd = iconv_open("UTF-8", "GB2312");
+    std::string out(gb.size() * 2, '\0');
+    char* in = const_cast<char*>(gb.data());
+    char* o = out.data();
+    size_t inLeft = gb.size(), outLeft = out.size();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+void BM_ChnTextOutScreen(benchmark::State& state) {
+    const TEXTMETRIC* metrics = nullptr;
+    if (!ISAVAILABLECHFONT(QORL_JIANTI) || INITCHINESEFONTS(QORL_JIANTI, &metrics) == 0) {
+        state.SkipWithError("no JianTi font set beside libQORL.so");
+        return;
+    }
+    HDC screen = GetDC(0);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    ReleaseDC(0, screen);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetTextAlign(dc, TA_BOTTOM | TA_LEFT);
+    const std::vector<std::string> lines = GbLines();
+    for (auto _ : state) {
+        for (int i = 0; i < kLines; ++i)
+            CHNTEXTOUT(dc, 0, static_cast<int16_t>((i + 1) * kLineHeight), lines[static_cast<size_t>(i)].c_str(),
+                       static_cast<int16_t>(lines[static_cast<size_t>(i)].size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines * kColumns);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    CLEARCHINESEFONTS(QORL_JIANTI);
+}
+BENCHMARK(BM_ChnTextOutScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_QtDrawTextScreen(benchmark::State& state) {
+    const int id = QFontDatabase::addApplicationFont(UNIFONT_OTF);
+    if (id < 0) {
+        state.SkipWithError("Unifont's OpenType font is not installed (Debian package fonts-unifont)");
+        return;
+    }
+    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+    font.setPixelSize(16);
+    std::vector<QString> lines;
+    for (const std::string& s : GbLines()) lines.push_back(FromGb(s));
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int ascent = QFontMetrics(font).ascent();
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.setBackground(Qt::white);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        for (int i = 0; i < kLines; ++i) p.drawText(0, (i + 1) * kLineHeight - 16 + ascent, lines[static_cast<size_t>(i)]);
+        p.end();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines * kColumns);
+}
+BENCHMARK(BM_QtDrawTextScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A widgets application, as the layer would make one itself.
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
