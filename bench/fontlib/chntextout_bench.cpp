@@ -3,12 +3,12 @@
 // the same text in Unifont's OpenType font at 16 pixels on a QImage of the
 // same size. The font library's target: at most half of Qt's time.
 #include <benchmark/benchmark.h>
-#include <iconv.h>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QStringDecoder>
 #include <string>
 #include <vector>
 
@@ -37,16 +37,10 @@ std::vector<std::string> GbLines() {
     return lines;
 }
 
+// The same text as Qt holds it.
 QString FromGb(const std::string& gb) {
-    iconv_t cd = iconv_open("UTF-8", "GB2312");
-    std::string out(gb.size() * 2, '\0');
-    char* in = const_cast<char*>(gb.data());
-    char* o = out.data();
-    size_t inLeft = gb.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    QStringDecoder decode("GB2312");
+    return decode(QByteArrayView(gb.data(), static_cast<qsizetype>(gb.size())));
 }
 
 void BM_ChnTextOutScreen(benchmark::State& state) {
