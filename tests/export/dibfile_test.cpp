@@ -201,6 +201,7 @@ TEST_F(DibFile, AFileSizeLimitIsReportedAndCostsNothing) {
 // user typed, with the default extension; a failed write is told.
 TEST_F(DibFile, TheFileCommandWritesTheAreaAndTellsWhenItCannot) {
     PlatformTest_ClearRecorded();
+    PlatformTest_ClearAnswers();
     Selection.Rect = RECT{2, 3, 12, 8};
     PlatformTest_ScriptAnswer("GetSaveFileName", TRUE, (dir / "picture").c_str());
     SaveSelectionToFile(0);
@@ -212,6 +213,7 @@ TEST_F(DibFile, TheFileCommandWritesTheAreaAndTellsWhenItCannot) {
 
     Selection.Rect = RECT{2, 3, 12, 8};
     PlatformTest_ScriptAnswer("GetSaveFileName", TRUE, (dir / "missing" / "picture.bmp").c_str());
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
     SaveSelectionToFile(0);
     std::vector<RecordedCall> boxes = PlatformTest_RecordedOf("MessageBox");
     ASSERT_EQ(boxes.size(), 1u);

@@ -1,0 +1,141 @@
+// The dragged area copied as a person copies it: the viewer under a private X
+// server, the mouse and keys from xdotool, the clipboard read by xclip, the
+// saved file read by Python's PIL.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "xsession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Env = std::vector<std::string>;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string Sh(const Env& env, const std::vector<std::string>& argv, int* code = nullptr) {
+    std::string out;
+    int c = xsession::Run(argv, env, &out);
+    if (code) *code = c;
+    return out;
+}
+
+// Where the window's top-left corner is on the screen.
+bool WindowOrigin(const Env& env, const std::string& window, int* x, int* y) {
+    std::istringstream in(Sh(env, {"xdotool", "getwindowgeometry", "--shell", window}));
+    std::string line;
+    bool gotX = false, gotY = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("X=", 0) == 0) *x = std::stoi(line.substr(2)), gotX = true;
+        if (line.rfind("Y=", 0) == 0) *y = std::stoi(line.substr(2)), gotY = true;
+    }
+    return gotX && gotY;
+}
+
+// Drags with the left button over the window from (x1, y1) to (x2, y2).
+void Drag(const Env& env, const std::string& window, int x1, int y1, int x2, int y2) {
+    auto s = [](int v) { return std::to_string(v); };
+    Sh(env, {"xdotool", "mousemove", "--window", window, s(x1), s(y1)});
+    Pause(150);
+    Sh(env, {"xdotool", "mousedown", "1"});
+    Pause(100);
+    Sh(env, {"xdotool", "mousemove", "--window", window, s((x1 + x2) / 2), s((y1 + y2) / 2)});
+    Pause(100);
+    Sh(env, {"xdotool", "mousemove", "--window", window, s(x2), s(y2)});
+    Pause(100);
+    Sh(env, {"xdotool", "mouseup", "1"});
+    Pause(200);
+}
+
+// Opens the pop-up menu over the window and picks Copy, then the item.
+void CopyCommand(const Env& env, const std::string& window, const char* mnemonic) {
+    Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
+    Sh(env, {"xdotool", "click", "3"});
+    Pause(600);
+    Sh(env, {"xdotool", "key", "c"});
+    Pause(300);
+    Sh(env, {"xdotool", "key", mnemonic});
+    Pause(600);
+}
+
+bool SameArea(const Env& env, const fs::path& shot, int x, int y, const fs::path& picture, std::string* why) {
+    int code = -1;
+    *why = Sh(env, {"python3", SAME_AREA, shot.string(), std::to_string(x), std::to_string(y), picture.string()}, &code);
+    return code == 0;
+}
+
+}  // namespace
+
+TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
+    if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* tool : {"xdotool", "import", "xclip", "python3"})
+        ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
+    xsession::Server server;
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+
+    fs::path home = fs::temp_directory_path() / ("orvane-export-e2e-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "run");
+    fs::create_directories(home / "out");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    const Env env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
+                                               {"QT_QPA_PLATFORM", "xcb"},
+                                               {"XDG_CONFIG_HOME", (home / "config").string()},
+                                               {"XDG_RUNTIME_DIR", (home / "run").string()}});
+
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
+                                   (home / "viewer.log").string());
+    ASSERT_GT(viewer, 0);
+    int code = -1;
+    std::string found = Sh(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", " - "}, &code);
+    ASSERT_EQ(code, 0) << "no viewer window appeared";
+    const std::string window = found.substr(0, found.find('\n'));
+    Pause(800);
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(WindowOrigin(env, window, &wx, &wy));
+
+    // The screen before anything is selected.
+    const fs::path before = home / "before.png";
+    Sh(env, {"import", "-window", "root", before.string()});
+
+    // A band over the text, copied to the clipboard and read by another program.
+    const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
+    Drag(env, window, x2, y2, x1, y1);  // from the lower right: the corners come out of order
+    CopyCommand(env, window, "l");
+    const fs::path clip = home / "clip.png";
+    Sh(env, {"sh", "-c", "xclip -selection clipboard -t image/png -o > '" + clip.string() + "'"}, &code);
+    ASSERT_EQ(code, 0) << "the clipboard holds no PNG image";
+    std::string why;
+    EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, clip, &why)) << why;
+    EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
+
+    // The same area saved under a name typed without an extension.
+    Drag(env, window, x1, y1, x2, y2);
+    CopyCommand(env, window, "d");
+    Pause(500);
+    const fs::path typed = home / "out" / "area";
+    Sh(env, {"xdotool", "type", "--delay", "20", typed.string()});
+    Pause(200);
+    Sh(env, {"xdotool", "key", "Return"});
+    const fs::path saved = home / "out" / "area.dib";
+    for (int i = 0; i < 50 && !fs::exists(saved); ++i) Pause(100);
+    ASSERT_TRUE(fs::exists(saved)) << "no " << saved << " was written";
+    Pause(300);
+    EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, saved, &why)) << why;
+    EXPECT_NE(why.find("BMP " + std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
+
+    // File, then Exit.
+    Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
+    Sh(env, {"xdotool", "click", "3"});
+    Pause(500);
+    Sh(env, {"xdotool", "key", "f"});
+    Pause(300);
+    Sh(env, {"xdotool", "key", "x"});
+    EXPECT_EQ(0, xsession::WaitFor(viewer, 10));
+    if (!HasFailure()) fs::remove_all(home);
+}
