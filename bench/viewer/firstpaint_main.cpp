@@ -1,6 +1,11 @@
-// The viewer as its users start it, ending as soon as its first paint is on
-// the screen: the layer's loop goes idle only after the window showed the
-// text that start-up painted.
+// The viewer as its users start it, signalling as soon as its first paint is
+// on the screen and ending then: the layer's loop goes idle only after the
+// window showed the text that start-up painted.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "document/globals.h"
 #include "main.h"
 #include "win/entry.h"
@@ -12,6 +17,12 @@ int main(int argc, char** argv) {
     PlatformTest_SetIdleHook([&] {
         if (!closing && MainWindow) {
             closing = true;
+            // The benchmark passes a pipe's writing end; one byte on it
+            // marks the moment the first paint is on the screen.
+            if (const char* fd = std::getenv("FIRSTPAINT_FD")) {
+                char byte = 1;
+                if (write(std::atoi(fd), &byte, 1) != 1) std::perror("first paint signal");
+            }
             PostMessage(MainWindow, WM_CLOSE, 0, 0);
         }
     });

@@ -3,6 +3,9 @@
 // processes on the same private X server in one run.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <filesystem>
 
 #include "xsession.h"
@@ -14,18 +17,35 @@ namespace {
 xsession::Server* Display = nullptr;
 std::vector<std::string> Env;
 
+// Time from starting the process to the byte it writes once its first
+// paint is on the screen; its shutdown is not counted.
 void RunProgram(benchmark::State& state, const std::vector<std::string>& argv) {
     if (!Display || !Display->Ok()) {
         state.SkipWithError("no X server (Xvfb) to start the programs on");
         return;
     }
     for (auto _ : state) {
-        std::string out;
-        int code = xsession::Run(argv, Env, &out, 30);
-        if (code != 0) {
-            state.SkipWithError(("the program failed: " + out).c_str());
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
             return;
         }
+        std::vector<std::string> env = Env;
+        env.push_back("FIRSTPAINT_FD=" + std::to_string(fds[1]));
+        auto start = std::chrono::steady_clock::now();
+        pid_t pid = xsession::Spawn(argv, env, "/dev/null");
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        char byte = 0;
+        bool painted = poll(&p, 1, 30000) == 1 && read(fds[0], &byte, 1) == 1;
+        auto end = std::chrono::steady_clock::now();
+        close(fds[0]);
+        int code = xsession::WaitFor(pid, 30);
+        if (!painted || code != 0) {
+            state.SkipWithError("the program did not paint and end normally");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
 
@@ -34,8 +54,8 @@ void BM_ViewerFirstPaint(benchmark::State& state) {
     RunProgram(state, {ORVANE_BENCH_DIR "/orvane_firstpaint", ORVANE_SAMPLE_GB});
 }
 
-BENCHMARK(BM_MinimalQtWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_ViewerFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_MinimalQtWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+BENCHMARK(BM_ViewerFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
 
 }  // namespace
 
