@@ -28,6 +28,17 @@ inline WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8
 
 bool IsInfoHeader(const BYTE* header) { return ReadDword(header) == sizeof(BITMAPINFOHEADER); }
 
+// No pixel value of any depth indexes more than 256 colours, and a larger
+// count would overflow the 16-bit byte size of the table.
+constexpr WORD kMostTableColors = 256;
+
+// The platform may state any colour count when it completes a header, and
+// writes as many entries as the header states on the way in. The block is
+// sized by DibPaletteSize, so the header must state exactly that count.
+void StateTableAsSized(BITMAPINFOHEADER* bi) {
+    if (bi->biClrUsed != 0) bi->biClrUsed = DibNumColors(bi);
+}
+
 // Puts the palette that was selected before back into the screen DC and lets it go.
 void RestorePaletteAndRelease(HDC dc, HPALETTE previous) {
     SelectPalette(dc, previous, TRUE);
@@ -70,7 +81,7 @@ WORD DibNumColors(const void* header) {
     WORD bits;
     if (IsInfoHeader(h)) {
         DWORD used = ReadDword(h + offsetof(BITMAPINFOHEADER, biClrUsed));
-        if (used != 0) return LOWORD(used);
+        if (used != 0) return LOWORD(used) < kMostTableColors ? LOWORD(used) : kMostTableColors;
         bits = ReadWord(h + offsetof(BITMAPINFOHEADER, biBitCount));
     } else {
         bits = ReadWord(h + offsetof(BITMAPCOREHEADER, bcBitCount));
@@ -167,6 +178,8 @@ PackedDib BitmapToDib(HBITMAP bitmap, HPALETTE palette) {
     std::memcpy(&info->bmiHeader, &bi, sizeof bi);
     GetDIBits(dc, bitmap, 0, static_cast<UINT>(bi.biHeight), nullptr, info, DIB_RGB_COLORS);
     std::memcpy(&bi, &info->bmiHeader, sizeof bi);
+    StateTableAsSized(&bi);
+    std::memcpy(&info->bmiHeader, &bi, sizeof bi);
     GlobalUnlock(block);
 
     if (bi.biSizeImage == 0) {
@@ -189,6 +202,7 @@ PackedDib BitmapToDib(HBITMAP bitmap, HPALETTE palette) {
         BYTE* bits = base + reinterpret_cast<BITMAPINFOHEADER*>(base)->biSize + DibPaletteSize(base);
         copied = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bi.biHeight), bits,
                            reinterpret_cast<BITMAPINFO*>(base), DIB_RGB_COLORS);
+        StateTableAsSized(reinterpret_cast<BITMAPINFOHEADER*>(base));
         GlobalUnlock(block);
     }
     if (copied == 0) {
