@@ -62,9 +62,13 @@ void CopyCommand(const Env& env, const std::string& window, const char* mnemonic
     Pause(600);
 }
 
+// The system's Python, which has the distribution's PIL, before any other
+// Python on the path.
+std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
 bool SameArea(const Env& env, const fs::path& shot, int x, int y, const fs::path& picture, std::string* why) {
     int code = -1;
-    *why = Sh(env, {"python3", SAME_AREA, shot.string(), std::to_string(x), std::to_string(y), picture.string()}, &code);
+    *why = Sh(env, {Python(), SAME_AREA, shot.string(), std::to_string(x), std::to_string(y), picture.string()}, &code);
     return code == 0;
 }
 

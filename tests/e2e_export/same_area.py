@@ -13,12 +13,14 @@ from PIL import Image
 def main():
     shot = Image.open(sys.argv[1]).convert("RGB")
     x, y = int(sys.argv[2]), int(sys.argv[3])
-    pic = Image.open(sys.argv[4]).convert("RGB")
+    opened = Image.open(sys.argv[4])
+    kind = opened.format
+    pic = opened.convert("RGB")
     w, h = pic.size
     area = shot.crop((x, y, x + w, y + h))
     a, b = list(area.getdata()), list(pic.getdata())
     wrong = [(i % w, i // w, p, q) for i, (p, q) in enumerate(zip(a, b)) if p != q]
-    print(f"{pic.format} {w}x{h}, {len(wrong)} pixels differ")
+    print(f"{kind} {w}x{h}, {len(wrong)} pixels differ")
     for px in wrong[:5]:
         print("  at %d,%d screen %s picture %s" % px)
     return 0 if not wrong and w > 0 and h > 0 else 1
