@@ -1,5 +1,6 @@
 // The probe for the set files beside the library, loading and unloading
 // sets, and what each leaves behind.
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,39 @@ TEST(Sets, ClearReportsDoneWhenTheFileCannotBeUnregistered) {
     EXPECT_EQ(q.Clear(1), 1);  // already unregistered
     EXPECT_EQ(FilledSlots(q), 0);
     EXPECT_FALSE(RemoveFontResource((q.Dir() + "/GBJ16.FON").c_str()));
+}
+
+int FontChanges = 0;
+LRESULT CountFontChanges(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_FONTCHANGE) ++FontChanges;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Top-level windows hear of a change of the registry, and of nothing else.
+TEST(Sets, FontChangeIsBroadcastOnlyWhenTheRegistryChanged) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = CountFontChanges;
+    wc.lpszClassName = "QorlFontChangeListener";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND listener = CreateWindow(wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    ASSERT_NE(listener, 0);
+    QorlCopy q;
+    q.MakeAndLoad({kGbj16});
+    if (!HasFatalFailure()) {
+        FontChanges = 0;
+        EXPECT_EQ(q.Clear(1), 1);
+        EXPECT_EQ(FontChanges, 0);
+        const TEXTMETRIC* metrics = nullptr;
+        ASSERT_EQ(q.Init(1, &metrics), 35);
+        EXPECT_EQ(FontChanges, 1);
+        EXPECT_EQ(q.Clear(1), 1);
+        EXPECT_EQ(FontChanges, 2);
+        EXPECT_EQ(q.Clear(1), 1);
+        EXPECT_EQ(FontChanges, 2);
+    }
+    DestroyWindow(listener);
+    UnregisterClass(wc.lpszClassName, 0);
 }
 
 // A file that is there but cannot be registered: the load fails, and only
