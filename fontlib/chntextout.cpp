@@ -91,7 +91,9 @@ extern "C" int16_t CHNTEXTOUT(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t
     const auto* text = reinterpret_cast<const unsigned char*>(str);
     int32_t pen = x;
     int16_t result = 0;
-    for (int16_t i = 0; i < count; ++i) {
+    // 32 bits: stepping over the second byte of a pair at the very end of a
+    // 32767-byte text must not wrap round to a negative index.
+    for (int32_t i = 0; i < count; ++i) {
         const unsigned char b = text[i];
         if (b == 0) break;
         // Nothing further along can be placed in 16-bit coordinates.
