@@ -179,7 +179,11 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CTLCOLOR: return 0;
-    case WM_NCDESTROY: Dialogs().erase(hwnd); break;
+    case WM_NCDESTROY:
+        Dialogs().erase(hwnd);
+        // A dialog that went with its owner must wake the loop that runs it.
+        PostMessage(0, WM_NULL, 0, 0);
+        break;
     default: break;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
