@@ -554,6 +554,17 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (now) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
     if (w->frame) w->frame->setEnabled(now);
     if (!now) {
+        // Qt disables an owner's windows with it; an owned window of ours keeps
+        // its own state, so a dialog stays usable while its owner is disabled.
+        for (HWND h : AllWindows()) {
+            Window* v = LookupWindow(h);
+            if (!v || !v->frame || !IsTopLevel(*v) || !v->enabled) continue;
+            for (HWND o = v->owner; o; o = LookupWindow(o) ? LookupWindow(o)->owner : 0)
+                if (o == hwnd) {
+                    v->frame->setEnabled(true);
+                    break;
+                }
+        }
         HWND f = GetFocus();
         if (f && (f == hwnd || IsChild(hwnd, f))) MoveFocus(0);
     }
