@@ -86,6 +86,9 @@ bool HaveSets() {
     return std::ifstream(SetPath("GBJ16.FON")).good() && std::ifstream(UNIFONT_HEX).good();
 }
 
+// The traditional set needs OpenCC as well; without it the build makes none.
+bool HaveSet(const char* file) { return HaveSets() && std::ifstream(SetPath(file)).good(); }
+
 struct SetShape {
     const char* file;
     const char* prefix;
@@ -97,8 +100,8 @@ struct SetShape {
 class Sets : public ::testing::TestWithParam<SetShape> {};
 
 TEST_P(Sets, FreeTypeReadsEveryFace) {
-    if (!HaveSets()) GTEST_SKIP() << "no Unifont on this machine: the build made no font sets";
     const SetShape& s = GetParam();
+    if (!HaveSet(s.file)) GTEST_SKIP() << s.file << " was not made on this machine";
     FreeTypeFile f(SetPath(s.file));
     ASSERT_TRUE(f.Open(0));
     ASSERT_EQ(f.face()->num_faces, s.faces);
@@ -158,6 +161,7 @@ TEST(Glyphs, EqualUnifontsBitmapOfTheCharacter) {
     };
     for (const GlyphCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.file << " " << std::hex << int{c.lead} << int{c.trail});
+        if (!HaveSet(c.file)) continue;
         const uint16_t rowSkip = std::strcmp(c.file, "CH16.FON") == 0 ? 0 : 470;
         const qorl::GlyphPlace place = qorl::MapGbPair(c.lead, c.trail, rowSkip);
         FreeTypeFile f(SetPath(c.file));
