@@ -38,5 +38,9 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool RunIdleHook();
 // Dispatches everything posted and every pending paint, then returns.
 void DispatchPending();
+// On Qt's offscreen platform with no test driving the loops, a modal window
+// would wait forever for a person who cannot see it: message boxes take
+// their first button, menus and file dialogs close without a choice.
+bool NobodyCanAnswer();
 
 }  // namespace plat

@@ -306,7 +306,7 @@ BOOL DestroyMenu(HMENU menu) {
 
 BOOL TrackPopupMenu(HMENU menu, UINT, int16_t x, int16_t y, int16_t, HWND owner, const RECT*) {
     if (!Get(menu) || !LookupWindow(owner)) return FALSE;
-    EnsureApplication();
+    if (NobodyCanAnswer()) return TRUE;
     UINT chosen = 0;
     {
         QMenu q(FrameWidgetOf(owner));

@@ -101,7 +101,7 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     ScriptedAnswer answer;
     if (TakeScriptedAnswer("GetOpenFileName", &answer)) return answer.result != 0 && Deliver(ofn, answer.text);
 
-    EnsureApplication();
+    if (NobodyCanAnswer()) return FALSE;
     QFileDialog dialog(FrameWidgetOf(TopLevelOf(ofn->hwndOwner)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -130,6 +130,11 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QueueChanged();
 }
 
+bool NobodyCanAnswer() {
+    EnsureApplication();
+    return !g_idleHook && QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
 bool RunIdleHook() {
     if (!g_idleHook) return false;
     // A copy, so a hook may replace itself while it runs.
@@ -305,6 +310,8 @@ DWORD GetTickCount(void) { return Now(); }
 }  // extern "C"
 
 void PlatformTest_SetIdleHook(std::function<void()> hook) { g_idleHook = std::move(hook); }
+
+bool PlatformTest_HasIdleHook() { return static_cast<bool>(g_idleHook); }
 
 void PlatformTest_Pump() {
     EnsureApplication();

@@ -54,6 +54,8 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     if (TakeScriptedAnswer("MessageBox", &answer)) return answer.result;
 
     EnsureApplication();
+    std::vector<ButtonChoice> buttons = ButtonsOf(style);
+    if (NobodyCanAnswer()) return buttons.front().id;
     QWidget* parent = FrameWidgetOf(TopLevelOf(owner));
     QMessageBox box(parent);
     box.setWindowTitle(QString::fromLocal8Bit(caption ? caption : "Error"));
@@ -63,7 +65,6 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     // window of the program; others only to the owner's.
     bool task = (style & (MB_TASKMODAL | MB_SYSTEMMODAL)) || !parent;
     box.setWindowModality(task ? Qt::ApplicationModal : Qt::WindowModal);
-    std::vector<ButtonChoice> buttons = ButtonsOf(style);
     QMessageBox::StandardButtons set;
     for (const ButtonChoice& b : buttons) set |= b.button;
     box.setStandardButtons(set);

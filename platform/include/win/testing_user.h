@@ -16,6 +16,7 @@
 // modal loop that it opened itself, so hooks are written as state machines.
 // An empty function removes the hook.
 void PlatformTest_SetIdleHook(std::function<void()> hook);
+bool PlatformTest_HasIdleHook();
 // Handles Qt's events and dispatches every posted message and paint until
 // nothing is left (for tests that run no message loop of their own). A
 // WM_QUIT stays queued.
@@ -49,7 +50,10 @@ void PlatformTest_MenuClose();
 bool PlatformTest_MenuPosition(POINT* pt);
 
 // ---------------------------------------------------------------- message boxes
-// A real message box is open (no scripted answer was armed for it).
+// A real message box is open (no scripted answer was armed for it). On Qt's
+// offscreen platform boxes, menus and file dialogs are shown only while an
+// idle hook is set, since only a test can answer them there; without one a
+// box answers with its first button and a menu or dialog chooses nothing.
 bool PlatformTest_MessageBoxOpen();
 std::string PlatformTest_MessageBoxText();
 // Clicks the box's button of that answer (IDOK, IDCANCEL, IDYES, ...).
