@@ -197,6 +197,7 @@ TEST_F(Draw, TheContextKeepsItsFontAndNothingIsDrawnForNoBytes) {
         EXPECT_EQ(SelectObject(cv.dc(), before), own);
     }
     DeleteObject(own);
+    EXPECT_EQ(q.ChnTextOut(0, 0, 0, "A\xB0\xA1", 3), 0);  // no context: nothing to draw on
 }
 
 // Pairs the set has no font for: beyond its last face, or beyond all 37
