@@ -72,8 +72,10 @@ int OpenPlain(LPCSTR path, int flags) {
         errno = EINVAL;
         return -1;
     }
+    // Opening a FIFO waits for its other end, which may never come: the open
+    // itself must not block. Reads and writes block as usual afterwards.
     int fd;
-    do fd = ::open(path, flags | O_CLOEXEC, 0666);
+    do fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat st;
@@ -82,6 +84,8 @@ int OpenPlain(LPCSTR path, int flags) {
         errno = EISDIR;
         return -1;
     }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     return fd;
 }
 
