@@ -176,6 +176,28 @@ TEST_F(GdiTest, BitBltConvertsBetweenMonochromeAndColour) {
     DeleteObject(mono);
 }
 
+TEST_F(GdiTest, BitBltCombinesSourceDestinationAndBrushBitByBit) {
+    Canvas src(1, 1, RGB(0x0F, 0xF0, 0x55));
+    HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0x00, 0xAA));
+    const struct {
+        DWORD rop;
+        COLORREF want;
+    } cases[] = {
+        {SRCCOPY, RGB(0x0F, 0xF0, 0x55)},    {NOTSRCCOPY, RGB(0xF0, 0x0F, 0xAA)},
+        {SRCPAINT, RGB(0x3F, 0xF6, 0xDD)},   {SRCAND, RGB(0x03, 0x60, 0x44)},
+        {SRCINVERT, RGB(0x3C, 0x96, 0x99)},  {PATINVERT, RGB(0xCC, 0x66, 0x66)},
+        {DSTINVERT, RGB(0xCC, 0x99, 0x33)},  {0x00C000CA, RGB(0x0F, 0x00, 0x00)},  // brush and source
+    };
+    for (const auto& c : cases) {
+        Canvas dst(1, 1, RGB(0x33, 0x66, 0xCC));
+        HGDIOBJ old = SelectObject(dst.dc, brush);
+        EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, c.rop));
+        EXPECT_EQ(dst.At(0, 0), c.want) << std::hex << c.rop;
+        SelectObject(dst.dc, old);
+    }
+    DeleteObject(brush);
+}
+
 TEST_F(GdiTest, BitBltRefusesWhatItCannotRead) {
     Canvas dst(2, 2);
     EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 2, 2, 0, 0, 0, SRCCOPY));
