@@ -5,6 +5,7 @@
 #include "mainwnd.h"
 
 #include "commands.h"
+#include "linewalk.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
@@ -66,18 +67,16 @@ int32_t ExtractAndStep(char* line, int32_t offset, int16_t* length) {
     return offset + n + (line[n + 1] == '\n' ? 1 : 0);
 }
 
-// Offset of display line n (0 <= n < LineCount), walking as the layout does.
+// Offset of display line n (0 <= n < LineCount): the layout's own walk from
+// the top, or the walk on from the line the last paint started at when that
+// lies before n.
 int32_t LineStart(int32_t n) {
-    int32_t line = 0;
-    int32_t offset = 0;
-    if (RememberedLine >= 0 && RememberedLine <= n && RememberedText == TextDocument.Text &&
-        RememberedWidth == ViewSettings.BytePerLine) {
-        line = RememberedLine;
-        offset = RememberedOffset;
-    }
-    char scratch[256];
-    int16_t length;
-    for (; line < n && offset < TextDocument.Size; ++line) offset = ExtractAndStep(scratch, offset, &length);
+    int32_t offset;
+    if (RememberedLine > 0 && RememberedLine <= n && RememberedText == TextDocument.Text &&
+        RememberedWidth == ViewSettings.BytePerLine)
+        offset = WalkLines(RememberedOffset, n - RememberedLine);
+    else
+        offset = LineOffset(n);
     RememberedLine = n;
     RememberedOffset = offset;
     RememberedText = TextDocument.Text;

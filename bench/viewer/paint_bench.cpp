@@ -10,6 +10,7 @@
 
 #include "document/document.h"
 #include "document/globals.h"
+#include "linewalk.h"
 #include "main.h"
 #include "mainwnd.h"
 #include "win/entry.h"
@@ -58,8 +59,14 @@ void BM_PaintAfterThumbToLastPage(benchmark::State& state) {
     state.counters["lines"] = TextDocument.LineCount;
 }
 
+// The part of that paint spent finding where its first line starts.
+void BM_WalkToLastPage(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(WalkLines(0, ViewGeometry.VScrollMax));
+}
+
 BENCHMARK(BM_PaintFirstPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintAfterThumbToLastPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkToLastPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
