@@ -185,7 +185,7 @@ TEST_F(GdiTest, SystemFaceWithoutItsFileIsHollowBoxes) {
         };
         EXPECT_EQ(ink(' '), 0);
         EXPECT_GT(ink('A'), 0);
-        EXPECT_EQ(face->glyphs['A'].offset, face->glyphs[0xE9].offset);
+        EXPECT_EQ(face->glyphs[0x41].offset, face->glyphs[0xE9].offset);  // 'A' and an accented letter alike
         EXPECT_EQ(face->glyphs[0x01].width, 8);
     }
 }
