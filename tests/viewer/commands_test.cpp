@@ -195,6 +195,7 @@ TEST(InChild, Open) {
             EXPECT_EQ(2, TextDocument.LineCount);
             EXPECT_EQ(0, ViewGeometry.VScrollPos);
             EXPECT_EQ(0, ViewGeometry.VScrollMax);
+            EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_VERT));
             RecordedOpenFileName ofn = PlatformTest_LastOpenFileName();
             EXPECT_EQ(72u, ofn.structSize);
             EXPECT_EQ(MainWindow, ofn.owner);

@@ -7,6 +7,7 @@
 #include "harness.h"
 #include "win/answerer.h"
 #include "win/testing.h"
+#include "win/testing_user.h"
 #include "win/user.h"
 
 namespace {
@@ -67,6 +68,14 @@ TEST(InChild, StartWithoutFile) {
         EXPECT_FALSE(Maximised());
         EXPECT_EQ("Tulvex v1.31", Caption());
         EXPECT_FALSE(TextDocument.Loaded);
+        // Nothing to scroll and nothing but the background.
+        EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_VERT));
+        EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
+        std::vector<uint32_t> px;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(PlatformTest_WindowPixels(MainWindow, &px, &w, &h));
+        ASSERT_GT(w * h, 0);
+        for (uint32_t p : px) ASSERT_EQ(0xFFFFFFu, p & 0xFFFFFFu);
     }});
     EXPECT_EQ(0, code);
 }
@@ -154,9 +163,9 @@ TEST(InChild, HoldOpen) {
     fs::path release = ChildArg("ORVANE_RELEASE");
     std::vector<Step> steps = {[] { std::ofstream(ChildSandbox() / "ready") << "up"; }};
     // Each idle moment looks for the release; the loop keeps running meanwhile.
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < 600; ++i)
         steps.push_back([release] {
-            if (!fs::exists(release)) usleep(5000);
+            if (!fs::exists(release)) usleep(30000);
         });
     bool released = false;
     steps.push_back([&] { released = fs::exists(release); });
