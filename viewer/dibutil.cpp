@@ -120,10 +120,15 @@ HBITMAP CaptureScreenBitmap(const RECT* rect) {
     // A rectangle wholly off the screen leaves nothing to copy; it gives 0
     // like an empty one rather than a bitmap of no pixels.
     if (w > 0 && h > 0) {
-        bitmap = CreateCompatibleBitmap(screen, static_cast<int16_t>(w), static_cast<int16_t>(h));
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), screen, x1, y1, SRCCOPY);
-        bitmap = SelectObject(memory, previous);
+        HBITMAP made = CreateCompatibleBitmap(screen, static_cast<int16_t>(w), static_cast<int16_t>(h));
+        HGDIOBJ previous = made ? SelectObject(memory, made) : 0;
+        if (previous) {
+            BitBlt(memory, 0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h), screen, x1, y1, SRCCOPY);
+            bitmap = SelectObject(memory, previous);
+        } else if (made) {
+            // Nothing was copied into it: a bitmap of nothing is not a capture.
+            DeleteObject(made);
+        }
     }
     DeleteDC(screen);
     DeleteDC(memory);

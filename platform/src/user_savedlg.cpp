@@ -4,16 +4,23 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstring>
 #include <string>
 
+#include "user_loop.h"
 #include "user_window.h"
 #include "win/answerer.h"
 #include "win/commdlg.h"
+#include "win/testing_savedlg.h"
 
 namespace {
+
+// The dialog while it is open, for tests to work it.
+QPointer<QFileDialog> g_saveDialog;
 
 struct FilterPair {
     QString description;
@@ -101,39 +108,62 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
     QStringList names;
     for (const FilterPair& f : filters) names << QtFilterName(f);
 
-    QFileDialog dialog(plat::FrameWidgetOf(ofn->hwndOwner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (plat::NobodyCanAnswer()) return FALSE;
+    // On the heap and watched: destroying the owner while the dialog is open
+    // takes the dialog with it.
+    QPointer<QFileDialog> dialog = new QFileDialog(plat::FrameWidgetOf(plat::TopLevelOf(ofn->hwndOwner)));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     // The caller replaces an existing file without asking, as it always did.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(title.empty() ? QStringLiteral("Save As") : QString::fromLocal8Bit(title.c_str()));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowTitle(title.empty() ? QStringLiteral("Save As") : QString::fromLocal8Bit(title.c_str()));
     if (!names.isEmpty()) {
-        dialog.setNameFilters(names);
+        dialog->setNameFilters(names);
         const DWORD index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= names.size() ? ofn->nFilterIndex : 1;
-        dialog.selectNameFilter(names[static_cast<int>(index - 1)]);
+        dialog->selectNameFilter(names[static_cast<int>(index - 1)]);
     }
-    if (ofn->lpstrDefExt && *ofn->lpstrDefExt) dialog.setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
-    dialog.setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
+    if (ofn->lpstrDefExt && *ofn->lpstrDefExt) dialog->setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
+    dialog->setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
     if (ofn->lpstrFile[0]) {
         const size_t len = strnlen(ofn->lpstrFile, ofn->nMaxFile);
-        dialog.selectFile(QFile::decodeName(QByteArray(ofn->lpstrFile, static_cast<int>(len))));
+        dialog->selectFile(QFile::decodeName(QByteArray(ofn->lpstrFile, static_cast<int>(len))));
     }
 
-    for (;;) {
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            plat::Record({"GetSaveFileName", ofn->hwndOwner, std::string(), title,
-                          static_cast<UINT>(ofn->Flags & 0xFFFFu)});
-            return FALSE;
-        }
-        const QByteArray chosen = QFile::encodeName(dialog.selectedFiles().first());
+    g_saveDialog = dialog;
+    BOOL ok = FALSE;
+    while (dialog && dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
+        const QByteArray chosen = QFile::encodeName(dialog->selectedFiles().first());
         std::string path(chosen.constData(), static_cast<size_t>(chosen.size()));
         // A folder that does not exist keeps the dialog open, as the flag asks.
         if ((ofn->Flags & OFN_PATHMUSTEXIST) && !FolderExists(path)) continue;
-        const DWORD index = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
-        const BOOL ok = Deliver(ofn, path, index);
-        plat::Record({"GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
-                      static_cast<UINT>(ofn->Flags & 0xFFFFu)});
-        return ok;
+        const DWORD index = static_cast<DWORD>(names.indexOf(dialog->selectedNameFilter()) + 1);
+        ok = Deliver(ofn, path, index);
+        break;
     }
+    delete dialog.data();
+    g_saveDialog = nullptr;
+    plat::Record({"GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
+                  static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+    return ok;
+}
+
+bool PlatformTest_SaveDialogOpen() { return !g_saveDialog.isNull() && g_saveDialog->isVisible(); }
+
+bool PlatformTest_SaveDialogAccept(const char* typed) {
+    if (!PlatformTest_SaveDialogOpen() || !typed) return false;
+    // The name field is the dialog's one line edit that takes a file name.
+    if (auto* field = g_saveDialog->findChild<QLineEdit*>("fileNameEdit")) {
+        field->setText(QFile::decodeName(QByteArray(typed)));
+    } else {
+        g_saveDialog->selectFile(QFile::decodeName(QByteArray(typed)));
+    }
+    static_cast<QDialog*>(g_saveDialog.data())->accept();  // as the Save button does
+    return true;
+}
+
+bool PlatformTest_SaveDialogCancel() {
+    if (!PlatformTest_SaveDialogOpen()) return false;
+    g_saveDialog->reject();
+    return true;
 }

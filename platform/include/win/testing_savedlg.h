@@ -1,0 +1,10 @@
+// Driving the save dialog from inside the program, for tests: the dialog is
+// a real one while no scripted answer is armed for "GetSaveFileName".
+#pragma once
+
+// A real save dialog is showing.
+bool PlatformTest_SaveDialogOpen();
+// Types the name into the dialog's file name field and presses Save, as a
+// person does; false when no dialog is open.
+bool PlatformTest_SaveDialogAccept(const char* typed);
+bool PlatformTest_SaveDialogCancel();
