@@ -280,6 +280,8 @@ BOOL GetCursorPos(POINT* pt) {
     return TRUE;
 }
 
+// The shape on the screen follows the class cursor of the window under the
+// mouse; this keeps the program's notion of the current cursor.
 HCURSOR SetCursor(HCURSOR cursor) {
     static HCURSOR current = 0;
     HCURSOR old = current;

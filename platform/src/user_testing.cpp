@@ -1,6 +1,8 @@
 // Test driving: real Qt input events sent to the widgets of windows, scroll
 // bar actions, and the pixels of a window's surface.
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -174,5 +176,23 @@ bool PlatformTest_Resize(HWND hwnd, int16_t width, int16_t height) {
     // As a person drags the frame: Qt resizes the widget, the layer follows.
     w->frame->resize(width, height);
     LayoutWindow(hwnd);
+    return true;
+}
+
+bool PlatformTest_ShownPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
+    QWidget* v = ClientWidget(hwnd);
+    if (!v) return false;
+    // What the widget paints, in device pixels (twice the surface's size on
+    // a screen of ratio 2).
+    QImage img = v->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (width) *width = img.width();
+    if (height) *height = img.height();
+    if (pixels) {
+        pixels->resize(static_cast<size_t>(img.width()) * static_cast<size_t>(img.height()));
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(img.width()) + static_cast<size_t>(x)] =
+                    reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x] & 0x00FFFFFFu;
+    }
     return true;
 }

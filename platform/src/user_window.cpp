@@ -233,7 +233,12 @@ WORD SetClassWord(HWND hwnd, int16_t index, WORD value) {
     WORD old = 0;
     switch (index) {
     case GCW_HBRBACKGROUND: old = w->cls->background; w->cls->background = value; break;
-    case GCW_HCURSOR: old = w->cls->cursor; w->cls->cursor = value; break;
+    case GCW_HCURSOR:
+        old = w->cls->cursor;
+        w->cls->cursor = value;
+        for (HWND h : g_order)
+            if (Window* o = LookupWindow(h); o && o->cls == w->cls && o->frame) o->frame->view()->setCursor(CursorOf(value));
+        break;
     case GCW_HICON:
         old = w->cls->icon;
         w->cls->icon = value;
@@ -331,6 +336,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
         if (cls->icon) w->frame->setWindowIcon(IconOf(cls->icon));
     }
     w->frame->setEnabled(w->enabled);
+    if (cls->cursor) w->frame->view()->setCursor(CursorOf(cls->cursor));
     g_order.push_back(hwnd);
     if (parent) {
         if (child) parent->children.push_back(hwnd);

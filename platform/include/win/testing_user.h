@@ -110,6 +110,8 @@ int32_t PlatformTest_ScrollBarValue(HWND hwnd, int16_t bar);
 // ---------------------------------------------------------------- windows
 // The client surface of a window as it stands (0x00RRGGBB, rows top first).
 bool PlatformTest_WindowPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
+// The client area as its widget shows it, in device pixels.
+bool PlatformTest_ShownPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
 // One pixel as a COLORREF; 0xFFFFFFFF outside the surface.
 COLORREF PlatformTest_WindowPixel(HWND hwnd, int32_t x, int32_t y);
 // Resizes a window's frame as a person dragging its border would.
