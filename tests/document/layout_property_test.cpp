@@ -62,10 +62,11 @@ ModelLayout Model(std::string t, int32_t b) {
 // Runs of one kind of byte, so the eight-byte skips meet every neighbour.
 std::string RandomText(std::mt19937& rng) {
     std::string s;
-    const size_t target = rng() % 700;
+    const size_t target = rng() % 1500;
     while (s.size() < target) {
-        size_t run = 1 + rng() % 24;
         unsigned kind = rng() % 8;
+        // Long runs of lead bytes fill whole 64-byte blocks, as Chinese text does.
+        size_t run = 1 + rng() % (kind == 0 ? 200 : 24);
         for (size_t k = 0; k < run; ++k) {
             switch (kind) {
             case 0: s += static_cast<char>(0xA1 + rng() % 0x5F); break;  // lead bytes
@@ -88,10 +89,12 @@ class LayoutProperty : public DocumentTest {};
 }  // namespace
 
 TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
-    std::mt19937 rng(20261222);
     auto buf = std::make_unique<char[]>(kLineBufferBytes);
     const int16_t oddWidths[] = {-7, 0, 254, 300, 32767};
-    for (int round = 0; round < 3000; ++round) {
+    for (bool wide : {true, false}) {
+    SCOPED_TRACE(LayoutTest_UseWideInstructions(wide) ? "wide vectors" : "narrow vectors");
+    std::mt19937 rng(20261222);
+    for (int round = 0; round < 2000; ++round) {
         const int16_t b = round % 10 == 9 ? oddWidths[rng() % 5] : static_cast<int16_t>(1 + rng() % 253);
         ViewSettings.BytePerLine = b;
         const std::string original = RandomText(rng);
@@ -122,4 +125,6 @@ TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
         ASSERT_EQ(n, count);
         ASSERT_EQ(LineOffset(count + 1), TextDocument.Size);
     }
+    }
+    LayoutTest_UseWideInstructions(true);
 }

@@ -3,12 +3,19 @@
 // Columns and bytes advance together (a two-byte character is two columns),
 // so a display line is simply the bytes from its start up to the first
 // newline that is not the second half of a character, or up to the first
-// character boundary at or past the width. The walk only has to respect
-// character boundaries; runs of eight bytes that keep the boundary where it
-// was are skipped whole, which keeps a pass over a large text cheap.
+// character boundary at or past the width. Counting lines therefore needs
+// only two facts about each byte: whether it is the second half of a
+// character, and whether it is a newline (or a carriage return to blank).
+// Both are found for 64 bytes at a time, with the character pairing carried
+// from block to block, and the lines are then read off those masks.
 #include "document/layout.h"
 
+#include <climits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "document/document.h"
 #include "document/viewsettings.h"
@@ -19,53 +26,185 @@ constexpr unsigned char kNewline = 10;
 constexpr unsigned char kReturn = 13;
 constexpr unsigned char kLeadMin = 0xA1;
 constexpr int32_t kMaxWidth = kLineBufferBytes - 3;
+constexpr size_t kBlock = 64;
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHigh = 0x8080808080808080ull;
+// Bit n of each mask stands for byte n of a 64-byte block.
+struct ByteMasks {
+    uint64_t high = 0;     // 0xA1 or more: a lead byte unless it is a second half
+    uint64_t newline = 0;
+    uint64_t ret = 0;      // carriage returns
+};
 
-// Eight bytes, all 0xA1 or more, starting on a boundary: four whole
-// two-byte characters, so the next boundary is eight bytes on.
-bool AllLeadBytes(uint64_t x) {
-    uint64_t low7AtLeast21 = ((x & ~kHigh) + 0x5F5F5F5F5F5F5F5Full) & kHigh;
-    return (x & low7AtLeast21 & kHigh) == kHigh;
+// Carriage returns are rare: the block is first asked whether it holds any,
+// and only then are they located.
+#if defined(__SSE2__)
+struct Sse2 {
+    template <bool wantReturns>
+    [[gnu::always_inline]] static inline ByteMasks Classify(const unsigned char* p) {
+        const __m128i leadMin = _mm_set1_epi8(static_cast<char>(kLeadMin));
+        const __m128i nl = _mm_set1_epi8(kNewline);
+        const __m128i cr = _mm_set1_epi8(kReturn);
+        ByteMasks m;
+        __m128i anyReturn = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            m.high |= Bits(_mm_cmpeq_epi8(_mm_max_epu8(x, leadMin), x), k);
+            m.newline |= Bits(_mm_cmpeq_epi8(x, nl), k);
+            if (wantReturns) anyReturn = _mm_or_si128(anyReturn, _mm_cmpeq_epi8(x, cr));
+        }
+        if (wantReturns && _mm_movemask_epi8(anyReturn) != 0)
+            for (int k = 0; k < 4; ++k)
+                m.ret |= Bits(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), cr), k);
+        return m;
+    }
+    static inline uint64_t Bits(__m128i v, int k) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))) << (16 * k);
+    }
+};
+
+// The same sixteen-byte steps, 32 bytes at a time, for processors that can.
+struct Avx2 {
+    template <bool wantReturns>
+    [[gnu::target("avx2")]] static inline ByteMasks Classify(const unsigned char* p) {
+        const __m256i leadMin = _mm256_set1_epi8(static_cast<char>(kLeadMin));
+        const __m256i nl = _mm256_set1_epi8(kNewline);
+        const __m256i cr = _mm256_set1_epi8(kReturn);
+        __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        ByteMasks m;
+        m.high = Bits(_mm256_cmpeq_epi8(_mm256_max_epu8(lo, leadMin), lo), _mm256_cmpeq_epi8(_mm256_max_epu8(hi, leadMin), hi));
+        m.newline = Bits(_mm256_cmpeq_epi8(lo, nl), _mm256_cmpeq_epi8(hi, nl));
+        if (wantReturns) {
+            __m256i rlo = _mm256_cmpeq_epi8(lo, cr), rhi = _mm256_cmpeq_epi8(hi, cr);
+            if (!_mm256_testz_si256(_mm256_or_si256(rlo, rhi), _mm256_or_si256(rlo, rhi))) m.ret = Bits(rlo, rhi);
+        }
+        return m;
+    }
+    [[gnu::target("avx2")]] static inline uint64_t Bits(__m256i lo, __m256i hi) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo))) |
+               (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
+    }
+};
+#endif
+
+// Without vector instructions, byte by byte.
+struct Plain {
+    template <bool wantReturns>
+    static inline ByteMasks Classify(const unsigned char* p) {
+        ByteMasks m;
+        for (size_t k = 0; k < kBlock; ++k) {
+            m.high |= static_cast<uint64_t>(p[k] >= kLeadMin) << k;
+            m.newline |= static_cast<uint64_t>(p[k] == kNewline) << k;
+            if (wantReturns) m.ret |= static_cast<uint64_t>(p[k] == kReturn) << k;
+        }
+        return m;
+    }
+};
+
+// Second halves of characters within a block of high-byte mask `high`, when
+// byte 0 is a second half itself if `carry` is 1. In a run of high bytes that
+// starts on a character, the bytes at odd distance from the run's start are
+// second halves, and so is the byte after a run of odd length. One
+// subtraction finds the parity of every run at once: the borrow runs through
+// each run from its start and lands on the byte after it.
+inline uint64_t RunCode(uint64_t high, uint64_t carry) {
+    constexpr uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+    uint64_t starters = high & ~carry;
+    return (((starters << 1) | kOdd) - starters) ^ kOdd;
 }
 
-bool HasByte(uint64_t x, unsigned char b) {
-    uint64_t y = x ^ (kOnes * b);
-    return ((y - kOnes) & ~y & kHigh) != 0;
+inline uint64_t SecondHalves(uint64_t high, uint64_t carry) { return RunCode(high, carry) ^ (high | carry); }
+
+// 1 when the block's last byte leads a character into the next block. Only
+// a block of high bytes alone passes the incoming state on; otherwise the
+// last run starts after a byte that ends a character, whatever came before,
+// so the next state does not wait for this one.
+inline uint64_t CarryOut(uint64_t high, uint64_t carry) {
+    return high == ~0ull ? carry : (RunCode(high, 0) & high) >> 63;
 }
 
-// Eight bytes below 0x80 with no newline or carriage return: eight
-// single-byte characters.
-bool AllPlainBytes(uint64_t x) {
-    return (x & kHigh) == 0 && !HasByte(x, kNewline) && !HasByte(x, kReturn);
-}
+struct LayoutResult {
+    int32_t lines = 0;
+    size_t next = 0;  // start of the line after the last one counted
+    size_t widest = 0;
+};
 
-// Walks characters from the boundary at i while i < limit; stops at a
-// newline that starts a character. With fixReturns, each carriage return
-// that starts a character becomes a space. Returns where the walk stopped:
-// the newline, or the first boundary at or past limit (at most limit + 1).
-template <bool fixReturns>
-size_t WalkLine(unsigned char* t, size_t i, size_t limit) {
-    while (i < limit) {
-        if (i + 8 <= limit) {
-            uint64_t x;
-            std::memcpy(&x, t + i, 8);
-            if (AllLeadBytes(x) || AllPlainBytes(x)) {
-                i += 8;
+// Lays out up to maxLines display lines from offset 0. A line that would
+// reach past the end of the text has no end and is not counted; with the
+// text's final newline that is only a line whose last character took that
+// newline as its second half.
+template <bool fixReturns, class Bytes>
+LayoutResult Layout(unsigned char* t, size_t size, size_t width, int32_t maxLines) {
+    int32_t lines = 0;
+    size_t widest = 0;
+    bool wrapped = false;
+    size_t s = 0;
+    uint64_t carry = 0;
+    for (size_t base = 0; base < size && lines < maxLines; base += kBlock) {
+        ByteMasks m;
+        if (base + kBlock <= size + 1) {
+            m = Bytes::template Classify<fixReturns>(t + base);  // within the text and its NUL
+        } else {
+            unsigned char tail[kBlock] = {};
+            std::memcpy(tail, t + base, size + 1 - base);
+            m = Bytes::template Classify<fixReturns>(tail);
+        }
+        const uint64_t halves = SecondHalves(m.high, carry);
+        carry = CarryOut(m.high, carry);
+        const uint64_t newlines = m.newline & ~halves;
+        if (fixReturns) {
+            for (uint64_t cr = m.ret & ~halves; cr; cr &= cr - 1)
+                t[base + static_cast<size_t>(__builtin_ctzll(cr))] = ' ';
+        }
+        const size_t blockEnd = base + kBlock;
+        while (s < blockEnd && lines < maxLines) {
+            uint64_t ahead = s > base ? newlines & (~0ull << (s - base)) : newlines;
+            size_t nl = ahead ? base + static_cast<size_t>(__builtin_ctzll(ahead)) : SIZE_MAX;
+            size_t e = s + width;
+            if ((nl < e ? nl : e) >= blockEnd) break;  // the line ends in a later block
+            if (nl < e) {
+                if (!wrapped && nl - s > widest) widest = nl - s;
+                ++lines;
+                s = nl + 1;
                 continue;
             }
+            if (e > size) {
+                s = SIZE_MAX;  // runs out before it is full
+                break;
+            }
+            // Broken by width: the line ends at the first character boundary
+            // at or past e, and takes a newline right after it along.
+            size_t end = e + ((halves >> (e - base)) & 1u);
+            if (end < size && t[end] == kNewline) ++end;
+            ++lines;
+            widest = width;
+            wrapped = true;
+            s = end;
         }
-        unsigned char c = t[i];
-        if (c >= kLeadMin) {
-            i += 2;
-            continue;
-        }
-        if (c == kNewline) break;
-        if (fixReturns && c == kReturn) t[i] = ' ';
-        ++i;
     }
-    return i;
+    return LayoutResult{lines, s < size ? s : size, widest};
+}
+
+#if defined(__SSE2__)
+template <bool fixReturns>
+// Flattened, so the whole walk is compiled for the wider instructions.
+[[gnu::target("avx2"), gnu::flatten]] LayoutResult LayoutAvx2(unsigned char* t, size_t size, size_t width, int32_t maxLines) {
+    return Layout<fixReturns, Avx2>(t, size, width, maxLines);
+}
+#endif
+
+#if defined(__SSE2__)
+bool g_wide = __builtin_cpu_supports("avx2");
+#endif
+
+template <bool fixReturns>
+LayoutResult LayoutText(unsigned char* t, size_t size, size_t width, int32_t maxLines) {
+#if defined(__SSE2__)
+    if (g_wide) return LayoutAvx2<fixReturns>(t, size, width, maxLines);
+    return Layout<fixReturns, Sse2>(t, size, width, maxLines);
+#else
+    return Layout<fixReturns, Plain>(t, size, width, maxLines);
+#endif
 }
 
 unsigned char* TextBytes() { return reinterpret_cast<unsigned char*>(TextDocument.Text); }
@@ -74,13 +213,7 @@ size_t TextSize() {
     return TextDocument.Text && TextDocument.Size > 0 ? static_cast<size_t>(TextDocument.Size) : 0;
 }
 
-// Start of the line after the one starting at s (never past size).
-size_t NextLine(unsigned char* t, size_t s, size_t size, size_t width) {
-    size_t limit = s + width < size ? s + width : size;
-    size_t i = WalkLine<false>(t, s, limit);
-    if (i < size && t[i] == kNewline) ++i;
-    return i < size ? i : size;
-}
+size_t Width() { return static_cast<size_t>(LayoutWidth()); }
 
 }  // namespace
 
@@ -90,59 +223,40 @@ int32_t LayoutWidth() {
 }
 
 int32_t CountLines() {
-    unsigned char* t = TextBytes();
-    size_t size = TextSize();
-    size_t width = static_cast<size_t>(LayoutWidth());
-    int32_t lines = 0;
-    size_t widest = 0;
-    bool wrapped = false;
-    size_t s = 0;
-    while (s < size) {
-        size_t limit = s + width < size ? s + width : size;
-        size_t i = WalkLine<true>(t, s, limit);
-        if (i < limit) {
-            // Ended by a newline.
-            if (!wrapped && i - s > widest) widest = i - s;
-            ++lines;
-            s = i + 1;
-        } else if (i - s >= width) {
-            ++lines;
-            widest = width;
-            wrapped = true;
-            if (i < size && t[i] == kNewline) ++i;
-            s = i;
-        } else {
-            // The text ran out inside a character or before the width: a
-            // line without an end is not a line.
-            break;
-        }
-    }
-    TextDocument.Width = static_cast<int16_t>(widest * 8);
-    return lines;
+    LayoutResult r = LayoutText<true>(TextBytes(), TextSize(), Width(), INT32_MAX);
+    TextDocument.Width = static_cast<int16_t>(r.widest * 8);
+    return r.lines;
 }
 
 int32_t LineOffset(int32_t n) {
-    unsigned char* t = TextBytes();
-    size_t size = TextSize();
-    size_t width = static_cast<size_t>(LayoutWidth());
-    size_t offset = 0;
-    for (int32_t k = 0; k < n && offset < size; ++k) offset = NextLine(t, offset, size, width);
-    return static_cast<int32_t>(offset);
+    if (n <= 0) return 0;
+    LayoutResult r = LayoutText<false>(TextBytes(), TextSize(), Width(), n);
+    return static_cast<int32_t>(r.lines == n ? r.next : TextSize());
 }
 
 int16_t ExtractLine(LPSTR buffer, int32_t offset) {
-    unsigned char* t = TextBytes();
-    size_t size = TextSize();
-    size_t width = static_cast<size_t>(LayoutWidth());
+    const unsigned char* t = TextBytes();
+    const size_t size = TextSize();
     size_t s = offset < 0 ? 0 : static_cast<size_t>(offset);
     if (s > size) s = size;
-    size_t limit = s + width < size ? s + width : size;
-    // At most limit + 1: a lead byte as the last text byte could take the
-    // NUL as its second half, but nothing beyond it.
-    size_t end = WalkLine<false>(t, s, limit);
-    size_t k = end - s;
+    const size_t limit = s + Width() < size ? s + Width() : size;
+    // Stops at most one byte past limit: a lead byte just before it takes
+    // its second half along, which is at worst the NUL after the text.
+    size_t i = s;
+    while (i < limit && t[i] != kNewline) i += t[i] >= kLeadMin ? 2 : 1;
+    size_t k = i - s;
     if (k > 0) std::memcpy(buffer, t + s, k);
     buffer[k] = '\0';
-    buffer[k + 1] = (end < size && t[end] == kNewline) ? '\n' : '\0';
+    buffer[k + 1] = (i < size && t[i] == kNewline) ? '\n' : '\0';
     return static_cast<int16_t>(k);
+}
+
+bool LayoutTest_UseWideInstructions(bool wide) {
+#if defined(__SSE2__)
+    g_wide = wide && __builtin_cpu_supports("avx2");
+    return g_wide;
+#else
+    (void)wide;
+    return false;
+#endif
 }

@@ -33,3 +33,8 @@ int32_t LineOffset(int32_t n);
 // is a newline when the line consumed one, so the next line starts at
 // offset + k + (buffer[k + 1] == '\n').
 int16_t ExtractLine(LPSTR buffer, int32_t offset);
+
+// Test hook: walk with the processor's widest vector instructions (the
+// default) or with the narrower ones every x86-64 has, so tests can compare
+// both. Returns whether the wide ones are now in use.
+bool LayoutTest_UseWideInstructions(bool wide);

@@ -1,0 +1,124 @@
+// Loading and laying out a large GB2312 text, beside the cheapest possible
+// pass over the same bytes: a memchr newline count. The target is at most
+// four times the memchr time for open plus count.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "document/document.h"
+#include "document/viewsettings.h"
+#include "win/answerer.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 8u << 20;
+
+// Chinese paragraphs of 20 to 400 characters with GB punctuation and now and
+// then a line of ASCII, like the essays of the samples but 8 MB of them.
+std::string MakeGbText() {
+    std::mt19937 rng(8);
+    std::string s;
+    s.reserve(kTextBytes + 1024);
+    while (s.size() < kTextBytes) {
+        if (rng() % 16 == 0) {
+            s += "Chapter ";
+            s += std::to_string(rng() % 1000);
+            s += '\n';
+        }
+        size_t chars = 20 + rng() % 380;
+        for (size_t i = 0; i < chars; ++i) {
+            if (rng() % 12 == 0) {
+                s += "\xA3\xAC";  // full-width comma
+            } else {
+                s += static_cast<char>(0xB0 + rng() % 0x48);
+                s += static_cast<char>(0xA1 + rng() % 0x5E);
+            }
+        }
+        s += "\xA1\xA3\n";  // full stop
+    }
+    return s;
+}
+
+struct Fixture {
+    std::string path;
+    Fixture() {
+        char name[] = "/tmp/orvane-bench-XXXXXX";
+        int fd = mkstemp(name);
+        std::string text = MakeGbText();
+        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+        close(fd);
+        path = name;
+    }
+    ~Fixture() { unlink(path.c_str()); }
+};
+
+const Fixture& Data() {
+    static Fixture f;
+    return f;
+}
+
+void BM_OpenDocumentAndCountLines(benchmark::State& state) {
+    ViewSettings = kDefaultViewSettings;
+    for (auto _ : state) {
+        if (OpenDocument(Data().path.c_str()) != 1) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(TextDocument.LineCount);
+        PlatformTest_ClearRecorded();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * TextDocument.Size);
+    state.counters["lines"] = TextDocument.LineCount;
+    ReleaseDocument();
+}
+
+void BM_CountLines(benchmark::State& state) {
+    ViewSettings = kDefaultViewSettings;
+    ViewSettings.BytePerLine = static_cast<int16_t>(state.range(0));
+    LayoutTest_UseWideInstructions(state.range(1) != 0);
+    OpenDocument(Data().path.c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(TextDocument.LineCount = CountLines());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * TextDocument.Size);
+    ReleaseDocument();
+    PlatformTest_ClearRecorded();
+    LayoutTest_UseWideInstructions(true);
+}
+
+void BM_MemchrNewlineCount(benchmark::State& state) {
+    OpenDocument(Data().path.c_str());
+    const char* p0 = TextDocument.Text;
+    const size_t size = static_cast<size_t>(TextDocument.Size);
+    for (auto _ : state) {
+        size_t lines = 0;
+        const char* p = p0;
+        const char* end = p0 + size;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))))) {
+            ++lines;
+            ++p;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    ReleaseDocument();
+    PlatformTest_ClearRecorded();
+}
+
+void BM_LineOffsetOfLastLine(benchmark::State& state) {
+    ViewSettings = kDefaultViewSettings;
+    OpenDocument(Data().path.c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(LineOffset(TextDocument.LineCount - 1));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * TextDocument.Size);
+    ReleaseDocument();
+    PlatformTest_ClearRecorded();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenDocumentAndCountLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrNewlineCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLines)->Args({80,1})->Args({80,0})->Args({253,1})->Args({253,0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineOffsetOfLastLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
