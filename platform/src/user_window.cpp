@@ -366,6 +366,9 @@ BOOL DestroyWindow(HWND hwnd) {
     for (HWND h : AllWindows())
         if (Window* o = LookupWindow(h); o && o->owner == hwnd) DestroyWindow(h);
     if (w->frame && w->visible) w->frame->hide();
+    HWND focus = GetFocus();
+    bool hadFocus = focus && (focus == hwnd || IsChild(hwnd, focus));
+    HWND heir = IsTopLevel(*w) ? w->owner : 0;
     ForgetInputState(hwnd);
     SendMessage(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> kids = w->children;
@@ -383,6 +386,9 @@ BOOL DestroyWindow(HWND hwnd) {
         w->frame->deleteLater();
     }
     delete w;
+    // A window that goes with the focus hands it to its owner, as closing a
+    // dialog gives the keyboard back to the window that opened it.
+    if (hadFocus && GetFocus() == 0 && IsWindowEnabled(heir)) MoveFocus(heir);
     return TRUE;
 }
 

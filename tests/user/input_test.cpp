@@ -118,6 +118,18 @@ TEST_F(InputTest, SetFocusTellsBothWindows) {
     EXPECT_EQ(Count(h_, WM_KEYDOWN), 0);
 }
 
+TEST_F(InputTest, AnOwnedWindowTakesTheFocusAndGivesItBackWhenItGoes) {
+    SetFocus(h_);
+    MessageLog().clear();
+    HWND dialog = MakeWindow(WS_POPUP | WS_CAPTION, h_, 60, 60, 100, 80);
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    EXPECT_EQ(GetFocus(), dialog);
+    EXPECT_EQ(Last(h_, WM_KILLFOCUS).wParam, dialog);
+    DestroyWindow(dialog);
+    EXPECT_EQ(GetFocus(), h_);
+    EXPECT_EQ(Count(h_, WM_SETFOCUS), 1);
+}
+
 TEST_F(InputTest, MessageBoxTakesTheFocusWhileOpenAndGivesItBack) {
     SetFocus(h_);
     MessageLog().clear();
