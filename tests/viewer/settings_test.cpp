@@ -30,6 +30,8 @@ struct SettingsCase {
     Keys written;  // all ten keys after the exit
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
 }  // namespace
 
 class SettingsRoundTrip : public ::testing::TestWithParam<SettingsCase> {};
