@@ -111,12 +111,15 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
     const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
     Drag(env, window, x2, y2, x1, y1);  // from the lower right: the corners come out of order
     CopyCommand(env, window, "l");
-    const fs::path clip = home / "clip.png";
-    Sh(env, {"sh", "-c", "xclip -selection clipboard -t image/png -o > '" + clip.string() + "'"}, &code);
-    ASSERT_EQ(code, 0) << "the clipboard holds no PNG image";
     std::string why;
-    EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, clip, &why)) << why;
-    EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
+    for (const char* type : {"png", "bmp"}) {
+        const fs::path clip = home / (std::string("clip.") + type);
+        Sh(env, {"sh", "-c", std::string("xclip -selection clipboard -t image/") + type + " -o > '" + clip.string() + "'"},
+           &code);
+        ASSERT_EQ(code, 0) << "the clipboard gives no image/" << type;
+        EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, clip, &why)) << type << ": " << why;
+        EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
+    }
 
     // The same area saved under a name typed without an extension.
     Drag(env, window, x1, y1, x2, y2);
