@@ -59,13 +59,18 @@ void BM_PaintAfterThumbToLastPage(benchmark::State& state) {
     state.counters["lines"] = TextDocument.LineCount;
 }
 
-// The part of that paint spent finding where its first line starts.
+// The part of that paint spent finding where its first line starts: the
+// layout's walk from the top, and the paint's own walk on from a known line.
+void BM_LineOffsetOfLastPage(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(LineOffset(ViewGeometry.VScrollMax));
+}
 void BM_WalkToLastPage(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WalkLines(0, ViewGeometry.VScrollMax));
 }
 
 BENCHMARK(BM_PaintFirstPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintAfterThumbToLastPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineOffsetOfLastPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkToLastPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
