@@ -40,8 +40,15 @@ bool TargetOfWindow(HWND hwnd, bool, WindowTarget* out) {
 
 void WindowDCReleased(HWND hwnd, const RECT& touched) { ShowSurfaceRect(hwnd, touched); }
 
+// A class background is a brush or a system colour + 1. So the two can never
+// be mistaken for each other, the numbers a system colour can take are kept
+// out of use as handles, taken (as nothing) before the layer makes anything.
+constexpr HANDLE kLastSysColorValue = 32;
+
 // GetDC of a window draws into its surface from the first window on.
 [[maybe_unused]] const bool g_hooksInstalled = [] {
+    for (HANDLE i = 0; i < kLastSysColorValue; ++i)
+        if (HandleAlloc(ObjectKind::None, nullptr, true) >= kLastSysColorValue) break;
     SetWindowSurfaceHooks(&TargetOfWindow, &WindowDCReleased);
     return true;
 }();
@@ -56,8 +63,7 @@ LRESULT EraseBackground(HWND hwnd, HDC hdc) {
         FillRect(hdc, &all, brush);
         return 1;
     }
-    // Not a brush: a system colour + 1, as classes may give it.
-    if (brush >= 1 && brush <= 32) {
+    if (brush <= kLastSysColorValue) {
         HBRUSH temp = CreateSolidBrush(GetSysColor(static_cast<int16_t>(brush - 1)));
         if (!temp) return 0;
         FillRect(hdc, &all, temp);

@@ -67,6 +67,16 @@ void SyncGeometryFromFrame(Window& w) {
     w.h = g.height();
 }
 
+// The desktop has no record of ours: its rectangle is the screen.
+bool DesktopRect(HWND hwnd, RECT* rect) {
+    if (hwnd == 0 || hwnd != DesktopWindowHandle()) return false;
+    EnsureApplication();
+    QScreen* s = QGuiApplication::primaryScreen();
+    QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
+    *rect = MakeRect(0, 0, g.width(), g.height());
+    return true;
+}
+
 }  // namespace
 
 void UnregisterClassesOf(HINSTANCE instance) {
@@ -505,13 +515,13 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 }
 
 void GetClientRect(HWND hwnd, RECT* rect) {
-    if (!rect) return;
+    if (!rect || DesktopRect(hwnd, rect)) return;
     Window* w = LookupWindow(hwnd);
     *rect = w ? MakeRect(0, 0, w->clientW, w->clientH) : RECT{0, 0, 0, 0};
 }
 
 void GetWindowRect(HWND hwnd, RECT* rect) {
-    if (!rect) return;
+    if (!rect || DesktopRect(hwnd, rect)) return;
     Window* w = LookupWindow(hwnd);
     if (!w || !w->frame) {
         *rect = RECT{0, 0, 0, 0};

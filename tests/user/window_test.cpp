@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "user_fixture.h"
+#include "win/dialog.h"
 
 namespace {
 
@@ -79,6 +80,12 @@ TEST_F(UserTest, EraseUsesTheClassBrushAndItsReplacement) {
     UpdateWindow(h);
     EXPECT_EQ(PlatformTest_WindowPixel(h, 0, 0), RGB(255, 0, 0));
     EXPECT_EQ(PlatformTest_WindowPixel(h, 39, 29), RGB(255, 0, 0));
+    // A system colour + 1 in place of a brush.
+    SetClassWord(h, GCW_HBRBACKGROUND, COLOR_BTNFACE + 1);
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 20, 20), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(PlatformLiveCount(ObjectKind::Brush), 1);  // the red one; the temporary is gone
     SetClassWord(h, GCW_HBRBACKGROUND, old);
     DeleteObject(red);
 }
