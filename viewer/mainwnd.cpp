@@ -4,10 +4,8 @@
 // it uncovers.
 #include "mainwnd.h"
 
-#include "commands.h"
-#include "linewalk.h"
 #include "document/document.h"
-#include "document/globals.h"
+#include "linewalk.h"
 #include "document/viewsettings.h"
 #include "qorl.h"
 #include "settings.h"
@@ -94,35 +92,38 @@ void SetVerticalBar(HWND hwnd) {
     SetScrollPos32(hwnd, SB_VERT, ViewGeometry.VScrollPos, TRUE);
 }
 
-int32_t Clamp(int32_t d, int32_t pos, int32_t max) {
-    if (d > max - pos) d = max - pos;
-    if (d < -pos) d = -pos;
-    return d;
+// Steps are worked out in 64 bits, so no thumb position or distance can
+// overflow before it is clamped to the range.
+int32_t Clamp(int64_t d, int32_t pos, int32_t max) {
+    if (d > int64_t{max} - pos) d = int64_t{max} - pos;
+    if (d < -int64_t{pos}) d = -int64_t{pos};
+    return static_cast<int32_t>(d);
 }
 
-LRESULT VerticalTail(HWND hwnd, int32_t d) {
-    d = Clamp(d, ViewGeometry.VScrollPos, ViewGeometry.VScrollMax);
+// A jump of more than the window moves every pixel out; the layer takes a
+// 16-bit distance.
+int16_t PixelDistance(int32_t steps, int16_t unit) {
+    int64_t px = -int64_t{steps} * unit;
+    if (px > 32767) px = 32767;
+    if (px < -32767) px = -32767;
+    return static_cast<int16_t>(px);
+}
+
+LRESULT VerticalTail(HWND hwnd, int64_t step) {
+    int32_t d = Clamp(step, ViewGeometry.VScrollPos, ViewGeometry.VScrollMax);
     if (d == 0) return 0;
     ViewGeometry.VScrollPos += d;
-    // A jump of more than the window moves every pixel out; the layer takes
-    // a 16-bit distance.
-    int32_t dy = -d * ViewGeometry.LineHeight;
-    if (dy > 32767) dy = 32767;
-    if (dy < -32767) dy = -32767;
-    ScrollWindow(hwnd, 0, static_cast<int16_t>(dy), nullptr, nullptr);
+    ScrollWindow(hwnd, 0, PixelDistance(d, ViewGeometry.LineHeight), nullptr, nullptr);
     SetScrollPos32(hwnd, SB_VERT, ViewGeometry.VScrollPos, TRUE);
     UpdateWindow(hwnd);
     return 0;
 }
 
-LRESULT HorizontalTail(HWND hwnd, int32_t d) {
-    d = Clamp(d, ViewGeometry.HScrollPos, ViewGeometry.HScrollMax);
+LRESULT HorizontalTail(HWND hwnd, int64_t step) {
+    int32_t d = Clamp(step, ViewGeometry.HScrollPos, ViewGeometry.HScrollMax);
     if (d == 0) return 0;
     ViewGeometry.HScrollPos = static_cast<int16_t>(ViewGeometry.HScrollPos + d);
-    int32_t dx = -d * ViewGeometry.CharWidth;
-    if (dx > 32767) dx = 32767;
-    if (dx < -32767) dx = -32767;
-    ScrollWindow(hwnd, static_cast<int16_t>(dx), 0, nullptr, nullptr);
+    ScrollWindow(hwnd, PixelDistance(d, ViewGeometry.CharWidth), 0, nullptr, nullptr);
     SetScrollPos(hwnd, SB_HORZ, ViewGeometry.HScrollPos, TRUE);
     return 0;
 }
@@ -211,13 +212,13 @@ LRESULT OnPaint(HWND hwnd) {
 LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
     ClearBand(hwnd);
     const ViewGeometryRecord& g = ViewGeometry;
-    int32_t d = 0;
+    int64_t d = 0;
     switch (code) {
     case SB_LINEUP: d = -1; break;
     case SB_LINEDOWN: d = 1; break;
     case SB_PAGEUP: d = -PageLines(); break;
     case SB_PAGEDOWN: d = PageLines(); break;
-    case SB_THUMBTRACK: d = lParam - g.VScrollPos; break;  // the text follows the thumb
+    case SB_THUMBTRACK: d = int64_t{lParam} - g.VScrollPos; break;  // the text follows the thumb
     case SB_TOP: d = -g.VScrollPos; break;
     case SB_BOTTOM: d = g.VScrollMax - g.VScrollPos; break;
     default: break;
