@@ -360,8 +360,9 @@ void SaveSelectionToFile(HWND hwnd) {
         PackedDib block = CaptureScreenDib(&area);
         const WORD error = WriteDibFile(block, file);
         FreeDib(block);
-        // Nothing captured is not a write failure: the user chose nothing
-        // that could be saved, and there is no file to speak of.
+        // A file that could not be written is told like the program's other
+        // errors. Nothing captured is not a write failure: there is no file
+        // to speak of, and the area the user chose held nothing to save.
         if (error == DIBERR_OPEN || error == DIBERR_WRITE) {
             MessageBox(hwnd, DibErrorText(error), "== Error ==", MB_OK | MB_ICONHAND);
         }
