@@ -37,7 +37,7 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
         if (Window* w = LookupWindow(h); w && IsTopLevel(*w) && !w->owner) DestroyWindow(h);
     for (HWND h : AllWindows()) DestroyWindow(h);
     UnregisterClassesOf(instance);
+    PlatformTest_Pump();
     PlatformTest_ClearQueue();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
 }

@@ -10,6 +10,7 @@
 #include "win/user.h"
 
 class QTimer;
+class QWidget;
 
 namespace plat {
 
@@ -24,6 +25,20 @@ private:
     int savedDepth_;
     QTimer* idleTimer_;
 };
+
+// A Qt event handler of ours that calls a window procedure at once (a
+// resize, a focus change, a scroll bar action) is running.
+class QtEventScope {
+public:
+    QtEventScope();
+    ~QtEventScope();
+    QtEventScope(const QtEventScope&) = delete;
+    QtEventScope& operator=(const QtEventScope&) = delete;
+};
+// Deletes the widget of a destroyed window now when no Qt code can be using
+// it, else as soon as the layer's own loop runs again. (Qt would never
+// delete it on its own: the program runs no QEventLoop::exec.)
+void DeleteWidgetSoon(QWidget* widget);
 
 // Makes sure the QApplication exists (tests may use windows without
 // PlatformMain).

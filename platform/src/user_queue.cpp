@@ -2,13 +2,16 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "user_loop.h"
 #include "user_window.h"
@@ -25,6 +28,10 @@ DWORD g_lastMessageTime = 0;
 // Qt loops of ours that are running with no GetMessage of ours inside them.
 int g_qtModalDepth = 0;
 bool g_drainScheduled = false;
+// Qt loops of ours running at all, and our widget handlers running.
+int g_qtScopes = 0;
+int g_eventScopes = 0;
+std::vector<QPointer<QWidget>> g_doomed;
 std::map<LPARAM, void*> g_pointers;
 
 DWORD Now() {
@@ -105,7 +112,29 @@ private:
     int saved_;
 };
 
+bool WidgetsIdle() { return g_qtScopes == 0 && g_eventScopes == 0; }
+
+void FlushDoomedWidgets() {
+    if (g_doomed.empty() || !WidgetsIdle()) return;
+    std::vector<QPointer<QWidget>> doomed;
+    doomed.swap(g_doomed);
+    for (QPointer<QWidget>& w : doomed) delete w.data();
+}
+
 }  // namespace
+
+QtEventScope::QtEventScope() { ++g_eventScopes; }
+QtEventScope::~QtEventScope() { --g_eventScopes; }
+
+void DeleteWidgetSoon(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    if (WidgetsIdle()) {
+        delete widget;
+        return;
+    }
+    g_doomed.emplace_back(widget);
+}
 
 void EnsureApplication() {
     if (QCoreApplication::instance()) return;
@@ -161,6 +190,7 @@ void DispatchPending() {
 QtModalScope::QtModalScope() : savedDepth_(g_qtModalDepth), idleTimer_(nullptr) {
     EnsureApplication();
     ++g_qtModalDepth;
+    ++g_qtScopes;
     if (g_idleHook) {
         idleTimer_ = new QTimer;
         idleTimer_->setInterval(2);
@@ -177,6 +207,7 @@ QtModalScope::QtModalScope() : savedDepth_(g_qtModalDepth), idleTimer_(nullptr) 
 QtModalScope::~QtModalScope() {
     delete idleTimer_;
     g_qtModalDepth = savedDepth_;
+    --g_qtScopes;
 }
 
 }  // namespace plat
@@ -237,6 +268,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT msgMin, UINT msgMax) {
     if (!msg) return FALSE;
     EnsureApplication();
     OwnLoopScope own;
+    FlushDoomedWidgets();
     for (;;) {
         if (TakeQueued(msg, hwnd, msgMin, msgMax, true)) break;
         // Input that Qt holds comes before paints, as on Windows.
@@ -317,7 +349,7 @@ void PlatformTest_Pump() {
     EnsureApplication();
     for (int round = 0; round < 100; ++round) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FlushDoomedWidgets();
         bool idle = true;
         MSG m;
         while (TakeQueued(&m, 0, 0, 0, false) && m.message != WM_QUIT) {

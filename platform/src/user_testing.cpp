@@ -196,3 +196,7 @@ bool PlatformTest_ShownPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t*
     }
     return true;
 }
+
+int32_t PlatformTest_LiveWidgets() {
+    return QApplication::instance() ? static_cast<int32_t>(QApplication::allWidgets().size()) : 0;
+}

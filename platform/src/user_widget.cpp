@@ -47,8 +47,14 @@ void ClientView::mouseMoveEvent(QMouseEvent* e) { MouseEventToMessage(hwnd_, e, 
 void ClientView::wheelEvent(QWheelEvent* e) { WheelEventToMessage(hwnd_, e); }
 void ClientView::keyPressEvent(QKeyEvent* e) { KeyEventToMessage(hwnd_, e, true); }
 void ClientView::keyReleaseEvent(QKeyEvent* e) { KeyEventToMessage(hwnd_, e, false); }
-void ClientView::focusInEvent(QFocusEvent* e) { FocusEventToMessage(hwnd_, e, true); }
-void ClientView::focusOutEvent(QFocusEvent* e) { FocusEventToMessage(hwnd_, e, false); }
+void ClientView::focusInEvent(QFocusEvent* e) {
+    QtEventScope scope;
+    FocusEventToMessage(hwnd_, e, true);
+}
+void ClientView::focusOutEvent(QFocusEvent* e) {
+    QtEventScope scope;
+    FocusEventToMessage(hwnd_, e, false);
+}
 
 bool ClientView::event(QEvent* e) {
     // Tab belongs to the window procedure, not to Qt's focus chain.
@@ -77,9 +83,11 @@ void FrameWidget::AddBar(int16_t which) {
     b->setTracking(true);
     b->installEventFilter(this);
     connect(b, &QAbstractSlider::actionTriggered, this, [this, which](int action) {
+        QtEventScope scope;
         if (hwnd_) ScrollBarAction(hwnd_, which, action);
     });
     connect(b, &QAbstractSlider::sliderReleased, this, [this, which] {
+        QtEventScope scope;
         if (hwnd_) ScrollBarReleased(hwnd_, which);
     });
     (which == SB_VERT ? vbar_ : hbar_) = b;
@@ -91,6 +99,7 @@ void FrameWidget::Detach() {
 }
 
 void FrameWidget::resizeEvent(QResizeEvent*) {
+    QtEventScope scope;
     if (hwnd_) LayoutWindow(hwnd_);
 }
 
@@ -110,6 +119,7 @@ void FrameWidget::closeEvent(QCloseEvent* e) {
 }
 
 bool FrameWidget::eventFilter(QObject* watched, QEvent* e) {
+    QtEventScope scope;
     if (hwnd_ && (watched == vbar_ || watched == hbar_))
         return ScrollBarEvent(hwnd_, watched == vbar_ ? SB_VERT : SB_HORZ, e);
     return QWidget::eventFilter(watched, e);

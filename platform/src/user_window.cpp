@@ -392,8 +392,7 @@ BOOL DestroyWindow(HWND hwnd) {
     HandleFree(hwnd);
     if (w->frame) {
         w->frame->Detach();
-        w->frame->hide();
-        w->frame->deleteLater();
+        DeleteWidgetSoon(w->frame);
     }
     delete w;
     // A window that goes with the focus hands it to its owner, as closing a

@@ -175,6 +175,8 @@ TEST_F(UserTest, BroadcastReachesEveryTopLevelWindowOnly) {
 }
 
 TEST_F(UserTest, DestroyGoesThroughOwnedWindowsAndChildrenAndFreesEverything) {
+    PlatformTest_Pump();
+    int32_t widgets = PlatformTest_LiveWidgets();
     HWND main = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VSCROLL, 0, 0, 0, 200, 200);
     HWND owned = MakeWindow(WS_POPUP | WS_CAPTION, main, 0, 0, 50, 50);
     HWND child = MakeWindow(WS_CHILD | WS_VISIBLE, main, 5, 5, 20, 20);
@@ -196,6 +198,7 @@ TEST_F(UserTest, DestroyGoesThroughOwnedWindowsAndChildrenAndFreesEverything) {
     for (HWND h : {main, owned, child, grandchild}) EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(PlatformLiveCount(ObjectKind::Window), 0);
     EXPECT_FALSE(DestroyWindow(main));
+    EXPECT_EQ(PlatformTest_LiveWidgets(), widgets);
 }
 
 TEST_F(UserTest, CloseDestroysThroughDefWindowProc) {

@@ -114,5 +114,7 @@ bool PlatformTest_WindowPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t
 bool PlatformTest_ShownPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
 // One pixel as a COLORREF; 0xFFFFFFFF outside the surface.
 COLORREF PlatformTest_WindowPixel(HWND hwnd, int32_t x, int32_t y);
+// Qt widgets alive in the program: the widgets of destroyed windows go too.
+int32_t PlatformTest_LiveWidgets();
 // Resizes a window's frame as a person dragging its border would.
 bool PlatformTest_Resize(HWND hwnd, int16_t width, int16_t height);
