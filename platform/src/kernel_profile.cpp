@@ -226,14 +226,19 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
             lines.erase(lines.begin() + static_cast<ptrdiff_t>(span.header), lines.begin() + static_cast<ptrdiff_t>(span.end));
     } else {
         size_t at = FindKey(lines, span, key);
-        std::string line = std::string(key) + "=" + (value ? value : "");
+        std::string line = key;
+        line += '=';
+        if (value) line += value;
         if (at != SIZE_MAX) {
             if (value) lines[at] = line;
             else lines.erase(lines.begin() + static_cast<ptrdiff_t>(at));
         } else if (value) {
             if (span.header == SIZE_MAX) {
                 if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-                lines.push_back("[" + std::string(section) + "]");
+                std::string header = "[";
+                header += section;
+                header += ']';
+                lines.push_back(std::move(header));
                 lines.push_back(line);
             } else {
                 // After the section's last non-blank line, so blank separators stay between sections.
