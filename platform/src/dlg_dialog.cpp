@@ -213,9 +213,21 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
     }
     Dialogs()[dialog].proc = proc;
     HWND first = FirstTabStop(dialog);
-    if (SendMessage(dialog, WM_INITDIALOG, first, initParam) && first && IsWindow(first)) FocusControl(first);
-    if (DialogState* st = FindDialog(dialog)) st->lastFocus = ControlWithFocus(dialog);
+    bool focusFirst = SendMessage(dialog, WM_INITDIALOG, first, initParam) != 0;
+    // The focus is given once the dialog shows: a window system hands the
+    // keyboard of a newly shown window to the control it last knew of.
+    if (DialogState* st = FindDialog(dialog))
+        st->lastFocus = focusFirst && first && IsWindow(first) ? first : ControlWithFocus(dialog);
     return dialog;
+}
+
+void ShowDialog(HWND dialog) {
+    DialogState* st = FindDialog(dialog);
+    if (!st || st->ended) return;
+    HWND keep = st->lastFocus;
+    ShowWindow(dialog, SW_SHOW);
+    if (!keep || !IsWindow(keep) || !IsChild(dialog, keep)) keep = FirstTabStop(dialog);
+    if (keep && GetFocus() != keep) FocusControl(keep);
 }
 
 int16_t RunModalDialog(HWND dialog, HWND owner) {
@@ -223,14 +235,7 @@ int16_t RunModalDialog(HWND dialog, HWND owner) {
     HWND before = GetFocus();
     bool reenable = owner && IsWindow(owner) && IsWindowEnabled(owner);
     if (reenable) EnableWindow(owner, FALSE);
-    if (DialogState* st = FindDialog(dialog); st && !st->ended) {
-        HWND keep = st->lastFocus;
-        ShowWindow(dialog, SW_SHOW);
-        if (!ControlWithFocus(dialog)) {
-            if (keep && IsWindow(keep)) SetFocus(keep);
-            else FocusControl(FirstTabStop(dialog));
-        }
-    }
+    ShowDialog(dialog);
     int16_t result = -1;
     MSG msg;
     for (;;) {
@@ -290,7 +295,7 @@ HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC p
     DialogTemplate t;
     if (!LoadTemplate(instance, templateName, &t)) return 0;
     HWND dialog = BuildDialog(instance, t, owner, proc, 0);
-    if (dialog && IsWindow(dialog) && (t.style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
+    if (dialog && IsWindow(dialog) && (t.style & WS_VISIBLE)) ShowDialog(dialog);
     return IsWindow(dialog) ? dialog : 0;
 }
 

@@ -27,6 +27,8 @@ int32_t DialogUnitsToPixelsY(int32_t units);
 // 0 when the window cannot be made; the procedure may also end or destroy
 // it during WM_INITDIALOG, which the caller sees through IsWindow.
 HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM initParam);
+// Shows the dialog and gives the focus to the control WM_INITDIALOG chose.
+void ShowDialog(HWND dialog);
 // Shows the dialog and runs its loop until EndDialog or until it is
 // destroyed; the owner is disabled meanwhile. Destroys the dialog.
 // Returns the EndDialog result, -1 when it went without one.
