@@ -386,8 +386,9 @@ TEST(InChild, ColorsApply) {
             EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_GREEN, nullptr, FALSE));
             EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_BLUE, nullptr, FALSE));
             // Ending the program from the menu with the dialog open.
-            Command(IDM_EXIT);
+            PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Right, 60, 60, MK_RBUTTON);
         },
+        [&] { EXPECT_TRUE(PlatformTest_MenuChoose({"File", "Exit"})); },
     }));
     EXPECT_EQ(0, ColourDialogOpen);
 }
