@@ -126,3 +126,7 @@ TEST(Modules, FileNamesOfProgramAndLibrary) {
     EXPECT_EQ(std::string(small), std::string(buf).substr(0, 5));
     EXPECT_EQ(GetModuleFileName(0xFFF0, buf, sizeof buf), 0);
 }
+
+TEST(FatalAppExitDeathTest, TellsWhyAndEndsAtOnceWithCode3) {
+    EXPECT_EXIT(FatalAppExit(0, "DIB assertion failed"), ::testing::ExitedWithCode(3), "DIB assertion failed");
+}
