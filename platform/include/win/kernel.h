@@ -94,8 +94,9 @@ WINAPI_C int16_t wsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, ...);
 WINAPI_C int16_t wvsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, va_list args);
 
 // ---------------------------------------------------------------- modules
-// Full path of a module's file; 0 (or the program's own module) names the
-// program. Returns the length stored, 0 for an unknown module.
+// Full path of a module's file, cut to fit. 0, and any module handle not
+// made by GetModuleOfAddress (such as the program's instance handle), name
+// the program. Returns the length stored, 0 for a handle that is no module.
 WINAPI_C int16_t GetModuleFileName(HMODULE module, LPSTR buf, int16_t bufSize);
 // Layer extension: the module (program or shared library) whose code or data
 // holds addr, so a library can find the folder it was loaded from. nullptr
