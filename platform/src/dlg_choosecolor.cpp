@@ -11,9 +11,11 @@
 // Only a template handle builds the dialog: without one nothing opens and
 // the result is FALSE, which reads like a cancel.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "dlg_internal.h"
+#include "win/answerer.h"
 #include "user_window.h"
 #include "win/commdlg.h"
 #include "win/dialog.h"
@@ -181,6 +183,14 @@ extern "C" BOOL ChooseColor(CHOOSECOLOR* cc) {
     const auto* bytes = static_cast<const uint8_t*>(LockResource(cc->hInstance));
     DialogTemplate t;
     if (!bytes || !ParseDialogTemplate(bytes, SizeofResource(0, cc->hInstance), &t)) return FALSE;
+
+    // Recorded like every modal dialog; an armed answer is the result, with
+    // the colour as a decimal COLORREF in its text.
+    Record(RecordedCall{"ChooseColor", cc->hwndOwner, "", t.caption, static_cast<UINT>(cc->Flags & 0xFFFF)});
+    if (ScriptedAnswer answer; TakeScriptedAnswer("ChooseColor", &answer)) {
+        if (answer.result && !answer.text.empty()) cc->rgbResult = static_cast<COLORREF>(std::strtoul(answer.text.c_str(), nullptr, 10)) & 0x00FFFFFFu;
+        return answer.result ? TRUE : FALSE;
+    }
 
     ColourRun run;
     run.record = cc;

@@ -9,6 +9,7 @@
 #include "dlg_internal.h"
 #include "handles.h"
 #include "user_window.h"
+#include "win/answerer.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -130,6 +131,21 @@ bool TemplateBytes(HGLOBAL handle, const uint8_t** data, size_t* size) {
     *data = handle ? static_cast<const uint8_t*>(LockResource(handle)) : nullptr;
     *size = handle ? SizeofResource(0, handle) : 0;
     return *data != nullptr;
+}
+
+// Every modal dialog is recorded; an answer a test armed for "DialogBox" is
+// its result, and then no dialog opens and its procedure never runs.
+bool ScriptedDialog(HWND owner, const std::string& name, const DialogTemplate& t, int16_t* result) {
+    Record(RecordedCall{"DialogBox", owner, name, t.caption, static_cast<UINT>(t.style & 0xFFFF)});
+    ScriptedAnswer answer;
+    if (!TakeScriptedAnswer("DialogBox", &answer)) return false;
+    *result = answer.result;
+    return true;
+}
+
+std::string NameOf(LPCSTR name) {
+    if (!name) return "";
+    return IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
 }
 
 bool LoadTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate* t) {
@@ -274,6 +290,7 @@ extern "C" {
 int16_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam) {
     DialogTemplate t;
     if (!LoadTemplate(instance, templateName, &t)) return -1;
+    if (int16_t scripted; ScriptedDialog(owner, NameOf(templateName), t, &scripted)) return scripted;
     HWND dialog = BuildDialog(instance, t, owner, proc, initParam);
     return dialog ? RunModalDialog(dialog, owner) : -1;
 }
@@ -287,6 +304,7 @@ int16_t DialogBoxIndirect(HINSTANCE instance, HGLOBAL templateHandle, HWND owner
     size_t size;
     DialogTemplate t;
     if (!TemplateBytes(templateHandle, &data, &size) || !ParseDialogTemplate(data, size, &t)) return -1;
+    if (int16_t scripted; ScriptedDialog(owner, "", t, &scripted)) return scripted;
     HWND dialog = BuildDialog(instance, t, owner, proc, 0);
     return dialog ? RunModalDialog(dialog, owner) : -1;
 }

@@ -8,6 +8,7 @@
 
 #include "dlg_template.h"
 #include "drive.h"
+#include "win/answerer.h"
 #include "win/commdlg.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
@@ -360,6 +361,21 @@ TEST_F(DialogTest, AMissingTemplateOpensNothingAndAnOwnerThatGoesEndsTheDialog) 
     windows_ -= 1;  // the owner itself is gone
 }
 
+TEST_F(DialogTest, EachDialogIsRecordedAndAnArmedAnswerStandsInForIt) {
+    PlatformTest_ClearRecorded();
+    PlatformTest_ScriptAnswer("DialogBox", 33);
+    EXPECT_EQ(33, DialogBox(kInstance, "Probe", owner_, ProbeProc));
+    EXPECT_TRUE(Log().messages.empty());
+    EXPECT_EQ(10, Run({[] { PressKey(VK_RETURN); }}));
+    std::vector<RecordedCall> calls = PlatformTest_RecordedOf("DialogBox");
+    ASSERT_EQ(2u, calls.size());
+    for (const RecordedCall& c : calls) {
+        EXPECT_EQ(owner_, c.window);
+        EXPECT_EQ("Probe", c.text);
+        EXPECT_EQ("Probe", c.caption);
+    }
+}
+
 // ---------------------------------------------------------------- the colour dialog
 
 constexpr DLGSPEC kColourSpec{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 2, 0, 150, 90, "Colors",
@@ -482,6 +498,17 @@ TEST_F(ColourDialogTest, OkLeftToTheDialogEndsItWithTheColourOfTheEdits) {
     }});
     EXPECT_TRUE(result);
     EXPECT_EQ(RGB(44, 20, 30), cc_.rgbResult);
+}
+
+TEST_F(ColourDialogTest, AnArmedAnswerGivesItsColourWithoutOpening) {
+    PlatformTest_ClearRecorded();
+    PlatformTest_ScriptAnswer("ChooseColor", 1, "255");
+    EXPECT_TRUE(ChooseColor(&cc_));
+    EXPECT_EQ(RGB(255, 0, 0), cc_.rgbResult);
+    PlatformTest_ScriptAnswer("ChooseColor", 0);
+    EXPECT_FALSE(ChooseColor(&cc_));
+    EXPECT_TRUE(Hook().messages.empty());
+    EXPECT_EQ(2u, PlatformTest_RecordedOf("ChooseColor").size());
 }
 
 TEST_F(ColourDialogTest, WithoutATemplateHandleNothingOpens) {

@@ -39,7 +39,9 @@ extern "C" {
 // With CC_ENABLEHOOK the hook sees WM_INITDIALOG (lParam: a token for the
 // record, see PlatformLParamToPointer) and every later message first; a
 // nonzero answer means handled. IDOK ends with TRUE and the edits' colour in
-// rgbResult; IDCANCEL, Escape and Close end with FALSE.
+// rgbResult; IDCANCEL, Escape and Close end with FALSE. Recorded as
+// "ChooseColor"; an armed answer is the result (its text, when given, the
+// decimal COLORREF put into rgbResult) and nothing opens.
 BOOL ChooseColor(CHOOSECOLOR* cc);
 
 }  // extern "C"

@@ -31,8 +31,11 @@ enum : BYTE { DLGCLASS_BUTTON = 0x80, DLGCLASS_EDIT = 0x81, DLGCLASS_STATIC = 0x
 extern "C" {
 
 // Runs a modal dialog from the template of that name (RT_DIALOG) and returns
-// what EndDialog was given; -1 when the template cannot be found or read.
-// The owner is disabled while the dialog runs; every other window goes on.
+// what EndDialog was given; -1 when the template cannot be found or read, or
+// when the dialog went with its owner. The owner is disabled while the dialog
+// runs; every other window goes on. Each call is recorded (kind "DialogBox",
+// the template name, its caption and style); an answer armed for
+// "DialogBox" is returned instead, without opening anything.
 int16_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
 int16_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam);
 // The same from a loaded template (the handle LoadResource gave).
