@@ -12,15 +12,9 @@
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/user.h"
-#ifdef ORVANE_HAVE_DIBUTIL
 #include "dibutil.h"
-#endif
-#ifdef ORVANE_HAVE_DIALOGS
 #include "dialogs.h"
-#endif
-#ifdef ORVANE_HAVE_COLORDLG
 #include "colordlg.h"
-#endif
 
 HMENU LoadedMenu = 0;
 HMENU PopupMenu = 0;
@@ -156,17 +150,11 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_OPEN: OpenCommand(hwnd); return 0;
     case IDM_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
     case IDM_USAGE: ShowUsage(MainWindow); return 0;
-#ifdef ORVANE_HAVE_DIALOGS
     case IDM_ABOUT: return OnAboutCommand(hwnd);
     case IDM_PAGE: return OnPageCommand(hwnd);
-#endif
-#ifdef ORVANE_HAVE_DIBUTIL
     case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
     case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
-#endif
-#ifdef ORVANE_HAVE_COLORDLG
     case IDM_COLORS: return OnColorsCommand(hwnd);
-#endif
     case IDM_JIANTI: SwitchFontSet(hwnd, 1); return 0;
     case IDM_FANTI: SwitchFontSet(hwnd, 2); return 0;
     case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;

@@ -17,9 +17,7 @@
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
-#ifdef ORVANE_HAVE_SELECTION
 #include "selection.h"
-#endif
 
 namespace {
 
@@ -101,12 +99,10 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_MOUSEWHEEL: return OnMouseWheel(hwnd, wParam);
     case WM_RBUTTONDOWN: return OnRButtonDown(hwnd, lParam);
     case WM_NEWCOLOURS: return OnNewColours(hwnd, message, wParam, lParam);
-#ifdef ORVANE_HAVE_SELECTION
     case WM_KILLFOCUS: return OnKillFocus(hwnd);
     case WM_MOUSEMOVE: return OnMouseMove(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN: return OnLButtonDown(hwnd, message, wParam, lParam);
     case WM_LBUTTONUP: return OnLButtonUp(hwnd, message, wParam, lParam);
-#endif
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
@@ -124,7 +120,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
         return 0;
     }
     FontMetrics = metrics;
-    SettleLineSpace(FontMetrics->tmHeight);
+    SettleLineSpace(FontMetrics ? FontMetrics->tmHeight : 0);
 
     // The early exits below write no settings, but they do give back the
     // set and the classes, so nothing stays registered behind them.

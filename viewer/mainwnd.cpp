@@ -11,9 +11,7 @@
 #include "settings.h"
 #include "win/gdi.h"
 #include "win/user.h"
-#ifdef ORVANE_HAVE_SELECTION
 #include "selection.h"
-#endif
 
 ViewGeometryRecord ViewGeometry;
 const TEXTMETRIC* FontMetrics = nullptr;
@@ -39,14 +37,6 @@ int32_t WheelRest = 0;
 constexpr int16_t kWheelLines = 3;
 constexpr int16_t kWheelNotch = 120;
 constexpr int16_t kPageColumns = 8;
-
-void ClearBand(HWND hwnd) {
-#ifdef ORVANE_HAVE_SELECTION
-    ClearSelection(hwnd);
-#else
-    (void)hwnd;
-#endif
-}
 
 void InstallBackgroundBrush(HWND hwnd) {
     HBRUSH brush = CreateSolidBrush(ViewSettings.BkColor);
@@ -202,15 +192,13 @@ LRESULT OnPaint(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (TextDocument.Loaded) PaintLines(dc, ps.rcPaint);
-#ifdef ORVANE_HAVE_SELECTION
     SelectionPaintStep(hwnd, &ps.rcPaint);
-#endif
     EndPaint(hwnd, &ps);
     return 0;
 }
 
 LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
-    ClearBand(hwnd);
+    ClearSelection(hwnd);
     const ViewGeometryRecord& g = ViewGeometry;
     int64_t d = 0;
     switch (code) {
@@ -227,7 +215,7 @@ LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
 }
 
 LRESULT OnHScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
-    ClearBand(hwnd);
+    ClearSelection(hwnd);
     int32_t d = 0;
     switch (code) {
     case SB_LINEUP: d = -1; break;
@@ -242,7 +230,7 @@ LRESULT OnHScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
 }
 
 LRESULT OnKeyDown(HWND hwnd, WPARAM key) {
-    ClearBand(hwnd);
+    ClearSelection(hwnd);
     // The layer repeats key-downs while a key is held: the arrows keep going.
     int32_t d = 0;
     if (key == VK_UP) d = -1;
@@ -265,7 +253,7 @@ LRESULT OnKeyUp(HWND hwnd, WPARAM key) {
 }
 
 LRESULT OnMouseWheel(HWND hwnd, WPARAM delta) {
-    ClearBand(hwnd);
+    ClearSelection(hwnd);
     // Fine-grained wheels send parts of a notch; they add up to whole ones.
     WheelRest += static_cast<int16_t>(delta);
     int32_t notches = WheelRest / kWheelNotch;

@@ -7,9 +7,7 @@
 #include <string_view>
 
 #include "commands.h"
-#ifdef ORVANE_HAVE_DIALOGS
 #include "dialogs.h"
-#endif
 #include "win/resource.h"
 
 namespace {
@@ -255,7 +253,5 @@ void RegisterViewerResources(HINSTANCE instance) {
         RegisterResource(instance, RT_GROUP_ICON, icons[i].name, groups[i].data(),
                          static_cast<DWORD>(groups[i].size()));
     }
-#ifdef ORVANE_HAVE_DIALOGS
     RegisterDialogResources(instance);
-#endif
 }
