@@ -158,6 +158,46 @@ bool LoadTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate* t) {
     return ok;
 }
 
+// The letter after '&' in a control's text, upper case; 0 for none.
+int MnemonicOf(HWND ctl) {
+    Window* w = LookupWindow(ctl);
+    if (!w) return 0;
+    const std::string& t = w->title;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&') continue;
+        if (t[i + 1] != '&') return std::toupper(static_cast<unsigned char>(t[i + 1]));
+        ++i;
+    }
+    return 0;
+}
+
+// A key that names a control by its marked letter: a button is pressed, a
+// label hands the focus to the next control that can take it.
+bool Mnemonic(HWND dialog, WPARAM key) {
+    if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+    const std::vector<HWND>* kids = ChildrenOf(dialog);
+    if (!kids) return false;
+    for (size_t i = 0; i < kids->size(); ++i) {
+        HWND c = (*kids)[i];
+        if (MnemonicOf(c) != static_cast<int>(key) || !IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
+        if (IsButtonClass(c)) {
+            if (IsPushButton(c)) ClickButton(c);
+            else {
+                FocusControl(c);
+                ClickButton(c);
+            }
+            return true;
+        }
+        for (size_t j = i + 1; j < kids->size(); ++j)
+            if (Reachable(dialog, (*kids)[j])) {
+                FocusControl((*kids)[j]);
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 int32_t DialogUnitsToPixelsX(int32_t units) { return (units * Units().cx + 2) / 4; }
@@ -342,9 +382,13 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
             return TRUE;
         }
         case VK_ESCAPE: Command(dialog, IDCANCEL); return TRUE;
-        default: return FALSE;
+        default:
+            // Outside an edit a bare letter works as with Alt.
+            if (HWND f = ControlWithFocus(dialog); f && IsEditClass(f)) return FALSE;
+            return Mnemonic(dialog, msg->wParam) ? TRUE : FALSE;
         }
     }
+    if (msg->message == WM_SYSKEYDOWN && Mnemonic(dialog, msg->wParam)) return TRUE;
     // The characters of those keys must not reach an edit.
     if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B)) return TRUE;
     return FALSE;

@@ -26,7 +26,7 @@ constexpr DLGSPEC kSpec{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_
                         "Helv"};
 constexpr DLGITEMSPEC kItems[] = {
     {4, 60, 40, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "OK"},
-    {50, 60, 40, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "Cancel"},
+    {50, 60, 40, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "&Cancel"},
     {4, 4, 40, 12, 10, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, "7"},
     {50, 4, 40, 10, 20, kChild | SS_LEFT | WS_GROUP, DLGCLASS_STATIC, nullptr, ""},
     {4, 24, 40, 10, 31, kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "One"},
@@ -211,6 +211,7 @@ TEST_F(DialogTest, EnterEscapeAndCloseGiveOkAndCancel) {
         {"the frame's close button", [](HWND d) { PostMessage(d, WM_CLOSE, 0, 0); }, 20},
         {"a click on OK", [](HWND d) { ClickMiddle(GetDlgItem(d, IDOK)); }, 10},
         {"Space on the focused Cancel", [](HWND d) { SetFocus(GetDlgItem(d, IDCANCEL)); PressKey(VK_SPACE); }, 20},
+        {"the marked letter of &Cancel, outside an edit", [](HWND) { PressKey('C'); }, 20},
     };
     for (const Case& c : cases) {
         Log() = ProbeLog{};
