@@ -194,7 +194,13 @@ template <bool fixReturns>
 #endif
 
 #if defined(__SSE2__)
-bool g_wide = __builtin_cpu_supports("avx2");
+// Asked while globals are made, perhaps before the compiler's own start-up
+// code has looked at the processor: make it look first.
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+bool g_wide = HasAvx2();
 #endif
 
 template <bool fixReturns>
@@ -253,7 +259,7 @@ int16_t ExtractLine(LPSTR buffer, int32_t offset) {
 
 bool LayoutTest_UseWideInstructions(bool wide) {
 #if defined(__SSE2__)
-    g_wide = wide && __builtin_cpu_supports("avx2");
+    g_wide = wide && HasAvx2();
     return g_wide;
 #else
     (void)wide;
