@@ -138,6 +138,11 @@ void DeleteWidgetSoon(QWidget* widget) {
 
 void EnsureApplication() {
     if (QCoreApplication::instance()) return;
+    // Without any display there is nobody to show windows to: rather than
+    // fail to start, the program runs on Qt's offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "platform";
     static char* argv[] = {name, nullptr};
@@ -188,10 +193,10 @@ void DispatchPending() {
 }
 
 QtModalScope::QtModalScope() : savedDepth_(g_qtModalDepth), idleTimer_(nullptr) {
-    EnsureApplication();
     ++g_qtModalDepth;
     ++g_qtScopes;
-    if (g_idleHook) {
+    // Without an application no Qt loop can run: nothing to keep flowing.
+    if (g_idleHook && QCoreApplication::instance()) {
         idleTimer_ = new QTimer;
         idleTimer_->setInterval(2);
         QObject::connect(idleTimer_, &QTimer::timeout, [] {

@@ -1,7 +1,8 @@
 // On a screen of device pixel ratio 2 the surface is shown scaled by the
 // whole ratio without smoothing, so one surface pixel is a sharp 2x2 block.
-// This binary runs with QT_SCALE_FACTOR=2.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "user_fixture.h"
 
@@ -31,3 +32,11 @@ TEST_F(UserTest, DenseScreenShowsEverySurfacePixelAsASharpBlock) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // Before the layer starts Qt: a screen of ratio 2, nobody to see it.
+    setenv("QT_SCALE_FACTOR", "2", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
