@@ -231,7 +231,7 @@ TEST(InChild, Open) {
 TEST(Commands, NothingLeaksAfterOpeningSwitchingAndExiting) {
     Sandbox sb({FontFile::Gbj16, FontFile::Gbf16});
     fs::path a = sb.AddFile("a.gb", "\xB0\xA1\xB0\xA1 text\n");
-    fs::path b = sb.AddFile("b.hz", "~{0!0!~}\n");
+    fs::path b = sb.AddFile("b.hz", "~{0!0!~}\n" + std::string(100, '\n'));
     EXPECT_TRUE(sb.RunChild("Leaks", {{"ORVANE_FILE", a.string()}, {"ORVANE_SECOND", b.string()}}));
 }
 
@@ -244,7 +244,20 @@ TEST(InChild, Leaks) {
             Command(IDM_OPEN);
         },
         [] { Command(IDM_HZ); },
-        [] { Command(IDM_FANTI); },
+        [] {
+            // A set that loads: the same text in the other faces, the view as it was.
+            SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+            int32_t top = ViewGeometry.VScrollPos;
+            EXPECT_EQ(1, top);
+            int32_t fonts = PlatformLiveCount(ObjectKind::Font);
+            Command(IDM_FANTI);
+            EXPECT_TRUE(TextDocument.Loaded);
+            EXPECT_EQ(2, ViewSettings.FontUsed);
+            EXPECT_TRUE(Checked(IDM_FANTI));
+            EXPECT_FALSE(Checked(IDM_JIANTI));
+            EXPECT_EQ(top, ViewGeometry.VScrollPos);
+            EXPECT_EQ(fonts, PlatformLiveCount(ObjectKind::Font));
+        },
         [] { SendMessage(MainWindow, WM_NEWCOLOURS, 0, 0); },
         [] { Command(IDM_GB); },
         [] { Command(IDM_JIANTI); },

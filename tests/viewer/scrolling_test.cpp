@@ -150,8 +150,16 @@ TEST(InChild, KeysWheelAndScrollBar) {
             // Page Down acts when it is let go, once per press.
             PlatformTest_Key(MainWindow, VK_NEXT, true);
         },
-        [&] { EXPECT_EQ(0, g.VScrollPos); },
-        [&] { PlatformTest_Key(MainWindow, VK_NEXT, false); },
+        [&] {
+            EXPECT_EQ(0, g.VScrollPos);
+            // Held down, it repeats without moving anything.
+            PlatformTest_Key(MainWindow, VK_NEXT, true, true);
+            PlatformTest_Key(MainWindow, VK_NEXT, true, true);
+        },
+        [&] {
+            EXPECT_EQ(0, g.VScrollPos);
+            PlatformTest_Key(MainWindow, VK_NEXT, false);
+        },
         [&] {
             EXPECT_EQ(20, g.VScrollPos);
             // The arrows act when pressed, and again with each repeat.
