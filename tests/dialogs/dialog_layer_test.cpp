@@ -362,6 +362,24 @@ TEST_F(DialogTest, AMissingTemplateOpensNothingAndAnOwnerThatGoesEndsTheDialog) 
     windows_ -= 1;  // the owner itself is gone
 }
 
+TEST_F(DialogTest, AModelessDialogLeavesItsOwnerEnabledAndAnswersKeysThroughTheProgramsLoop) {
+    HWND d = CreateDialog(kInstance, "Probe", owner_, ProbeProc);
+    ASSERT_NE(0, d);
+    EXPECT_EQ(WM_INITDIALOG, Log().messages.front());
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+    EXPECT_FALSE(IsWindowVisible(d));  // the template has no WS_VISIBLE
+    ShowWindow(d, SW_SHOW);
+    SetFocus(GetDlgItem(d, 10));
+    PressKey(VK_ESCAPE);
+    // The program's own loop hands dialog keys to IsDialogMessage.
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        if (!IsDialogMessage(d, &msg)) DispatchMessage(&msg);
+    EXPECT_EQ((std::vector<WPARAM>{IDCANCEL}), Log().commands);
+    DestroyWindow(d);
+    PlatformTest_Pump();
+}
+
 TEST_F(DialogTest, EachDialogIsRecordedAndAnArmedAnswerStandsInForIt) {
     PlatformTest_ClearRecorded();
     PlatformTest_ScriptAnswer("DialogBox", 33);
