@@ -213,6 +213,32 @@ TEST(InChild, PageSetupOdd) {
     }));
 }
 
+TEST(PageSetup, WithoutADocumentTheWidthWaitsForTheNextFile) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path file = sb.AddFile("sixty.txt", std::string(60, 'x') + "\n");
+    EXPECT_TRUE(sb.RunChild("PageSetupBeforeAFile", {{"ORVANE_FILE", file.string()}}));
+}
+
+TEST(InChild, PageSetupBeforeAFile) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
+    EXPECT_EQ(0, RunViewer({}, {
+        [] { Command(IDM_PAGE); },
+        [] {
+            SetDlgItemText(FocusedDialog(), IDC_WIDTH, "10");
+            PressKey(VK_RETURN);
+        },
+        [] {
+            EXPECT_EQ(20, ViewSettings.BytePerLine);
+            EXPECT_FALSE(TextDocument.Loaded);
+            PlatformTest_ScriptAnswer("GetOpenFileName", TRUE, ChildArg("ORVANE_FILE").c_str());
+            Command(IDM_OPEN);
+        },
+        // Sixty bytes at twenty a line.
+        [] { EXPECT_EQ(3, TextDocument.LineCount); },
+    }));
+}
+
 TEST(PageSetup, CancelEscapeAndCloseStoreNothingButTheViewReturnsToItsTop) {
     Sandbox sb({FontFile::Gbj16});
     fs::path file = sb.AddFile("many.txt", ManyLines());
