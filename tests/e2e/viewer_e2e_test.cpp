@@ -84,11 +84,16 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
     ASSERT_EQ(0, xsession::Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Tulvex - "}, env, &out, 15))
         << "no window captioned with the file appeared";
     std::string window = out.substr(0, out.find('\n'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
     // The maximised window covers the bare screen in white, with text in
-    // black on it.
-    auto shown = ScreenPixels(env, home / "text.png", &w, &h);
+    // black on it (looked at again for a while, as a busy machine may be
+    // slow to show it).
+    std::vector<Rgb> shown;
+    for (int tries = 0; tries < 25; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        shown = ScreenPixels(env, home / "text.png", &w, &h);
+        if (w * h > 0 && CountWhite(shown) > w * h / 2 && CountDark(shown) > 20000) break;
+    }
     ASSERT_GT(w * h, 0);
     EXPECT_GT(CountWhite(shown), w * h / 2) << "no window; see " << (home / "text.png");
     EXPECT_GT(CountDark(shown), 20000) << "the window shows no text; see " << (home / "text.png");
@@ -96,12 +101,15 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
     // The right button opens the menu: the screen changes around the point.
     xsession::Run({"xdotool", "mousemove", "--window", window, "300", "300"}, env, &out);
     xsession::Run({"xdotool", "click", "3"}, env, &out);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    auto menu = ScreenPixels(env, home / "menu.png", &w, &h);
-    ASSERT_EQ(menu.size(), shown.size());
     int changed = 0;
-    for (size_t i = 0; i < menu.size(); ++i)
-        changed += (menu[i].r != shown[i].r || menu[i].g != shown[i].g || menu[i].b != shown[i].b) ? 1 : 0;
+    for (int tries = 0; tries < 25 && changed <= 1000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        auto menu = ScreenPixels(env, home / "menu.png", &w, &h);
+        ASSERT_EQ(menu.size(), shown.size());
+        changed = 0;
+        for (size_t i = 0; i < menu.size(); ++i)
+            changed += (menu[i].r != shown[i].r || menu[i].g != shown[i].g || menu[i].b != shown[i].b) ? 1 : 0;
+    }
     EXPECT_GT(changed, 1000) << "no menu appeared; see " << (home / "menu.png");
 
     // File, then Exit, by their mnemonics.
