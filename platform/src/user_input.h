@@ -3,6 +3,9 @@
 
 #include "win/types.h"
 
+class QAction;
+class QMenu;
+
 namespace plat {
 
 // Qt key numbers and virtual-key codes, both ways (0 for keys with none).
@@ -20,5 +23,9 @@ public:
     MenuTrackingScope(const MenuTrackingScope&) = delete;
     MenuTrackingScope& operator=(const MenuTrackingScope&) = delete;
 };
+
+// Shows a menu of ours at the screen point and returns the chosen action
+// (nullptr for none); tests can see and work it while it is open.
+QAction* ExecTrackedMenu(QMenu& menu, int x, int y);
 
 }  // namespace plat

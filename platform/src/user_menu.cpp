@@ -181,6 +181,27 @@ QMenu* FollowPath(const std::vector<std::string>& path, size_t count) {
 }
 
 }  // namespace
+
+QAction* ExecTrackedMenu(QMenu& menu, int x, int y) {
+    if (NobodyCanAnswer()) return nullptr;
+    QPointer<QMenu> outer = g_tracked;
+    g_tracked = &menu;
+    // An item chosen by a test's trigger() closes the menu as a click does.
+    QPointer<QAction> triggered;
+    QObject::connect(&menu, &QMenu::triggered, &menu, [&](QAction* a) {
+        triggered = a;
+        menu.hide();
+    });
+    QAction* chosen = nullptr;
+    {
+        QtModalScope modal;
+        MenuTrackingScope tracking;
+        chosen = menu.exec(QPoint(x, y));
+    }
+    g_tracked = outer;
+    return chosen ? chosen : triggered.data();
+}
+
 }  // namespace plat
 
 using namespace plat;
@@ -306,18 +327,11 @@ BOOL DestroyMenu(HMENU menu) {
 
 BOOL TrackPopupMenu(HMENU menu, UINT, int16_t x, int16_t y, int16_t, HWND owner, const RECT*) {
     if (!Get(menu) || !LookupWindow(owner)) return FALSE;
-    if (NobodyCanAnswer()) return TRUE;
     UINT chosen = 0;
     {
         QMenu q(FrameWidgetOf(owner));
         BuildQMenu(&q, menu, &chosen, &q, 0);
-        g_tracked = &q;
-        {
-            QtModalScope modal;
-            MenuTrackingScope tracking;
-            q.exec(QPoint(x, y));
-        }
-        g_tracked = nullptr;
+        ExecTrackedMenu(q, x, y);
     }
     if (chosen && LookupWindow(owner)) PostMessage(owner, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
     return TRUE;

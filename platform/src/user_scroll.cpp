@@ -68,12 +68,7 @@ void BarContextMenu(HWND hwnd, int16_t bar, QScrollBar* b, const QPoint& global)
     menu.addSeparator();
     QAction* lineUp = menu.addAction(v ? "Scroll up" : "Scroll left");
     QAction* lineDown = menu.addAction(v ? "Scroll down" : "Scroll right");
-    QAction* chosen = nullptr;
-    {
-        QtModalScope modal;
-        MenuTrackingScope tracking;
-        chosen = menu.exec(global);
-    }
+    QAction* chosen = ExecTrackedMenu(menu, global.x(), global.y());
     if (!chosen || !LookupWindow(hwnd)) return;
     QAbstractSlider::SliderAction a = chosen == top      ? QAbstractSlider::SliderToMinimum
                                       : chosen == bottom ? QAbstractSlider::SliderToMaximum

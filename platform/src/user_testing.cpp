@@ -1,6 +1,7 @@
 // Test driving: real Qt input events sent to the widgets of windows, scroll
 // bar actions, and the pixels of a window's surface.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QKeyEvent>
@@ -199,4 +200,13 @@ bool PlatformTest_ShownPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t*
 
 int32_t PlatformTest_LiveWidgets() {
     return QApplication::instance() ? static_cast<int32_t>(QApplication::allWidgets().size()) : 0;
+}
+
+bool PlatformTest_ScrollContextMenu(HWND hwnd, int16_t bar) {
+    QScrollBar* b = Bar(hwnd, bar);
+    if (!b) return false;
+    QPoint p = b->rect().center();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, p, b->mapToGlobal(p));
+    QApplication::sendEvent(b, &e);
+    return true;
 }

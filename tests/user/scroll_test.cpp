@@ -53,9 +53,15 @@ TEST_F(ScrollTest, ClicksOnArrowsAndTroughSendTheirCodesThenEndScroll) {
     EXPECT_EQ(GetScrollPos(h_, SB_HORZ), 0);
 }
 
-TEST_F(ScrollTest, TopAndBottomActions) {
-    PlatformTest_ScrollAction(h_, SB_VERT, TestScrollPart::Bottom);
-    PlatformTest_ScrollAction(h_, SB_VERT, TestScrollPart::Top);
+TEST_F(ScrollTest, TopAndBottomFromTheBarsContextMenu) {
+    std::vector<std::string> choices = {"Bottom", "Top"};
+    size_t next = 0;
+    PlatformTest_SetIdleHook([&] {
+        if (next < choices.size() && PlatformTest_MenuOpen()) PlatformTest_MenuChoose({choices[next++]});
+    });
+    ASSERT_TRUE(PlatformTest_ScrollContextMenu(h_, SB_VERT));
+    ASSERT_TRUE(PlatformTest_ScrollContextMenu(h_, SB_VERT));
+    PlatformTest_SetIdleHook(nullptr);
     EXPECT_EQ(Codes(WM_VSCROLL), (ScrollCodes{{SB_BOTTOM, 0}, {SB_ENDSCROLL, 0}, {SB_TOP, 0}, {SB_ENDSCROLL, 0}}));
 }
 

@@ -101,6 +101,9 @@ enum class TestScrollPart { LineUp, LineDown, PageUp, PageDown, Top, Bottom };
 bool PlatformTest_ScrollClick(HWND hwnd, int16_t bar, TestScrollPart part);
 // The bar's own action, as its context menu or keyboard triggers it.
 bool PlatformTest_ScrollAction(HWND hwnd, int16_t bar, TestScrollPart part);
+// Opens the bar's context menu (Top, Bottom, page and line steps) as a
+// right click on it does; the menu is worked like any tracked menu.
+bool PlatformTest_ScrollContextMenu(HWND hwnd, int16_t bar);
 // Drags the thumb through the positions, then releases it (if release).
 bool PlatformTest_ScrollDrag(HWND hwnd, int16_t bar, const std::vector<int32_t>& positions, bool release = true);
 bool PlatformTest_ScrollBarShown(HWND hwnd, int16_t bar);
