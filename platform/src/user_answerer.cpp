@@ -7,8 +7,13 @@
 
 namespace {
 
+// The recorder runs in the shipped program too, where nobody clears it: it
+// keeps only the most recent calls, far more than any test looks at, so a
+// program that runs for days does not grow by every caption it set.
+constexpr size_t kMostRecorded = 1000;
+
 struct Answerer {
-    std::vector<RecordedCall> recorded;
+    std::deque<RecordedCall> recorded;
     std::map<std::string, std::deque<ScriptedAnswer>> armed;
 };
 
@@ -19,7 +24,9 @@ Answerer& answerer() {
 
 }  // namespace
 
-std::vector<RecordedCall> PlatformTest_Recorded() { return answerer().recorded; }
+std::vector<RecordedCall> PlatformTest_Recorded() {
+    return std::vector<RecordedCall>(answerer().recorded.begin(), answerer().recorded.end());
+}
 
 std::vector<RecordedCall> PlatformTest_RecordedOf(const char* kind) {
     std::vector<RecordedCall> out;
@@ -45,7 +52,11 @@ int PlatformTest_PendingAnswers(const char* kind) {
 
 namespace plat {
 
-void Record(RecordedCall call) { answerer().recorded.push_back(std::move(call)); }
+void Record(RecordedCall call) {
+    std::deque<RecordedCall>& r = answerer().recorded;
+    if (r.size() >= kMostRecorded) r.pop_front();
+    r.push_back(std::move(call));
+}
 
 bool TakeScriptedAnswer(const char* kind, ScriptedAnswer* out) {
     if (!kind) return false;
