@@ -3,6 +3,9 @@
 // files; this one only hands their numbers on.
 #include "commands.h"
 
+#include "colordlg.h"
+#include "dialogs.h"
+#include "dibutil.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
@@ -12,9 +15,6 @@
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/user.h"
-#include "dibutil.h"
-#include "dialogs.h"
-#include "colordlg.h"
 
 HMENU LoadedMenu = 0;
 HMENU PopupMenu = 0;

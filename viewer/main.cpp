@@ -13,11 +13,11 @@
 #include "mainwnd.h"
 #include "qorl.h"
 #include "resources.h"
+#include "selection.h"
 #include "settings.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
-#include "selection.h"
 
 namespace {
 

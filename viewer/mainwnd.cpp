@@ -5,13 +5,13 @@
 #include "mainwnd.h"
 
 #include "document/document.h"
-#include "linewalk.h"
 #include "document/viewsettings.h"
+#include "linewalk.h"
 #include "qorl.h"
+#include "selection.h"
 #include "settings.h"
 #include "win/gdi.h"
 #include "win/user.h"
-#include "selection.h"
 
 ViewGeometryRecord ViewGeometry;
 const TEXTMETRIC* FontMetrics = nullptr;
