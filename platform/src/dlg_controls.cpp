@@ -563,6 +563,15 @@ void ClickButton(HWND hwnd) {
     if (parent) SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MAKELONG(hwnd, BN_CLICKED));
 }
 
+HWND NextInRadioGroup(HWND hwnd, bool backwards) {
+    if (!IsButtonClass(hwnd) || ButtonType(hwnd) != BS_AUTORADIOBUTTON) return 0;
+    std::vector<HWND> group = RadioGroup(hwnd);
+    auto at = std::find(group.begin(), group.end(), hwnd);
+    if (at == group.end() || group.size() < 2) return 0;
+    size_t i = static_cast<size_t>(at - group.begin());
+    return group[(i + (backwards ? group.size() - 1 : 1)) % group.size()];
+}
+
 void SetControlText(HWND hwnd, const std::string& text) {
     Window* w = LookupWindow(hwnd);
     if (!w) return;

@@ -382,6 +382,17 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
             return TRUE;
         }
         case VK_ESCAPE: Command(dialog, IDCANCEL); return TRUE;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+            // The arrows walk an auto radio group, choosing as they go.
+            if (HWND next = NextInRadioGroup(ControlWithFocus(dialog), msg->wParam == VK_UP || msg->wParam == VK_LEFT)) {
+                FocusControl(next);
+                ClickButton(next);
+                return TRUE;
+            }
+            return FALSE;
         default:
             // Outside an edit a bare letter works as with Alt.
             if (HWND f = ControlWithFocus(dialog); f && IsEditClass(f)) return FALSE;

@@ -43,6 +43,9 @@ bool IsPushButton(HWND hwnd);      // push or default push
 bool IsDefPushButton(HWND hwnd);
 // A click as the user makes it: radio and check state, then BN_CLICKED.
 void ClickButton(HWND hwnd);
+// The auto radio button after (or before) hwnd in its group, round at the
+// ends; 0 when hwnd is no auto radio button or is alone.
+HWND NextInRadioGroup(HWND hwnd, bool backwards);
 // Replaces a control's text (no record of the call) and repaints it.
 void SetControlText(HWND hwnd, const std::string& text);
 

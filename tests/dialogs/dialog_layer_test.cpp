@@ -312,6 +312,34 @@ TEST_F(DialogTest, RadioButtonsOfAGroupExcludeEachOther) {
     EXPECT_EQ((std::vector<WPARAM>{32}), Log().commands);
 }
 
+TEST_F(DialogTest, ArrowsWalkARadioGroupChoosingAsTheyGo) {
+    std::vector<int16_t> chosen;
+    auto note = [&] {
+        HWND d = FocusedDialog();
+        chosen.push_back(IsDlgButtonChecked(d, 31) ? 31 : IsDlgButtonChecked(d, 32) ? 32 : 0);
+    };
+    Run({[&] {
+             HWND d = FocusedDialog();
+             CheckRadioButton(d, 31, 32, 31);
+             SetFocus(GetDlgItem(d, 31));
+             PressKey(VK_DOWN);
+         },
+         [&] {
+             note();
+             PressKey(VK_DOWN);  // round to the first
+         },
+         [&] {
+             note();
+             PressKey(VK_LEFT);
+         },
+         [&] {
+             note();
+             EXPECT_EQ(GetDlgItem(FocusedDialog(), 32), GetFocus());
+             EndDialog(FocusedDialog(), 0);
+         }});
+    EXPECT_EQ((std::vector<int16_t>{32, 31, 32}), chosen);
+}
+
 TEST_F(DialogTest, WhatAProcedureDrawsAfterAStaticAskedForColoursStaysUntilItsNextPaint) {
     // The procedure answers each colour request of the static by posting
     // itself a message that draws a black square into it.
