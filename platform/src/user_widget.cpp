@@ -70,7 +70,8 @@ bool ClientView::event(QEvent* e) {
 
 FrameWidget::FrameWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), hwnd_(hwnd), view_(new ClientView(hwnd, this)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Only the corner between two bars shows the frame: it gets the palette's fill.
+    setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
     setFocusProxy(view_);
 }
