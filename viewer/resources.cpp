@@ -3,14 +3,17 @@
 #include "resources.h"
 
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "commands.h"
 #include "dialogs.h"
 #include "win/resource.h"
 
 namespace {
+
+enum class ViewerIcon { Main, Yin1, Yin2 };
 
 // ---------------------------------------------------------------- the menu
 
@@ -223,18 +226,23 @@ std::vector<uint8_t> BuildIconGroup(const std::vector<uint8_t>& image, WORD imag
     return g;
 }
 
-}  // namespace
-
+// The menu as a 16-bit menu resource: a header of two words, then every item
+// as flags, command number (not for pop-ups) and NUL-terminated text.
 const std::vector<uint8_t>& PopupMenuResource() {
     static const std::vector<uint8_t> menu = BuildPopupMenu();
     return menu;
 }
 
+// One 32 x 32 icon image of 16 colours: BITMAPINFOHEADER with the height
+// doubled, 16 palette entries, the 4-bit colour rows, then the 1-bit mask
+// rows (1 = transparent), both bottom row first.
 const std::vector<uint8_t>& IconImage(ViewerIcon which) {
     static const std::vector<uint8_t> images[3] = {
         BuildIcon(ViewerIcon::Main), BuildIcon(ViewerIcon::Yin1), BuildIcon(ViewerIcon::Yin2)};
     return images[static_cast<int>(which)];
 }
+
+}  // namespace
 
 void RegisterViewerResources(HINSTANCE instance) {
     const std::vector<uint8_t>& menu = PopupMenuResource();

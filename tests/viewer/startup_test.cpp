@@ -76,6 +76,13 @@ TEST(InChild, StartWithoutFile) {
         ASSERT_TRUE(PlatformTest_WindowPixels(MainWindow, &px, &w, &h));
         ASSERT_GT(w * h, 0);
         for (uint32_t p : px) ASSERT_EQ(0xFFFFFFu, p & 0xFFFFFFu);
+        // The program's icons are in its resources, the main one on its class.
+        EXPECT_NE(0, GetClassWord(MainWindow, GCW_HICON));
+        for (const char* name : {"MainIcon", "YinIcon1", "YinIcon2"}) {
+            HICON icon = LoadIcon(ProgramInstance, name);
+            EXPECT_NE(0, icon) << name;
+            DestroyIcon(icon);
+        }
     }});
     EXPECT_EQ(0, code);
 }
