@@ -163,6 +163,37 @@ TEST_F(UserTest, GetMessageHandsOutPostedMessagesBeforePaintsAndEndsAtQuit) {
     DispatchMessage(&m);
 }
 
+TEST_F(UserTest, PeekMessageLooksOrTakesWithinItsFilter) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
+    PostMessage(h, WM_USER + 1, 0, 0);
+    PostMessage(h, WM_USER + 2, 0, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    ASSERT_TRUE(PeekMessage(&m, h, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+}
+
+TEST_F(UserTest, ValidatingAWholeSideShrinksTheUpdateRectangle) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 100, 100);
+    ShowWindow(h, SW_SHOWNORMAL);
+    UpdateWindow(h);
+    RECT damage{10, 10, 90, 90}, top{0, 0, 100, 30}, middle{40, 40, 50, 50}, u{};
+    InvalidateRect(h, &damage, FALSE);
+    ValidateRect(h, &top);
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.top, 30);
+    EXPECT_EQ(u.bottom, 90);
+    ValidateRect(h, &middle);  // a hole cannot be cut from a rectangle: it stays
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.top, 30);
+    ValidateRect(h, nullptr);
+    EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+}
+
 TEST_F(UserTest, BroadcastReachesEveryTopLevelWindowOnly) {
     EXPECT_EQ(SendMessage(HWND_BROADCAST, WM_USER + 1, 0, 0), 0);  // no windows: nothing, 0
     HWND a = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
