@@ -232,6 +232,34 @@ TEST_F(UserTest, DestroyGoesThroughOwnedWindowsAndChildrenAndFreesEverything) {
     EXPECT_EQ(PlatformTest_LiveWidgets(), widgets);
 }
 
+TEST_F(UserTest, MovingAndResizingSendWmSizeAndRedrawTheWhole) {
+    HWND h = MakeWindow(WS_OVERLAPPED | WS_VSCROLL, 0, 10, 10, 200, 100);
+    ShowWindow(h, SW_SHOWNORMAL);
+    UpdateWindow(h);
+    MessageLog().clear();
+    MoveWindow(h, 30, 40, 150, 120, TRUE);
+    RECT w, c, u;
+    GetWindowRect(h, &w);
+    EXPECT_EQ(w.left, 30);
+    EXPECT_EQ(w.top, 40);
+    EXPECT_EQ(w.right - w.left, 150);
+    GetClientRect(h, &c);
+    EXPECT_EQ(c.right, 150 - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(c.bottom, 120);
+    EXPECT_EQ(LOWORD(Last(h, WM_SIZE).lParam), c.right);
+    EXPECT_EQ(HIWORD(Last(h, WM_SIZE).lParam), 120);
+    // The class redraws on any change of size: all of it is damaged.
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.left, 0);
+    EXPECT_EQ(u.top, 0);
+    EXPECT_EQ(u.right, c.right);
+    EXPECT_EQ(u.bottom, 120);
+    // A person dragging the border does the same.
+    MessageLog().clear();
+    ASSERT_TRUE(PlatformTest_Resize(h, 180, 90));
+    EXPECT_EQ(HIWORD(Last(h, WM_SIZE).lParam), 90);
+}
+
 TEST_F(UserTest, CloseDestroysThroughDefWindowProc) {
     HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
     EXPECT_EQ(SendMessage(h, WM_CLOSE, 0, 0), 0);
