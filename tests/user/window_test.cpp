@@ -34,6 +34,30 @@ TEST_F(UserTest, CreateShowUpdateSendsMessagesInOrder) {
 
 namespace {
 
+TEST_F(UserTest, CreationRecordReachesWmCreateAndMinusOneRefusesTheWindow) {
+    int param = 0;
+    const CREATESTRUCT* seen = nullptr;
+    LPVOID seenParam = nullptr;
+    bool refuse = false;
+    TestHandler() = [&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT* r) {
+        if (m != WM_CREATE) return false;
+        seen = static_cast<const CREATESTRUCT*>(PlatformLParamToPointer(lp));
+        seenParam = seen ? seen->lpCreateParams : nullptr;
+        *r = refuse ? -1 : 0;
+        return true;
+    };
+    HWND h = CreateWindow(kClass, "made", WS_OVERLAPPED, 5, 6, 70, 80, 0, 0, 0, &param);
+    ASSERT_NE(h, 0);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seenParam, &param);
+    DestroyWindow(h);
+    refuse = true;
+    EXPECT_EQ(CreateWindow(kClass, "refused", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(PlatformLiveCount(ObjectKind::Window), 0);
+    EXPECT_EQ(CreateWindow("NoSuchClass", "x", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(CreateWindow(kClass, "orphan", WS_CHILD, 0, 0, 10, 10, 0, 0, 0, nullptr), 0);
+}
+
 TEST_F(UserTest, InvalidRectanglesMergeIntoThePaintRectangle) {
     HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 200, 100);
     ShowWindow(h, SW_SHOWNORMAL);
