@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,24 @@ TEST_F(MenuTest, BrokenResourcesLoadNothing) {
         EXPECT_EQ(LoadMenuIndirect(bytes.data(), static_cast<DWORD>(cut)), 0) << cut;
     }
     EXPECT_EQ(LoadMenu(1, "NoSuchMenu"), 0);
+    EXPECT_EQ(PlatformLiveCount(ObjectKind::Menu), 4);  // only the fixture's
+}
+
+TEST_F(MenuTest, MutatedResourcesNeverReadOutsideTheirBytes) {
+    // Under AddressSanitizer this shows any read past the bytes given.
+    std::mt19937 rng(4);
+    std::vector<uint8_t> base = MenuBytes();
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> b = base;
+        int flips = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < flips; ++i) b[rng() % b.size()] = static_cast<uint8_t>(rng());
+        b.resize(rng() % (b.size() + 1));
+        std::vector<uint8_t> exact(b);  // a heap block of exactly that size
+        HMENU m = LoadMenuIndirect(exact.data(), static_cast<DWORD>(exact.size()));
+        if (m) {
+            EXPECT_TRUE(DestroyMenu(m));
+        }
+    }
     EXPECT_EQ(PlatformLiveCount(ObjectKind::Menu), 4);  // only the fixture's
 }
 
