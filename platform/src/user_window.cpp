@@ -141,9 +141,9 @@ void LayoutWindow(HWND hwnd) {
         b->setGeometry(0, ch, cw, e);
         b->setVisible(hs);
     }
-    if (cw != w->clientW || ch != w->clientH || !w->sizeSent) {
-        if (cw != w->clientW || ch != w->clientH || (w->created && w->visible)) ClientResized(*w, cw, ch);
-    }
+    // A shown window hears of its size at least once, even if it never changed.
+    bool changed = cw != w->clientW || ch != w->clientH;
+    if (changed || (!w->sizeSent && w->created && w->visible)) ClientResized(*w, cw, ch);
 }
 
 void ClientResized(Window& w, int32_t cw, int32_t ch) {
@@ -348,9 +348,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     w->frame->setEnabled(w->enabled);
     if (cls->cursor) w->frame->view()->setCursor(CursorOf(cls->cursor));
     g_order.push_back(hwnd);
-    if (parent) {
-        if (child) parent->children.push_back(hwnd);
-    }
+    if (child) parent->children.push_back(hwnd);
     ++cls->windows;
     LayoutWindow(hwnd);
 
@@ -439,10 +437,8 @@ BOOL ShowWindow(HWND hwnd, int16_t cmdShow) {
     } else {
         w->frame->show();
     }
-    if (!(w = LookupWindow(hwnd))) return was;
     LayoutWindow(hwnd);
     if (!(w = LookupWindow(hwnd))) return was;
-    if (!w->sizeSent && w->created) ClientResized(*w, w->clientW, w->clientH);
     if (!was) InvalidateRect(hwnd, nullptr, TRUE);
     bool activate = cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE && cmdShow != SW_SHOWMINNOACTIVE &&
                     cmdShow != SW_SHOWMINIMIZED && cmdShow != SW_MINIMIZE;
