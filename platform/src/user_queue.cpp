@@ -47,8 +47,9 @@ POINT CursorPoint() {
     return POINT{clamp16(p.x()), clamp16(p.y())};
 }
 
+// A window filter takes the window's children along, as dialogs need.
 bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
-    if (hwnd != 0 && m.hwnd != hwnd) return false;
+    if (hwnd != 0 && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
     if (lo == 0 && hi == 0) return true;
     return m.message >= lo && m.message <= hi;
 }
@@ -75,7 +76,7 @@ HWND DamagedWindow(HWND filter) {
     for (HWND h : AllWindows()) {
         Window* w = LookupWindow(h);
         if (!w || !w->hasUpdate || w->destroying) continue;
-        if (filter != 0 && h != filter) continue;
+        if (filter != 0 && h != filter && !IsChild(filter, h)) continue;
         if (!IsShownDeep(h)) continue;
         return h;
     }

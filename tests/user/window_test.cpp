@@ -199,6 +199,14 @@ TEST_F(UserTest, PeekMessageLooksOrTakesWithinItsFilter) {
     ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_USER + 2);
     EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    // A window filter takes its children's messages too, not others'.
+    HWND child = MakeWindow(WS_CHILD, h, 0, 0, 5, 5);
+    HWND other = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 5, 5);
+    PostMessage(other, WM_USER + 3, 0, 0);
+    PostMessage(child, WM_USER + 4, 0, 0);
+    ASSERT_TRUE(PeekMessage(&m, h, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.hwnd, child);
+    EXPECT_FALSE(PeekMessage(&m, h, 0, 0, PM_REMOVE));
 }
 
 TEST_F(UserTest, ValidatingAWholeSideShrinksTheUpdateRectangle) {
