@@ -1,0 +1,119 @@
+// Writes the program's main icon as a 32x32 PNG for the desktop's icon
+// theme, from the very "MainIcon" resource the program registers, so the
+// launcher shows what the window shows.
+//
+//   orvane_make_icon <out.png>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "resources.h"
+#include "win/kernel.h"
+#include "win/resource.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBig32(Bytes& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void Chunk(Bytes& png, const char* type, const Bytes& data) {
+    PutBig32(png, static_cast<uint32_t>(data.size()));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    PutBig32(png, Crc32(body.data(), body.size()));
+}
+
+// A zlib stream of stored (uncompressed) blocks: a few kilobytes of icon
+// need no compressor.
+Bytes Zlib(const Bytes& raw) {
+    Bytes z = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - at, 65535);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBig32(z, b << 16 | a);
+    return z;
+}
+
+// The image the "MainIcon" group names first, as the program registers it.
+Bytes MainIconImage() {
+    HINSTANCE self = GetModuleOfAddress(nullptr);
+    RegisterViewerResources(self);
+    HRSRC group = FindResource(self, "MainIcon", MAKEINTRESOURCE(RT_GROUP_ICON));
+    const auto* g = group ? static_cast<const uint8_t*>(LockResource(LoadResource(self, group))) : nullptr;
+    if (!g || SizeofResource(self, group) < 6 + 14) return {};
+    const WORD id = static_cast<WORD>(g[6 + 12] | g[6 + 13] << 8);
+    HRSRC image = FindResource(self, MAKEINTRESOURCE(id), MAKEINTRESOURCE(RT_ICON));
+    const auto* p = image ? static_cast<const uint8_t*>(LockResource(LoadResource(self, image))) : nullptr;
+    return p ? Bytes(p, p + SizeofResource(self, image)) : Bytes{};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <out.png>\n", argv[0]);
+        return 2;
+    }
+    // The image: a 40-byte header (height doubled for the mask), 16
+    // colours, 4-bit rows, then 1-bit mask rows; both bottom row first.
+    const Bytes icon = MainIconImage();
+    constexpr int kSize = 32, kHeader = 40, kColors = 16;
+    constexpr size_t kColorRow = kSize / 2, kMaskRow = kSize / 8;
+    const size_t colorsAt = kHeader, pixelsAt = colorsAt + kColors * 4, maskAt = pixelsAt + kColorRow * kSize;
+    if (icon.size() < maskAt + kMaskRow * kSize) {
+        std::fprintf(stderr, "the main icon is not a 32x32 image of 16 colours\n");
+        return 1;
+    }
+    Bytes raw;  // RGBA rows, top row first, each after its filter byte
+    for (int y = 0; y < kSize; ++y) {
+        const int row = kSize - 1 - y;
+        raw.push_back(0);
+        for (int x = 0; x < kSize; ++x) {
+            const uint8_t pair = icon[pixelsAt + row * kColorRow + x / 2];
+            const int index = x % 2 ? pair & 0xF : pair >> 4;
+            const uint8_t* quad = &icon[colorsAt + index * 4];  // blue, green, red, 0
+            const bool clear = icon[maskAt + row * kMaskRow + x / 8] & (0x80 >> (x % 8));
+            raw.insert(raw.end(), {quad[2], quad[1], quad[0], static_cast<uint8_t>(clear ? 0 : 255)});
+        }
+    }
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    PutBig32(ihdr, kSize);
+    PutBig32(ihdr, kSize);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", Zlib(raw));
+    Chunk(png, "IEND", {});
+    FILE* f = std::fopen(argv[1], "wb");
+    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return ok ? 0 : 1;
+}
