@@ -9,6 +9,10 @@
 #include "user_fixture.h"
 #include "win/commdlg.h"
 #include "win/entry.h"
+#include "win/kernel.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,34 @@ TEST(EntryTest, ArgumentsJoinIntoOneCommandLineAndEachRunStartsClean) {
         EXPECT_TRUE(g_seen.registered);  // the class of the previous run went with it
         EXPECT_EQ(PlatformLiveCount(ObjectKind::Window), 0);
     }
+}
+
+TEST(EntryTest, AnotherLiveInstanceIsThePreviousInstance) {
+    // A child process holds the program's lock until told to end.
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = PlatformAcquireInstanceLock("entrytest-held") ? 1 : 0;
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        if (read(go[0], &c, 1) < 0) _exit(2);
+        _exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 1);
+    g_seen = EntrySeen{};
+    char prog[] = "prog";
+    char* argv[] = {prog, nullptr};
+    EXPECT_EQ(PlatformMain(1, argv, &TestWinMain, "entrytest-held"), 42);
+    EXPECT_NE(g_seen.previous, 0);
+    char c = 1;
+    EXPECT_EQ(write(go[1], &c, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
 }
 
 class OpenDialogTest : public UserTest {
