@@ -44,18 +44,40 @@ QRect AvailableScreen() {
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-void ResizeKeeping(Surface& s, int32_t w, int32_t h) {
+// Resizes a surface keeping the pixels both sizes share; new parts are white.
+// The buffer is reshaped in place when it is big enough, so a window that is
+// resized (or whose scroll bar comes and goes) does not get fresh memory,
+// with its page faults, each time. reserve is the size worth keeping room for.
+void ResizeKeeping(Surface& s, int32_t w, int32_t h, size_t reserve) {
     w = std::max<int32_t>(w, 0);
     h = std::max<int32_t>(h, 0);
     if (w == s.width && h == s.height) return;
-    std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), 0x00FFFFFFu);
-    int32_t cw = std::min(w, s.width), ch = std::min(h, s.height);
-    for (int32_t y = 0; y < ch; ++y)
-        std::copy_n(s.px.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width), cw,
-                    px.data() + static_cast<size_t>(y) * static_cast<size_t>(w));
+    const size_t need = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const int32_t cw = std::min(w, s.width), ch = std::min(h, s.height);
+    auto row = [](int32_t y, int32_t width) { return static_cast<size_t>(y) * static_cast<size_t>(width); };
+    if (need > s.px.capacity()) {
+        std::vector<uint32_t> px;
+        px.reserve(std::max(need, reserve));
+        px.assign(need, 0x00FFFFFFu);
+        for (int32_t y = 0; y < ch; ++y) std::copy_n(s.px.data() + row(y, s.width), cw, px.data() + row(y, w));
+        s.px.swap(px);
+    } else {
+        const int32_t oldW = s.width;
+        if (need > s.px.size()) s.px.resize(need);
+        uint32_t* p = s.px.data();
+        // Rows move towards the start when they get narrower, towards the end
+        // when they get wider: the order keeps every source intact until read.
+        if (w <= oldW) {
+            for (int32_t y = 0; y < ch; ++y) std::memmove(p + row(y, w), p + row(y, oldW), sizeof(uint32_t) * cw);
+        } else {
+            for (int32_t y = ch - 1; y >= 0; --y) std::memmove(p + row(y, w), p + row(y, oldW), sizeof(uint32_t) * cw);
+        }
+        if (need < s.px.size()) s.px.resize(need);
+        for (int32_t y = 0; y < ch; ++y) std::fill(p + row(y, w) + cw, p + row(y, w) + w, 0x00FFFFFFu);
+        std::fill(p + row(ch, w), p + need, 0x00FFFFFFu);
+    }
     s.width = w;
     s.height = h;
-    s.px.swap(px);
 }
 
 void SyncGeometryFromFrame(Window& w) {
@@ -149,7 +171,13 @@ void LayoutWindow(HWND hwnd) {
 void ClientResized(Window& w, int32_t cw, int32_t ch) {
     HWND hwnd = w.hwnd;
     int32_t oldW = w.clientW, oldH = w.clientH;
-    ResizeKeeping(w.surface, cw, ch);
+    // A window that can be resized or maximised keeps room for the screen.
+    size_t room = 0;
+    if (IsTopLevel(w) && (w.style & (WS_THICKFRAME | WS_MAXIMIZEBOX))) {
+        QRect a = AvailableScreen();
+        room = static_cast<size_t>(a.width()) * static_cast<size_t>(a.height());
+    }
+    ResizeKeeping(w.surface, cw, ch, room);
     w.clientW = cw;
     w.clientH = ch;
     UINT cs = w.cls ? w.cls->style : 0;

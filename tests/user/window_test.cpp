@@ -292,6 +292,46 @@ TEST_F(UserTest, MovingAndResizingSendWmSizeAndRedrawTheWhole) {
     EXPECT_EQ(HIWORD(Last(h, WM_SIZE).lParam), 90);
 }
 
+TEST_F(UserTest, ResizingKeepsThePixelsBothSizesShare) {
+    // Each pixel of the pattern tells where it was drawn.
+    auto pattern = [](int x, int y) { return RGB(static_cast<BYTE>(x), static_cast<BYTE>(y), 7); };
+    struct Case { int16_t w, h; };
+    const Case sizes[] = {{120, 90}, {60, 40}, {200, 50}, {30, 150}, {220, 160}};
+    // A resizable window reshapes its pixels in place, a fixed one gets new room.
+    for (DWORD style : {WS_OVERLAPPEDWINDOW, WS_OVERLAPPED}) {
+        HWND h = MakeWindow(style, 0, 0, 0, 100, 80);
+        ShowWindow(h, SW_SHOWNORMAL);
+        UpdateWindow(h);
+        for (const Case& c : sizes) {
+            RECT before;
+            GetClientRect(h, &before);
+            HDC dc = GetDC(h);
+            for (int y = 0; y < before.bottom; ++y)
+                for (int x = 0; x < before.right; ++x) {
+                    HBRUSH b = CreateSolidBrush(pattern(x, y));
+                    RECT px{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + 1),
+                            static_cast<int16_t>(y + 1)};
+                    FillRect(dc, &px, b);
+                    DeleteObject(b);
+                }
+            ReleaseDC(h, dc);
+            ValidateRect(h, nullptr);
+            ASSERT_TRUE(PlatformTest_Resize(h, c.w, c.h));
+            RECT after;
+            GetClientRect(h, &after);
+            ASSERT_EQ(after.right, c.w);
+            ASSERT_EQ(after.bottom, c.h);
+            for (int y = 0; y < after.bottom; ++y)
+                for (int x = 0; x < after.right; ++x) {
+                    bool shared = x < before.right && y < before.bottom;
+                    ASSERT_EQ(PlatformTest_WindowPixel(h, x, y), shared ? pattern(x, y) : RGB(255, 255, 255))
+                        << c.w << "x" << c.h << " at " << x << "," << y;
+                }
+        }
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(UserTest, CloseDestroysThroughDefWindowProc) {
     HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
     EXPECT_EQ(SendMessage(h, WM_CLOSE, 0, 0), 0);
