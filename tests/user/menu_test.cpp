@@ -160,6 +160,28 @@ TEST_F(MenuTest, TrackedMenuPostsTheChoiceAndLeavesTheFocus) {
     EXPECT_EQ(GetFocus(), h);
 }
 
+TEST_F(MenuTest, TheWindowKeepsPaintingWhileItsMenuIsOpen) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 40, 40, 300, 200);
+    ShowWindow(h, SW_SHOWNORMAL);
+    UpdateWindow(h);
+    MessageLog().clear();
+    bool damaged = false;
+    int paintsWhileOpen = 0;
+    PlatformTest_SetIdleHook([&] {
+        if (!PlatformTest_MenuOpen()) return;
+        if (!damaged) {
+            damaged = true;
+            InvalidateRect(h, nullptr, TRUE);
+            return;
+        }
+        paintsWhileOpen = Count(h, WM_PAINT);
+        if (paintsWhileOpen > 0) PlatformTest_MenuClose();
+    });
+    TrackPopupMenu(popup_, 0, 100, 100, 0, h, nullptr);
+    PlatformTest_SetIdleHook(nullptr);
+    EXPECT_EQ(paintsWhileOpen, 1);
+}
+
 TEST_F(MenuTest, GrayedItemsCannotBeChosenAndClosingChoosesNothing) {
     HWND h = MakeWindow(WS_OVERLAPPED, 0, 40, 40, 300, 200);
     ShowWindow(h, SW_SHOWNORMAL);
