@@ -32,7 +32,8 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HINSTANCE instance, HRSRC res);
 LPVOID LockResource(HGLOBAL loaded);
 BOOL UnlockResource(HGLOBAL loaded);
-// FALSE when the handle was a loaded resource (it is released), as Windows.
+// Resources stay loaded for the whole run: FALSE (success, as on Windows)
+// for a loaded resource, TRUE for anything else.
 BOOL FreeResource(HGLOBAL loaded);
 DWORD SizeofResource(HINSTANCE instance, HRSRC res);
 
