@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev unifont libopencc-dev opencc fonts-wine xvfb xauth xdotool xclip
   imagemagick python3 python3-pil clang libclang-rt-14-dev
   # Further packages are appended here, one or more a line.
+  desktop-file-utils
 )
 
 missing=()
