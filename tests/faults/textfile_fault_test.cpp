@@ -15,10 +15,13 @@
 #include <thread>
 
 #include "document/document.h"
+#include "document/globals.h"
+#include "harness.h"
 #include "document/viewsettings.h"
 #include "support/tempdir.h"
 #include "win/answerer.h"
 #include "win/testing.h"
+#include "win/user.h"
 
 namespace {
 
@@ -209,4 +212,27 @@ TEST_F(TextFileFaults, LongAndOddPathsOpenAndCaptionWithinTheBuffer) {
     EXPECT_LT(boxes[0].text.size(), 100u);
     EXPECT_EQ(boxes[0].text.rfind("Can't open file ...", 0), 0u);
     EXPECT_EQ(boxes[0].caption, tooLong);
+}
+
+// The same paths on the program's command line reach the real window's
+// caption, which the window system shows in its own encoding.
+TEST(OddPathsOnTheCommandLine, OpenAndCaptionTheWindow) {
+    Sandbox sb({FontFile::Gbj16});
+    for (const std::string name : {"line\nbreak.gb", "bad\xff\xfe utf8 \xc3(.gb"}) {
+        SCOPED_TRACE(name);
+        fs::path p = sb.AddFile(name, "\xb0\xa1 text\n");
+        EXPECT_TRUE(sb.RunChild("OpensOddPath", {{"ORVANE_FILE", p.string()}}));
+    }
+}
+
+TEST(InChild, OpensOddPath) {
+    CHILD_ONLY();
+    const std::string path = ChildArg("ORVANE_FILE");
+    int code = RunViewer({path}, {[&] {
+        EXPECT_TRUE(TextDocument.Loaded);
+        char caption[100] = {};
+        GetWindowText(MainWindow, caption, sizeof caption);
+        EXPECT_EQ(std::string(caption), ("Tulvex - " + path).substr(0, 99));
+    }});
+    EXPECT_EQ(code, 0);
 }
