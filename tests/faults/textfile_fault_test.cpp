@@ -95,10 +95,12 @@ TEST_F(TextFileFaults, AFileShrinkingGrowingAndVanishingWhileOpenedGivesReadByte
     const std::string path = dir_.File("moving.txt");
     const std::string full(64 * 1024, 'a');
     std::atomic<bool> stop{false};
+    std::atomic<int> moves{0};
+    std::ofstream(path, std::ios::binary) << full;
     // Rewrites the file at random lengths, and now and then removes it.
     std::thread mover([&] {
         unsigned n = 1;
-        while (!stop) {
+        for (; !stop; ++moves) {
             n = n * 1103515245u + 12345u;
             if ((n >> 16) % 5 == 0) {
                 ::unlink(path.c_str());
@@ -114,7 +116,8 @@ TEST_F(TextFileFaults, AFileShrinkingGrowingAndVanishingWhileOpenedGivesReadByte
         }
     });
     int loaded = 0, refused = 0;
-    for (int i = 0; i < 400; ++i) {
+    // However the two threads are scheduled, the opens overlap many changes.
+    for (int i = 0; i < 100000 && (i < 400 || moves < 400); ++i) {
         PlatformTest_ClearRecorded();
         if (Open(path) == 1) {
             ++loaded;
