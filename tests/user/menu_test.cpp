@@ -95,6 +95,22 @@ TEST_F(MenuTest, DestroyTakesNestedPopupsAlong) {
     EXPECT_EQ(PlatformLiveCount(ObjectKind::Menu), 0);
 }
 
+TEST_F(MenuTest, AppendedMenusBuildTheSameKindOfTree) {
+    HMENU top = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenu(sub, MF_STRING | MF_GRAYED, 7, "Seven"));
+    ASSERT_TRUE(AppendMenu(top, MF_POPUP, sub, "&Sub"));
+    ASSERT_TRUE(AppendMenu(top, MF_SEPARATOR, 0, nullptr));
+    ASSERT_TRUE(AppendMenu(top, MF_STRING | MF_CHECKED, 8, "Eight"));
+    EXPECT_FALSE(AppendMenu(top, MF_POPUP, top, "itself"));
+    EXPECT_EQ(GetSubMenu(top, 0), sub);
+    EXPECT_EQ(GetMenuState(top, 7, MF_BYCOMMAND), static_cast<UINT>(MF_GRAYED));
+    EXPECT_EQ(GetMenuState(top, 8, MF_BYCOMMAND), static_cast<UINT>(MF_CHECKED));
+    EXPECT_NE(GetMenuState(top, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    EXPECT_TRUE(DestroyMenu(top));
+    EXPECT_FALSE(IsMenu(sub));  // the appended pop-up belonged to it
+}
+
 TEST_F(MenuTest, BrokenResourcesLoadNothing) {
     std::vector<uint8_t> bytes = MenuBytes();
     for (size_t cut : {size_t{3}, size_t{6}, bytes.size() - 1}) {
