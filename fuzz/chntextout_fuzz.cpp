@@ -40,6 +40,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::strcpy(lf.lfFaceName, "System");
     g_own = CreateFontIndirect(&lf);
     SelectObject(g_dc, g_own ? g_own : GetStockObject(SYSTEM_FONT));
+    // Which sets this run draws with, for whoever reads its log.
+    for (int16_t id : {QORL_JIANTI, QORL_FANTI}) {
+        const TEXTMETRIC* metrics = nullptr;
+        int16_t faces = ISAVAILABLECHFONT(id) ? INITCHINESEFONTS(id, &metrics) : 0;
+        std::fprintf(stderr, "chntextout: set %d has %d faces, %u places skipped\n", id, faces, QorlTest_RowSkip());
+        if (faces) CLEARCHINESEFONTS(id);
+    }
     return 0;
 }
 

@@ -40,21 +40,34 @@ cmake --build "$build" -j"$jobs" $(for t in $present; do printf ' --target fuzz_
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The simplified set comes from CH16.FON (37 faces, no rows skipped) only
+# where GBJ16.FON is missing: a folder with a copy of the library and just
+# CH16.FON and GBF16.FON, found first on the library path, gives that case.
+ch16="$build/fuzz-ch16"
+if echo " $present " | grep -q " chntextout " && [ -f "$build/bin/CH16.FON" ]; then
+    rm -rf "$ch16" && mkdir -p "$ch16"
+    cp "$build/bin/libQORL.so" "$build/bin/CH16.FON" "$build/bin/GBF16.FON" "$ch16/"
+    present="$present chntextout_ch16"
+fi
+
 status=0
-for t in $present; do
+for run in $present; do
+    t=${run%_ch16}
+    libpath=${LD_LIBRARY_PATH:-}
+    [ "$run" = "$t" ] || libpath="$ch16${libpath:+:$libpath}"
     work=$(mktemp -d)
-    findings="$build/findings/$t"
+    findings="$build/findings/$run"
     mkdir -p "$findings"
     # The seeds stay as committed; what the run learns goes to a scratch
     # corpus that is thrown away.
-    if "$build/bin/fuzz_$t" "$work" "$here/corpus/$t" -max_total_time="$seconds" \
-        -max_len=16384 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
-        >"$build/fuzz_$t.log" 2>&1; then
-        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$t.log")
-        echo "fuzz: $t clean, ${runs:-?} executions in ${seconds}s"
+    if LD_LIBRARY_PATH="$libpath" "$build/bin/fuzz_$t" "$work" "$here/corpus/$t" \
+        -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
+        -print_final_stats=1 >"$build/fuzz_$run.log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$run.log")
+        echo "fuzz: $run clean, ${runs:-?} executions in ${seconds}s"
     else
-        echo "fuzz: $t FOUND A FAULT; input saved in $findings/"
-        tail -40 "$build/fuzz_$t.log"
+        echo "fuzz: $run FOUND A FAULT; input saved in $findings/"
+        tail -40 "$build/fuzz_$run.log"
         status=1
     fi
     rm -rf "$work"
