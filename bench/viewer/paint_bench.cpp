@@ -68,8 +68,9 @@ void BM_WalkToLastPage(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WalkLines(0, ViewGeometry.VScrollMax));
 }
 
-BENCHMARK(BM_PaintFirstPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintAfterThumbToLastPage)->Unit(benchmark::kMicrosecond);
+// Medians of several runs: the machine is shared, and single runs wander.
+BENCHMARK(BM_PaintFirstPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintAfterThumbToLastPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LineOffsetOfLastPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkToLastPage)->Unit(benchmark::kMicrosecond);
 

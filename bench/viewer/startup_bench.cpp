@@ -54,8 +54,9 @@ void BM_ViewerFirstPaint(benchmark::State& state) {
     RunProgram(state, {ORVANE_BENCH_DIR "/orvane_firstpaint", ORVANE_SAMPLE_GB});
 }
 
-BENCHMARK(BM_MinimalQtWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
-BENCHMARK(BM_ViewerFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3);
+// Medians of several runs: the machine is shared, and single runs wander.
+BENCHMARK(BM_MinimalQtWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewerFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
