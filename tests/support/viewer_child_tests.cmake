@@ -1,0 +1,15 @@
+# A test binary whose cases run the real viewer in sandboxed child
+# processes (tests/viewer/harness.h): the harness, the viewer's library, and
+# the built program, library and font sets the sandboxes copy.
+function(orvane_viewer_child_tests target)
+  add_executable(${target} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/viewer/harness.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/viewer
+                                               ${CMAKE_SOURCE_DIR}/tests/e2e ${CMAKE_SOURCE_DIR}/tests/dialogs)
+  target_compile_definitions(${target} PRIVATE ORVANE_BIN_DIR="${ORVANE_OUT}")
+  target_link_libraries(${target} PRIVATE orvane_viewer GTest::gtest_main)
+  foreach(dep orvane QORL mkfonset fontsets)
+    if(TARGET ${dep})
+      add_dependencies(${target} ${dep})
+    endif()
+  endforeach()
+endfunction()
