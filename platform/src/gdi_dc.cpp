@@ -28,13 +28,27 @@ void SetWindowSurfaceHooks(WindowTargetFn target, WindowDCReleasedFn released) {
     g_releasedHook = released;
 }
 
-Surface& DesktopSurface() {
+namespace {
+
+// The desktop's size is known from the start, its pixels are made when
+// something first draws on it or reads it: a program that only asks the
+// display for fonts and metrics never pays for a screenful of memory.
+Surface& DesktopShape() {
     static Surface* s = [] {
         auto* d = new Surface;  // lives for the process: DCs may be out at exit
-        d->Resize(kScreenWidth, kScreenHeight, 0x00008080u);
+        d->width = kScreenWidth;
+        d->height = kScreenHeight;
         return d;
     }();
     return *s;
+}
+
+}  // namespace
+
+Surface& DesktopSurface() {
+    Surface& s = DesktopShape();
+    if (s.px.empty()) s.Resize(s.width, s.height, 0x00008080u);
+    return s;
 }
 
 HWND DesktopWindowHandle() {
@@ -70,6 +84,8 @@ uint32_t DevicePixel(const DCObj& dc, COLORREF c) {
 
 Box DrawableBox(const DCObj& dc) {
     if (!dc.surface) return Box{};
+    // Every drawing and reading call asks for this box before it touches pixels.
+    if (dc.kind == DCKind::Display) DesktopSurface();
     return Intersect(dc.clip, Box{0, 0, dc.surface->width, dc.surface->height});
 }
 
@@ -114,7 +130,7 @@ HDC CreateDisplayDC() {
     auto* dc = new (std::nothrow) DCObj;
     if (!dc) return 0;
     dc->kind = DCKind::Display;
-    dc->surface = &DesktopSurface();
+    dc->surface = &DesktopShape();
     dc->clip = Box{0, 0, dc->surface->width, dc->surface->height};
     return AdoptDC(dc);
 }
@@ -206,7 +222,7 @@ int16_t ReleaseDC(HWND hwnd, HDC hdc) {
 
 int16_t GetDeviceCaps(HDC hdc, int16_t index) {
     if (!LookupDC(hdc)) return 0;
-    const Surface& screen = DesktopSurface();
+    const Surface& screen = DesktopShape();
     switch (index) {
         case DRIVERVERSION: return 0x0300;
         case TECHNOLOGY: return 1;  // a raster display
