@@ -5,12 +5,14 @@
 // face. Every glyph is rendered once, when the file is registered, so the
 // faces never go back to FreeType while drawing.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,8 @@ namespace {
 // Glyphs wider or cells taller than this are no raster font we can mean.
 constexpr int kMaxCell = 512;
 constexpr const char* kSystemFontFile = "ORVSYS16.FON";
+// A .FON file is a few hundred kilobytes; beyond this it is no font file of ours.
+constexpr off_t kMaxFontFile = off_t{64} << 20;
 
 FT_Library FreeType() {
     static FT_Library lib = [] {
@@ -87,6 +91,10 @@ std::shared_ptr<Face> ReadFace(FT_Face ft) {
     f->tm = MetricsOf(h);
     f->height = f->tm.tmHeight;
     f->ascent = f->tm.tmAscent;
+    // Room for every glyph at the widest width the header promises, so the
+    // bits grow in one step instead of once per glyph.
+    const size_t widest = (std::min<size_t>(h.max_width, kMaxCell) + 7) / 8;
+    f->bits.reserve(static_cast<size_t>(h.last_char - h.first_char + 1) * widest * static_cast<size_t>(f->height));
     for (int c = h.first_char; c <= h.last_char; ++c) {
         // The driver numbers glyphs from 1 at the first character.
         if (FT_Load_Glyph(ft, static_cast<FT_UInt>(c - h.first_char + 1), FT_LOAD_DEFAULT) != 0) return nullptr;
@@ -114,20 +122,51 @@ std::shared_ptr<Face> ReadFace(FT_Face ft) {
     return f;
 }
 
+// The whole file, or nothing when it cannot be read. Font files are small;
+// one read serves every face, where opening each face by path would read
+// and parse the file again for each one.
+std::vector<FT_Byte> ReadWholeFile(const std::string& path) {
+    std::vector<FT_Byte> bytes;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFontFile) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    close(fd);
+    return bytes;
+}
+
 // Every face of a .FON file; empty when the file is no font file or any of
 // its faces is damaged.
 std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
     std::vector<std::shared_ptr<const Face>> faces;
     FT_Library lib = FreeType();
     if (!lib) return faces;
+    std::vector<FT_Byte> file;
+    try {
+        file = ReadWholeFile(path);
+    } catch (const std::bad_alloc&) {
+        return faces;
+    }
+    if (file.empty()) return faces;
+    const auto size = static_cast<FT_Long>(file.size());
     FT_Face first = nullptr;
-    if (FT_New_Face(lib, path.c_str(), 0, &first) != 0) return faces;
+    if (FT_New_Memory_Face(lib, file.data(), size, 0, &first) != 0) return faces;
     FT_Long count = first->num_faces;
     FT_Done_Face(first);
     try {
         for (FT_Long i = 0; i < count && i < 0x7FFF; ++i) {
             FT_Face ft = nullptr;
-            if (FT_New_Face(lib, path.c_str(), i, &ft) != 0) return {};
+            if (FT_New_Memory_Face(lib, file.data(), size, i, &ft) != 0) return {};
             std::shared_ptr<Face> f = ReadFace(ft);
             FT_Done_Face(ft);
             if (!f) return {};
