@@ -10,7 +10,7 @@ namespace {
 // The recorder runs in the shipped program too, where nobody clears it: it
 // keeps only the most recent calls, far more than any test looks at, so a
 // program that runs for days does not grow by every caption it set.
-constexpr size_t kMostRecorded = 1000;
+constexpr size_t kMostRecorded = 256;
 
 struct Answerer {
     std::deque<RecordedCall> recorded;

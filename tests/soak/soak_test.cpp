@@ -119,7 +119,7 @@ public:
         }
         if (done_ >= actions_ && !measuredEnd_) {
             measuredEnd_ = true;
-            MeasureInKnownState(&residentAtEnd_);
+            MeasureInKnownState(&residentAtEnd_, countsAtEnd_);
             return;
         }
         if (done_ >= actions_ && pending_.empty()) {
@@ -133,7 +133,7 @@ public:
         CheckAfterAction();
         if (done_ == 1000 && !measured1000_) {
             measured1000_ = true;
-            MeasureInKnownState(&residentAt1000_);
+            MeasureInKnownState(&residentAt1000_, countsAt1000_);
             return;
         }
         ++done_;
@@ -142,6 +142,9 @@ public:
 
     long residentAt1000_ = 0;
     long residentAtEnd_ = 0;
+    // Objects alive in the same known state: what the run piles up while
+    // it lasts shows here even when shutdown releases it all.
+    int32_t countsAt1000_[kKinds] = {}, countsAtEnd_[kKinds] = {};
     int menus_ = 0;    // menus that opened
     int dialogs_ = 0;  // dialogs that opened
     int counts_[16] = {};
@@ -154,7 +157,7 @@ private:
     // Memory in use depends on what is shown (the document, the window's
     // size) and on what the clipboard holds, so both figures are taken with
     // the same file, size and set, and an empty clipboard.
-    void MeasureInKnownState(long* into) {
+    void MeasureInKnownState(long* into, int32_t* counts) {
         Then(EmptyTheClipboard);
         const std::string small = folder_ + "/small.gb";
         Then([small] { PlatformTest_ScriptAnswer("GetOpenFileName", TRUE, small.c_str()); });
@@ -166,16 +169,18 @@ private:
         Menu({"Codes", "GB"});
         Menu({"Fonts", "JianTi"});
         Then([] {});
-        Then([into] {
+        Then([into, counts] {
             EXPECT_EQ(ViewSettings.FontUsed, 1);
             // The allocator keeps freed pages of the largest moment of the
             // run (a big window, a big document, a big clipboard bitmap at
             // once); handed back first, what stays is what the program holds.
+            for (size_t i = 0; i < kKinds; ++i) counts[i] = PlatformLiveCount(kCounted[i]);
             const long raw = ResidentBytes();
             malloc_trim(0);
             *into = ResidentBytes();
+            const struct mallinfo2 heap = mallinfo2();
             std::printf("soak: resident %ld KiB (%ld KiB before free pages went back), heap in use %zu KiB\n",
-                        *into / 1024, raw / 1024, mallinfo2().uordblks / 1024);
+                        *into / 1024, raw / 1024, (heap.uordblks + heap.hblkhd) / 1024);
         });
     }
 
@@ -403,9 +408,13 @@ TEST(InChild, RandomActions) {
     EXPECT_EQ(code, 0);
 
     for (size_t i = 0; i < kKinds; ++i) {
-        std::printf("soak: %s %d at the start, %d at the end\n", kCountedNames[i], before[i],
+        std::printf("soak: %s %d at the start, %d after 1000 actions, %d after the last, %d after exit\n",
+                    kCountedNames[i], before[i], soak.countsAt1000_[i], soak.countsAtEnd_[i],
                     PlatformLiveCount(kCounted[i]));
         EXPECT_EQ(PlatformLiveCount(kCounted[i]), before[i]) << kCountedNames[i];
+        if (actions > 1000) {
+            EXPECT_EQ(soak.countsAtEnd_[i], soak.countsAt1000_[i]) << kCountedNames[i];
+        }
     }
     // What the actions reached, so a run that did nothing shows as such.
     std::printf("soak: %d menus and %d dialogs opened\n", soak.menus_, soak.dialogs_);
