@@ -18,9 +18,10 @@ jobs=${ORVANE_FUZZ_JOBS:-$(nproc)}
 all="document profile fonfile dib chntextout"
 targets=${*:-$all}
 
+mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S "$src" -B "$build" -DORVANE_FUZZ=ON -DORVANE_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log"; exit 1; }
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log"; exit 1; }
 
 # Targets whose code has not been built yet in this tree are skipped, and
 # said so; every target that exists must come out clean.
@@ -35,7 +36,7 @@ done
 [ -n "$present" ] || { echo "fuzz: nothing to run"; exit 1; }
 # shellcheck disable=SC2086
 cmake --build "$build" -j"$jobs" $(for t in $present; do printf ' --target fuzz_%s' "$t"; done) \
-    >"$build.build.log" 2>&1 || { tail -50 "$build.build.log"; exit 1; }
+    >"$build/build.log" 2>&1 || { tail -50 "$build/build.log"; exit 1; }
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
