@@ -76,8 +76,13 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
 
     ASSERT_EQ(Shell("DEBIAN_FRONTEND=noninteractive apt-get install -y '" + deb + "'", &out), 0) << out;
     // From here on the package comes off again whatever happens.
+    // The package's ldconfig script keeps dpkg's record of it after removal
+    // (no file); purging drops that record too.
     struct Remover {
-        ~Remover() { Quiet("DEBIAN_FRONTEND=noninteractive apt-get remove -y orvane"); }
+        ~Remover() {
+            Quiet("DEBIAN_FRONTEND=noninteractive apt-get remove -y orvane");
+            Quiet("dpkg --purge orvane");
+        }
     } remover;
     std::vector<std::string> files;
     {
