@@ -70,8 +70,9 @@ bool ClientView::event(QEvent* e) {
 
 FrameWidget::FrameWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), hwnd_(hwnd), view_(new ClientView(hwnd, this)) {
-    // Only the corner between two bars shows the frame: it gets the palette's fill.
-    setAutoFillBackground(true);
+    // The view and the bars cover the frame but for the corner between two
+    // bars; paintEvent fills just that, so a screenful is not filled first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setFocusProxy(view_);
 }
@@ -97,6 +98,15 @@ void FrameWidget::AddBar(int16_t which) {
 void FrameWidget::Detach() {
     hwnd_ = 0;
     view_->Detach();
+}
+
+void FrameWidget::paintEvent(QPaintEvent* e) {
+    QRegion bare = e->region() - QRegion(view_->geometry());
+    for (QScrollBar* b : {vbar_, hbar_})
+        if (b && b->isVisible()) bare -= QRegion(b->geometry());
+    if (bare.isEmpty()) return;
+    QPainter p(this);
+    for (const QRect& r : bare) p.fillRect(r, palette().window());
 }
 
 void FrameWidget::resizeEvent(QResizeEvent*) {
