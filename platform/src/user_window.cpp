@@ -63,18 +63,23 @@ void ResizeKeeping(Surface& s, int32_t w, int32_t h, size_t reserve) {
         s.px.swap(px);
     } else {
         const int32_t oldW = s.width;
-        if (need > s.px.size()) s.px.resize(need);
+        const size_t oldSize = s.px.size();
+        if (need > oldSize) s.px.resize(need, 0x00FFFFFFu);
         uint32_t* p = s.px.data();
         // Rows move towards the start when they get narrower, towards the end
         // when they get wider: the order keeps every source intact until read.
-        if (w <= oldW) {
+        // Rows of an unchanged width are already where they belong.
+        if (w < oldW) {
             for (int32_t y = 0; y < ch; ++y) std::memmove(p + row(y, w), p + row(y, oldW), sizeof(uint32_t) * cw);
-        } else {
+        } else if (w > oldW) {
             for (int32_t y = ch - 1; y >= 0; --y) std::memmove(p + row(y, w), p + row(y, oldW), sizeof(uint32_t) * cw);
         }
         if (need < s.px.size()) s.px.resize(need);
         for (int32_t y = 0; y < ch; ++y) std::fill(p + row(y, w) + cw, p + row(y, w) + w, 0x00FFFFFFu);
-        std::fill(p + row(ch, w), p + need, 0x00FFFFFFu);
+        // Below the kept rows no row has moved: what lies past the old end is
+        // white from the resize already.
+        const size_t below = row(ch, w);
+        std::fill(p + below, p + std::max(below, std::min(need, oldSize)), 0x00FFFFFFu);
     }
     s.width = w;
     s.height = h;

@@ -296,7 +296,8 @@ TEST_F(UserTest, ResizingKeepsThePixelsBothSizesShare) {
     // Each pixel of the pattern tells where it was drawn.
     auto pattern = [](int x, int y) { return RGB(static_cast<BYTE>(x), static_cast<BYTE>(y), 7); };
     struct Case { int16_t w, h; };
-    const Case sizes[] = {{120, 90}, {60, 40}, {200, 50}, {30, 150}, {220, 160}};
+    // Among them: only the height changing, down and then up.
+    const Case sizes[] = {{120, 90}, {60, 40}, {200, 50}, {30, 150}, {30, 60}, {30, 170}, {220, 160}};
     // A resizable window reshapes its pixels in place, a fixed one gets new room.
     for (DWORD style : {WS_OVERLAPPEDWINDOW, WS_OVERLAPPED}) {
         HWND h = MakeWindow(style, 0, 0, 0, 100, 80);
