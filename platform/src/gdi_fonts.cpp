@@ -118,6 +118,8 @@ std::shared_ptr<Face> ReadFace(FT_Face ft) {
                         bm.buffer + static_cast<size_t>(r) * static_cast<size_t>(bm.pitch), copy);
         }
     }
+    // A header may promise wider glyphs than the face has: keep only what is used.
+    f->bits.shrink_to_fit();
     FillMissingGlyphs(*f);
     return f;
 }
@@ -167,7 +169,11 @@ std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
         for (FT_Long i = 0; i < count && i < 0x7FFF; ++i) {
             FT_Face ft = nullptr;
             if (FT_New_Memory_Face(lib, file.data(), size, i, &ft) != 0) return {};
-            std::shared_ptr<Face> f = ReadFace(ft);
+            std::shared_ptr<Face> f;
+            try {
+                f = ReadFace(ft);
+            } catch (const std::bad_alloc&) {
+            }
             FT_Done_Face(ft);
             if (!f) return {};
             faces.push_back(std::move(f));
