@@ -61,15 +61,9 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
     xsession::Server server;
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
 
-    fs::path home = fs::temp_directory_path() / ("orvane-e2e-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
-    auto env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
-                                          {"QT_QPA_PLATFORM", "xcb"},
-                                          {"XDG_CONFIG_HOME", (home / "config").string()},
-                                          {"XDG_RUNTIME_DIR", (home / "run").string()}});
+    const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-e2e", server.Display());
+    const fs::path& home = sandbox.root;
+    auto env = sandbox.env;
 
     int w = 0, h = 0;
     pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -43,6 +44,28 @@ inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std:
     }
     for (const auto& [k, v] : changes) env.push_back(k + "=" + v);
     return env;
+}
+
+// A private home for one viewer run on a display: fresh configuration and
+// runtime folders under the temporary folder, and the environment that puts
+// the program there and on that display.
+struct ViewerHome {
+    std::filesystem::path root;
+    std::vector<std::string> env;
+};
+inline ViewerHome MakeViewerHome(const std::string& name, const std::string& display) {
+    namespace fs = std::filesystem;
+    ViewerHome home;
+    home.root = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(home.root);
+    fs::create_directories(home.root / "config");
+    fs::create_directories(home.root / "run");
+    fs::permissions(home.root / "run", fs::perms::owner_all);
+    home.env = EnvironmentWith({{"DISPLAY", display},
+                                {"QT_QPA_PLATFORM", "xcb"},
+                                {"XDG_CONFIG_HOME", (home.root / "config").string()},
+                                {"XDG_RUNTIME_DIR", (home.root / "run").string()}});
+    return home;
 }
 
 // Starts argv[0] (searched in PATH) with that environment; output to

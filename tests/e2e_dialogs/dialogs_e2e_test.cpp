@@ -90,11 +90,8 @@ TEST(DialogsEndToEnd, PageSetupReflowsAndColorsRepaintsBehindTheOpenDialog) {
     xsession::Server server;
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
 
-    fs::path home = fs::temp_directory_path() / ("orvane-dialogs-e2e-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all);
+    const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-dialogs-e2e", server.Display());
+    const fs::path& home = sandbox.root;
     // Long lines of Chinese text ("中" repeated) ending in a few letters.
     std::string text;
     for (int i = 0; i < 30; ++i) {
@@ -102,10 +99,7 @@ TEST(DialogsEndToEnd, PageSetupReflowsAndColorsRepaintsBehindTheOpenDialog) {
         text += "end\n";
     }
     std::ofstream(home / "long.txt", std::ios::binary) << text;
-    auto env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
-                                          {"QT_QPA_PLATFORM", "xcb"},
-                                          {"XDG_CONFIG_HOME", (home / "config").string()},
-                                          {"XDG_RUNTIME_DIR", (home / "run").string()}});
+    auto env = sandbox.env;
     pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", (home / "long.txt").string()}, env,
                                    (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);

@@ -81,16 +81,10 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
     xsession::Server server;
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
 
-    fs::path home = fs::temp_directory_path() / ("orvane-export-e2e-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "run");
+    const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-export-e2e", server.Display());
+    const fs::path& home = sandbox.root;
     fs::create_directories(home / "out");
-    fs::permissions(home / "run", fs::perms::owner_all);
-    const Env env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
-                                               {"QT_QPA_PLATFORM", "xcb"},
-                                               {"XDG_CONFIG_HOME", (home / "config").string()},
-                                               {"XDG_RUNTIME_DIR", (home / "run").string()}});
+    const Env env = sandbox.env;
 
     pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
                                    (home / "viewer.log").string());
