@@ -31,7 +31,7 @@ void AddDamage(Window& w, const RECT& r, bool erase) {
 bool TargetOfWindow(HWND hwnd, bool, WindowTarget* out) {
     Window* w = LookupWindow(hwnd);
     if (!w || !out) return false;
-    out->surface = &w->surface;
+    out->surface = &WindowPixels(*w);
     out->originX = 0;
     out->originY = 0;
     out->clip = ClientBox(*w);
@@ -141,7 +141,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     w->hasUpdate = false;
     w->erasePending = false;
     w->update = RECT{0, 0, 0, 0};
-    WindowTarget t{&w->surface, 0, 0, r};
+    WindowTarget t{&WindowPixels(*w), 0, 0, r};
     HDC hdc = CreateWindowDC(hwnd, t);
     ps->hdc = hdc;
     ps->rcPaint = r;
@@ -166,8 +166,9 @@ void ScrollWindow(HWND hwnd, int16_t dx, int16_t dy, const RECT* rect, const REC
     if (RectEmpty(a) || (dx == 0 && dy == 0)) return;
     RECT m = RectIntersect(Shift(area, dx, dy), a);  // pixels that receive moved ones
 
+    // Pixels not made yet are all white: moving them changes nothing.
     Surface& s = w->surface;
-    if (!RectEmpty(m)) {
+    if (w->pixelsMade && !RectEmpty(m)) {
         int32_t width = m.right - m.left;
         auto copyRow = [&](int32_t y) {
             uint32_t* dst = s.Row(y) + m.left;

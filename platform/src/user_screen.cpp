@@ -26,12 +26,12 @@ void CopyImage(const QImage& img, Surface& screen) {
 }
 
 // Lays a window's client surface at its place on the screen, clipped to it.
-void PaintWindow(HWND hwnd, const Window& w, const QRect& geometry, Surface& screen) {
+void PaintWindow(HWND hwnd, Window& w, const QRect& geometry, Surface& screen) {
     POINT origin{0, 0};
     ClientToScreen(hwnd, &origin);
     const int32_t ox = origin.x - geometry.x();
     const int32_t oy = origin.y - geometry.y();
-    const Surface& s = w.surface;
+    const Surface& s = WindowPixels(w);
     const int32_t x0 = std::max<int32_t>(0, -ox);
     const int32_t x1 = std::min<int32_t>(s.width, screen.width - ox);
     const int32_t y0 = std::max<int32_t>(0, -oy);
@@ -63,7 +63,7 @@ bool PaintScreen(Surface& screen) {
     // Creation order puts parents before their children and owners before
     // what they own, which is how they stack.
     for (HWND hwnd : AllWindows()) {
-        const Window* win = LookupWindow(hwnd);
+        Window* win = LookupWindow(hwnd);
         if (win && IsShownDeep(hwnd)) PaintWindow(hwnd, *win, geometry, screen);
     }
     return true;

@@ -159,7 +159,7 @@ int32_t PlatformTest_ScrollBarValue(HWND hwnd, int16_t bar) {
 bool PlatformTest_WindowPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
     Window* w = LookupWindow(hwnd);
     if (!w) return false;
-    if (pixels) *pixels = w->surface.px;
+    if (pixels) *pixels = WindowPixels(*w).px;
     if (width) *width = w->surface.width;
     if (height) *height = w->surface.height;
     return true;
@@ -168,7 +168,7 @@ bool PlatformTest_WindowPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t
 COLORREF PlatformTest_WindowPixel(HWND hwnd, int32_t x, int32_t y) {
     Window* w = LookupWindow(hwnd);
     if (!w || x < 0 || y < 0 || x >= w->surface.width || y >= w->surface.height) return 0xFFFFFFFFu;
-    return PixelToColorRef(w->surface.Row(y)[x]);
+    return PixelToColorRef(WindowPixels(*w).Row(y)[x]);
 }
 
 bool PlatformTest_Resize(HWND hwnd, int16_t width, int16_t height) {

@@ -24,7 +24,7 @@ ClientView::ClientView(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd
 void ClientView::paintEvent(QPaintEvent* e) {
     Window* w = LookupWindow(hwnd_);
     QPainter p(this);
-    if (!w || w->surface.width == 0 || w->surface.height == 0) {
+    if (!w || !w->pixelsMade || w->surface.width == 0 || w->surface.height == 0) {
         p.fillRect(e->rect(), Qt::white);
         return;
     }

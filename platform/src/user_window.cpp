@@ -173,16 +173,34 @@ void LayoutWindow(HWND hwnd) {
     if (changed || (!w->sizeSent && w->created && w->visible)) ClientResized(*w, cw, ch);
 }
 
+// Pixels worth keeping room for: a window that can be resized or maximised
+// keeps room for the screen.
+size_t SurfaceRoom(const Window& w) {
+    if (!IsTopLevel(w) || !(w.style & (WS_THICKFRAME | WS_MAXIMIZEBOX))) return 0;
+    QRect a = AvailableScreen();
+    return static_cast<size_t>(a.width()) * static_cast<size_t>(a.height());
+}
+
+Surface& WindowPixels(Window& w) {
+    if (!w.pixelsMade) {
+        Surface& s = w.surface;
+        const size_t need = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+        s.px.reserve(std::max(need, SurfaceRoom(w)));
+        s.px.assign(need, 0x00FFFFFFu);
+        w.pixelsMade = true;
+    }
+    return w.surface;
+}
+
 void ClientResized(Window& w, int32_t cw, int32_t ch) {
     HWND hwnd = w.hwnd;
     int32_t oldW = w.clientW, oldH = w.clientH;
-    // A window that can be resized or maximised keeps room for the screen.
-    size_t room = 0;
-    if (IsTopLevel(w) && (w.style & (WS_THICKFRAME | WS_MAXIMIZEBOX))) {
-        QRect a = AvailableScreen();
-        room = static_cast<size_t>(a.width()) * static_cast<size_t>(a.height());
+    if (w.pixelsMade) {
+        ResizeKeeping(w.surface, cw, ch, SurfaceRoom(w));
+    } else {
+        w.surface.width = std::max<int32_t>(cw, 0);
+        w.surface.height = std::max<int32_t>(ch, 0);
     }
-    ResizeKeeping(w.surface, cw, ch, room);
     w.clientW = cw;
     w.clientH = ch;
     UINT cs = w.cls ? w.cls->style : 0;

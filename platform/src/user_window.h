@@ -53,7 +53,12 @@ struct Window {
     // coordinates for children. The client is the frame less visible bars.
     int32_t x = 0, y = 0, w = 0, h = 0;
     int32_t clientW = 0, clientH = 0;
+    // Its pixels are made the first time something draws into them, moves
+    // them or shows them (WindowPixels); until then the client is white and
+    // its size costs no memory, so a window that is created, sized and
+    // maximised before its first paint fills its pixels once, at its size.
     Surface surface;
+    bool pixelsMade = false;
 
     bool hasUpdate = false;
     bool erasePending = false;
@@ -90,6 +95,8 @@ HWND TopLevelOf(HWND hwnd);
 // The client size changed (the frame was resized or a bar appeared): the
 // surface follows, the new parts are damaged and WM_SIZE is sent.
 void ClientResized(Window& w, int32_t cw, int32_t ch);
+// The window's surface with its pixels made (white where nothing drew yet).
+Surface& WindowPixels(Window& w);
 // Lays the client widget and scroll bars out inside the frame.
 void LayoutWindow(HWND hwnd);
 // Shows the surface's rectangle (surface coordinates) on the screen.

@@ -1,6 +1,7 @@
 // Windows and their messages: creation, showing, painting, destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "user_fixture.h"
@@ -331,6 +332,38 @@ TEST_F(UserTest, ResizingKeepsThePixelsBothSizesShare) {
         }
         DestroyWindow(h);
     }
+}
+
+TEST_F(UserTest, AWindowSizedBeforeItsFirstPaintIsWhiteAtItsLastSize) {
+    HWND h = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 0, 0, 100, 80);
+    MoveWindow(h, 0, 0, 300, 40, FALSE);
+    MoveWindow(h, 0, 0, 140, 260, FALSE);
+    ShowWindow(h, SW_SHOWNORMAL);
+    // Moving pixels nobody drew yet leaves white and damages the strip.
+    ScrollWindow(h, 0, -7, nullptr, nullptr);
+    RECT c;
+    GetClientRect(h, &c);
+    std::vector<uint32_t> px;
+    int32_t w = 0, hgt = 0;
+    ASSERT_TRUE(PlatformTest_WindowPixels(h, &px, &w, &hgt));
+    ASSERT_EQ(w, c.right);
+    ASSERT_EQ(hgt, c.bottom);
+    ASSERT_EQ(px.size(), static_cast<size_t>(w) * static_cast<size_t>(hgt));
+    EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint32_t p) { return p == 0x00FFFFFFu; }));
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.bottom, c.bottom);
+    // From then on the pixels are kept like any others.
+    HDC dc = GetDC(h);
+    RECT spot{3, 4, 5, 6};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &spot, red);
+    DeleteObject(red);
+    ReleaseDC(h, dc);
+    ASSERT_TRUE(PlatformTest_Resize(h, 90, 70));
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 4, 5), RGB(255, 0, 0));
+    EXPECT_EQ(PlatformTest_WindowPixel(h, 6, 5), RGB(255, 255, 255));
+    DestroyWindow(h);
 }
 
 TEST_F(UserTest, CloseDestroysThroughDefWindowProc) {
