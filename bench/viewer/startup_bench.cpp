@@ -1,6 +1,10 @@
 // Start-up of the viewer on the sample text up to its first finished paint,
 // beside a minimal Qt 6 widget program that shows one window, both as
-// processes on the same private X server in one run.
+// processes on the same private X server.
+//
+// The two programs are started in turns, the order swapped every round, so
+// a machine that gets busier or quieter during the run weighs on both alike;
+// the ratio is that of their total times over the same rounds.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -17,46 +21,69 @@ namespace {
 xsession::Server* Display = nullptr;
 std::vector<std::string> Env;
 
-// Time from starting the process to the byte it writes once its first
-// paint is on the screen; its shutdown is not counted.
-void RunProgram(benchmark::State& state, const std::vector<std::string>& argv) {
+// Seconds from starting the process to the byte it writes once its first
+// paint is on the screen (its shutdown is not counted); negative when it
+// did not paint and end normally.
+double TimeToFirstPaint(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::vector<std::string> env = Env;
+    env.push_back("FIRSTPAINT_FD=" + std::to_string(fds[1]));
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = xsession::Spawn(argv, env, "/dev/null");
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char byte = 0;
+    bool painted = poll(&p, 1, 30000) == 1 && read(fds[0], &byte, 1) == 1;
+    auto end = std::chrono::steady_clock::now();
+    close(fds[0]);
+    int code = xsession::WaitFor(pid, 30);
+    if (!painted || code != 0) return -1;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// Argument 1: the yardstick's window covers the screen like the viewer's
+// maximised one (the fair comparison); 0: it keeps the size Qt gives it.
+void BM_ViewerFirstPaintBesideMinimalQt(benchmark::State& state) {
     if (!Display || !Display->Ok()) {
         state.SkipWithError("no X server (Xvfb) to start the programs on");
         return;
     }
+    std::vector<std::string> minimal{ORVANE_BENCH_DIR "/minimal_qt"};
+    if (state.range(0) == 1) minimal.push_back("--screen-sized");
+    const std::vector<std::string> viewer{ORVANE_BENCH_DIR "/orvane_firstpaint", ORVANE_SAMPLE_GB};
+    double minimalTotal = 0, viewerTotal = 0;
+    int64_t rounds = 0;
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
+        bool viewerFirst = rounds % 2 == 1;
+        double a = TimeToFirstPaint(viewerFirst ? viewer : minimal);
+        double b = TimeToFirstPaint(viewerFirst ? minimal : viewer);
+        double tv = viewerFirst ? a : b, tm = viewerFirst ? b : a;
+        if (tv < 0 || tm < 0) {
+            state.SkipWithError("a program did not paint and end normally");
             return;
         }
-        std::vector<std::string> env = Env;
-        env.push_back("FIRSTPAINT_FD=" + std::to_string(fds[1]));
-        auto start = std::chrono::steady_clock::now();
-        pid_t pid = xsession::Spawn(argv, env, "/dev/null");
-        close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        char byte = 0;
-        bool painted = poll(&p, 1, 30000) == 1 && read(fds[0], &byte, 1) == 1;
-        auto end = std::chrono::steady_clock::now();
-        close(fds[0]);
-        int code = xsession::WaitFor(pid, 30);
-        if (!painted || code != 0) {
-            state.SkipWithError("the program did not paint and end normally");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        viewerTotal += tv;
+        minimalTotal += tm;
+        ++rounds;
+        state.SetIterationTime(tv);
     }
-}
-
-void BM_MinimalQtWindow(benchmark::State& state) { RunProgram(state, {ORVANE_BENCH_DIR "/minimal_qt"}); }
-void BM_ViewerFirstPaint(benchmark::State& state) {
-    RunProgram(state, {ORVANE_BENCH_DIR "/orvane_firstpaint", ORVANE_SAMPLE_GB});
+    if (rounds == 0) return;
+    state.counters["viewer_ms"] = 1000 * viewerTotal / static_cast<double>(rounds);
+    state.counters["minimal_ms"] = 1000 * minimalTotal / static_cast<double>(rounds);
+    state.counters["ratio"] = viewerTotal / minimalTotal;
 }
 
 // Medians of several runs: the machine is shared, and single runs wander.
-BENCHMARK(BM_MinimalQtWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ViewerFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewerFirstPaintBesideMinimalQt)
+    ->ArgName("screen_sized_minimal")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
