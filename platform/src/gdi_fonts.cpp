@@ -2,8 +2,9 @@
 // fonts made from them.
 //
 // FreeType's Windows-font driver reads each font resource of a file as one
-// face. Every glyph is rendered once, when the file is registered, so the
-// faces never go back to FreeType while drawing.
+// face. Registering a file checks every face and every glyph's entry, so a
+// damaged file is refused at once; a glyph's bits are rendered the first time
+// it is drawn, and never again.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -25,6 +26,41 @@
 #include "gdi_objects.h"
 
 namespace plat::gdi {
+
+// The file's bytes stay with the face: FreeType reads a memory face in place.
+struct FaceFile {
+    std::shared_ptr<const std::vector<FT_Byte>> bytes;
+    FT_Face face = nullptr;
+    ~FaceFile() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+void Face::Render(uint8_t code) const {
+    rendered.set(code);
+    if (!file || !file->face) return;
+    FT_Face ft = file->face;
+    const Glyph& g = glyphs[code];
+    // The driver numbers glyphs from 1 at the first character. A glyph whose
+    // bits turn out damaged stays blank rather than fail a whole page.
+    if (FT_Load_Glyph(ft, static_cast<FT_UInt>(code - tm.tmFirstChar + 1), FT_LOAD_DEFAULT) != 0) return;
+    const FT_GlyphSlot slot = ft->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP || bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.width != g.width ||
+        bm.pitch < 0)
+        return;
+    // Bitmap rows sit in the cell by their top above the baseline.
+    const int shift = ascent - slot->bitmap_top;
+    const size_t copy = std::min<size_t>(g.rowBytes, static_cast<size_t>(bm.pitch));
+    uint8_t* out = bits.data() + g.offset;
+    for (unsigned r = 0; r < bm.rows; ++r) {
+        const int row = static_cast<int>(r) + shift;
+        if (row < 0 || row >= height) continue;
+        std::memcpy(out + static_cast<size_t>(row) * g.rowBytes, bm.buffer + static_cast<size_t>(r) * static_cast<size_t>(bm.pitch),
+                    copy);
+    }
+}
+
 namespace {
 
 // Glyphs wider or cells taller than this are no raster font we can mean.
@@ -79,9 +115,11 @@ void FillMissingGlyphs(Face& f) {
         if (c < first || c > last) f.glyphs[c] = f.glyphs[def];
 }
 
-// One face of a file, all its glyphs rendered; null when the face is not a
-// bitmap font FreeType can read in full.
-std::shared_ptr<Face> ReadFace(FT_Face ft) {
+// One face of a file, its glyphs measured and to be rendered when first
+// drawn; null when the face is not a bitmap font FreeType can read in full.
+// The face takes the FreeType face over.
+std::shared_ptr<Face> ReadFace(std::shared_ptr<FaceFile> file) {
+    FT_Face ft = file->face;
     FT_WinFNT_HeaderRec h;
     if (FT_Get_WinFNT_Header(ft, &h) != 0 || !ft->family_name) return nullptr;
     if (h.pixel_height == 0 || h.pixel_height > kMaxCell || h.ascent > h.pixel_height || h.first_char > h.last_char)
@@ -91,35 +129,26 @@ std::shared_ptr<Face> ReadFace(FT_Face ft) {
     f->tm = MetricsOf(h);
     f->height = f->tm.tmHeight;
     f->ascent = f->tm.tmAscent;
-    // Room for every glyph at the widest width the header promises, so the
-    // bits grow in one step instead of once per glyph.
-    const size_t widest = (std::min<size_t>(h.max_width, kMaxCell) + 7) / 8;
-    f->bits.reserve(static_cast<size_t>(h.last_char - h.first_char + 1) * widest * static_cast<size_t>(f->height));
+    size_t bytes = 0;
     for (int c = h.first_char; c <= h.last_char; ++c) {
-        // The driver numbers glyphs from 1 at the first character.
-        if (FT_Load_Glyph(ft, static_cast<FT_UInt>(c - h.first_char + 1), FT_LOAD_DEFAULT) != 0) return nullptr;
+        // Only the glyph's entry is read here; FreeType cannot render a glyph
+        // without columns, so the face has none of them.
+        if (FT_Load_Glyph(ft, static_cast<FT_UInt>(c - h.first_char + 1), FT_LOAD_BITMAP_METRICS_ONLY) != 0)
+            return nullptr;
         const FT_GlyphSlot slot = ft->glyph;
         const FT_Bitmap& bm = slot->bitmap;
-        if (slot->format != FT_GLYPH_FORMAT_BITMAP || bm.pixel_mode != FT_PIXEL_MODE_MONO ||
-            bm.width > static_cast<unsigned>(kMaxCell) || bm.pitch < 0)
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP || bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.width == 0 ||
+            bm.width > static_cast<unsigned>(kMaxCell))
             return nullptr;
         Glyph& g = f->glyphs[c];
         g.width = static_cast<uint16_t>(bm.width);
         g.rowBytes = static_cast<uint16_t>((bm.width + 7) / 8);
-        g.offset = static_cast<uint32_t>(f->bits.size());
-        f->bits.resize(f->bits.size() + static_cast<size_t>(g.rowBytes) * static_cast<size_t>(f->height), 0);
-        // Bitmap rows sit in the cell by their top above the baseline.
-        int shift = f->ascent - slot->bitmap_top;
-        size_t copy = std::min<size_t>(g.rowBytes, static_cast<size_t>(bm.pitch));
-        for (unsigned r = 0; r < bm.rows; ++r) {
-            int row = static_cast<int>(r) + shift;
-            if (row < 0 || row >= f->height) continue;
-            std::memcpy(f->bits.data() + g.offset + static_cast<size_t>(row) * g.rowBytes,
-                        bm.buffer + static_cast<size_t>(r) * static_cast<size_t>(bm.pitch), copy);
-        }
+        g.offset = static_cast<uint32_t>(bytes);
+        g.source = static_cast<uint8_t>(c);
+        bytes += static_cast<size_t>(g.rowBytes) * static_cast<size_t>(f->height);
     }
-    // A header may promise wider glyphs than the face has: keep only what is used.
-    f->bits.shrink_to_fit();
+    f->bits.assign(bytes, 0);
+    f->file = std::move(file);
     FillMissingGlyphs(*f);
     return f;
 }
@@ -153,28 +182,22 @@ std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
     std::vector<std::shared_ptr<const Face>> faces;
     FT_Library lib = FreeType();
     if (!lib) return faces;
-    std::vector<FT_Byte> file;
     try {
-        file = ReadWholeFile(path);
-    } catch (const std::bad_alloc&) {
-        return faces;
-    }
-    if (file.empty()) return faces;
-    const auto size = static_cast<FT_Long>(file.size());
-    FT_Face first = nullptr;
-    if (FT_New_Memory_Face(lib, file.data(), size, 0, &first) != 0) return faces;
-    FT_Long count = first->num_faces;
-    FT_Done_Face(first);
-    try {
+        auto file = std::make_shared<const std::vector<FT_Byte>>(ReadWholeFile(path));
+        if (file->empty()) return faces;
+        const auto size = static_cast<FT_Long>(file->size());
+        FT_Face first = nullptr;
+        if (FT_New_Memory_Face(lib, file->data(), size, 0, &first) != 0) return faces;
+        FT_Long count = first->num_faces;
+        FT_Done_Face(first);
         for (FT_Long i = 0; i < count && i < 0x7FFF; ++i) {
-            FT_Face ft = nullptr;
-            if (FT_New_Memory_Face(lib, file.data(), size, i, &ft) != 0) return {};
-            std::shared_ptr<Face> f;
-            try {
-                f = ReadFace(ft);
-            } catch (const std::bad_alloc&) {
+            auto source = std::make_shared<FaceFile>();
+            source->bytes = file;
+            if (FT_New_Memory_Face(lib, file->data(), size, i, &source->face) != 0) {
+                source->face = nullptr;
+                return {};
             }
-            FT_Done_Face(ft);
+            std::shared_ptr<Face> f = ReadFace(std::move(source));
             if (!f) return {};
             faces.push_back(std::move(f));
         }
@@ -209,7 +232,8 @@ std::shared_ptr<const Face> BoxFace() {
     // Glyph 0 of the bits is blank (space), glyph 1 the box; codes share them.
     f->bits.assign(32, 0);
     for (int r = 3; r <= 13; ++r) f->bits[static_cast<size_t>(16 + r)] = (r == 3 || r == 13) ? 0x7E : 0x42;
-    for (int c = 0; c < 256; ++c) f->glyphs[c] = Glyph{8, 1, c == 32 ? 0u : 16u};
+    for (int c = 0; c < 256; ++c) f->glyphs[c] = Glyph{8, 1, c == 32 ? 0u : 16u, static_cast<uint8_t>(c)};
+    f->rendered.set();
     return f;
 }
 

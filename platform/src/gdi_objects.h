@@ -12,6 +12,7 @@
 // monochrome and colour the Windows way (see gdi_raster.cpp).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,21 +33,37 @@ struct Box {
 Box Intersect(const Box& a, const Box& b);
 Box Union(const Box& a, const Box& b);  // an empty side is ignored
 
-// One bitmap face, rendered once when its file is read: every glyph is a run
-// of packed 1-bit rows (most significant bit leftmost, rows of whole bytes,
-// `height` rows a glyph), so drawing a character needs no decoding.
+// One bitmap face: every glyph is a run of packed 1-bit rows (most
+// significant bit leftmost, rows of whole bytes, `height` rows a glyph), so
+// drawing a character needs no decoding. A face read from a file is checked
+// whole when the file is registered, but each glyph is rendered from the
+// file the first time it is drawn: a Chinese set has thousands of glyphs and
+// a page shows a few hundred. Faces belong to the program's one thread.
 struct Glyph {
     uint16_t width = 0;
     uint16_t rowBytes = 0;
     uint32_t offset = 0;  // into Face::bits
+    uint8_t source = 0;   // the code whose glyph this is: codes outside the face show the default one
 };
+struct FaceFile;  // what a face's glyphs are rendered from (gdi_fonts.cpp)
 struct Face {
     std::string name;  // the face name of the font resource
     TEXTMETRIC tm{};
     int16_t height = 0;  // rows of every glyph (tmHeight)
     int16_t ascent = 0;
     Glyph glyphs[256];  // codes outside first..last hold the default glyph
-    std::vector<uint8_t> bits;
+    // Room for every glyph from the start, so rendering one never moves the others.
+    mutable std::vector<uint8_t> bits;
+    mutable std::bitset<256> rendered;  // by Glyph::source; a glyph that cannot be rendered stays blank
+    std::shared_ptr<FaceFile> file;     // null for a face made in memory
+
+    // The rows of a code's glyph.
+    const uint8_t* Rows(uint8_t code) const {
+        const Glyph& g = glyphs[code];
+        if (!rendered[g.source]) Render(g.source);
+        return bits.data() + g.offset;
+    }
+    void Render(uint8_t code) const;
 };
 // The LOGFONT a face is enumerated with.
 LOGFONT FaceLogFont(const Face& face);

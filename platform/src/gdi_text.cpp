@@ -31,9 +31,10 @@ inline uint32_t Pick(uint32_t bit, uint32_t fg, uint32_t bg) {
 
 // Draws the visible columns [c0, c1) of one glyph whose cell starts at
 // surface x `pen`, rows [r0, r1) of the cell whose top is `top`.
-void DrawGlyph(Surface& s, const Face& f, const Glyph& g, int32_t pen, int32_t top, int32_t c0, int32_t c1,
+void DrawGlyph(Surface& s, const Face& f, uint8_t code, int32_t pen, int32_t top, int32_t c0, int32_t c1,
                int32_t r0, int32_t r1, uint32_t fg, uint32_t bg, bool opaque) {
-    const uint8_t* bits = f.bits.data() + g.offset + static_cast<size_t>(r0) * g.rowBytes;
+    const Glyph& g = f.glyphs[code];
+    const uint8_t* bits = f.Rows(code) + static_cast<size_t>(r0) * g.rowBytes;
     for (int32_t r = r0; r < r1; ++r, bits += g.rowBytes) {
         uint32_t* out = s.Row(top + r) + pen;
         if (opaque && c0 == 0 && c1 == g.width) {
@@ -87,10 +88,9 @@ BOOL TextOut(HDC hdc, int16_t x, int16_t y, LPCSTR text, int16_t count) {
 
     int32_t pen = left;
     for (int32_t i = 0; i < count && pen < vis.right; ++i) {
-        const Glyph& g = f.glyphs[s[i]];
-        int32_t end = pen + g.width;
+        int32_t end = pen + f.glyphs[s[i]].width;
         if (end > vis.left)
-            DrawGlyph(*dc->surface, f, g, pen, top, std::max(vis.left, pen) - pen, std::min(vis.right, end) - pen,
+            DrawGlyph(*dc->surface, f, s[i], pen, top, std::max(vis.left, pen) - pen, std::min(vis.right, end) - pen,
                       r0, r1, fg, bg, opaque);
         pen = end;
     }

@@ -171,26 +171,33 @@ TEST_F(FontsTest, CreateFontIndirectTakesTheNearestSizeOfARegisteredFace) {
     DeleteObject(kept);
 }
 
+size_t U16(const std::string& b, size_t at) {
+    return static_cast<size_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+// Where the first font resource of a .FON file starts, from its resource table.
+size_t FirstFontResource(const std::string& fon) {
+    size_t ne = U16(fon, 0x3C), table = ne + U16(fon, ne + 0x24), shift = U16(fon, table), fnt = 0;
+    for (size_t at = table + 2; U16(fon, at) != 0 && fnt == 0; at += 8 + 12 * U16(fon, at + 2))
+        if (U16(fon, at) == 0x8008) fnt = U16(fon, at + 8) << shift;
+    return fnt;
+}
+
+std::string Patched(std::string b, size_t at, uint16_t value) {
+    b[at] = static_cast<char>(value & 0xFF);
+    b[at + 1] = static_cast<char>(value >> 8);
+    return b;
+}
+
 TEST_F(FontsTest, DamagedOrForeignFilesAreRefused) {
     TempDir dir;
     std::string good = ReadAll(WineFont("vgasys.fon"));
     ASSERT_GT(good.size(), 1000u);
     std::string garbage(4096, '\0');
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 7919 % 251);
-    // The first font resource, from the file's resource table.
-    auto u16 = [&](size_t at) {
-        return static_cast<size_t>(static_cast<uint8_t>(good[at]) | static_cast<uint8_t>(good[at + 1]) << 8);
-    };
-    size_t ne = u16(0x3C), table = ne + u16(ne + 0x24), shift = u16(table), fnt = 0;
-    for (size_t at = table + 2; u16(at) != 0 && fnt == 0; at += 8 + 12 * u16(at + 2))
-        if (u16(at) == 0x8008) fnt = u16(at + 8) << shift;
+    const size_t fnt = FirstFontResource(good);
     ASSERT_GT(fnt, 0u);
-    auto patched = [&](size_t field, uint16_t value) {
-        std::string b = good;
-        b[fnt + field] = static_cast<char>(value & 0xFF);
-        b[fnt + field + 1] = static_cast<char>(value >> 8);
-        return b;
-    };
+    auto patched = [&](size_t field, uint16_t value) { return Patched(good, fnt + field, value); };
     const std::pair<const char*, std::string> files[] = {
         {"empty.fon", ""},
         {"short.fon", good.substr(0, 64)},
@@ -215,6 +222,41 @@ TEST_F(FontsTest, DamagedOrForeignFilesAreRefused) {
     EXPECT_EQ(AddFontResource(""), 0);
     EXPECT_EQ(AddFontResource(nullptr), 0);
     EXPECT_TRUE(Enumerate(nullptr).empty());  // nothing half-registered
+}
+
+// Glyphs are rendered when first drawn. One whose bits lie past the end of
+// its font resource is found only then: it stays blank, and the rest of the
+// face draws as before.
+TEST_F(FontsTest, AGlyphWhoseBitsAreDamagedDrawsBlank) {
+    TempDir dir;
+    std::string good = ReadAll(WineFont("vgasys.fon"));
+    const size_t fnt = FirstFontResource(good);
+    ASSERT_GT(fnt, 0u);
+    // Version 3 resources have 6-byte glyph entries from 148, version 2 ones 4-byte entries from 118;
+    // either way the offset follows the 2-byte width, and the resource's size is at 2.
+    const bool v3 = U16(good, fnt) == 0x300;
+    const size_t resource = U16(good, fnt + 2) | U16(good, fnt + 4) << 16;
+    ASSERT_LT(resource, 0x10000u);
+    const size_t entryA = fnt + (v3 ? 148 : 118) + (v3 ? 6 : 4) * ('A' - static_cast<uint8_t>(good[fnt + 95]));
+    std::string damaged = Patched(good, entryA + 2, static_cast<uint16_t>(resource - 1));
+    if (v3) damaged = Patched(damaged, entryA + 4, 0);
+    std::string path = dir.Write("damaged.fon", damaged);
+    ASSERT_GT(AddFontResource(path.c_str()), 0);
+    std::vector<Enumerated> faces = Enumerate(FtFace(path, 0).name().c_str());
+    ASSERT_FALSE(faces.empty());
+    HFONT font = CreateFontIndirect(&faces.front().lf);
+    ASSERT_NE(font, 0);
+    Canvas c(40, 20);
+    HGDIOBJ old = SelectObject(c.dc, font);
+    SetTextColor(c.dc, RGB(255, 0, 0));
+    SetBkMode(c.dc, TRANSPARENT);
+    EXPECT_TRUE(TextOut(c.dc, 0, 0, "A", 1));
+    EXPECT_EQ(c.Picture(RGB(255, 0, 0)).find('#'), std::string::npos);
+    EXPECT_TRUE(TextOut(c.dc, 0, 0, "B", 1));
+    EXPECT_NE(c.Picture(RGB(255, 0, 0)).find('#'), std::string::npos);
+    SelectObject(c.dc, old);
+    DeleteObject(font);
+    EXPECT_TRUE(RemoveFontResource(path.c_str()));
 }
 
 TEST_F(FontsTest, ABareNameMeansTheCallersDirectoryOnly) {

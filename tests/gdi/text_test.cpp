@@ -180,7 +180,8 @@ TEST_F(GdiTest, SystemFaceWithoutItsFileIsHollowBoxes) {
         auto ink = [&](unsigned char code) {
             const plat::gdi::Glyph& g = face->glyphs[code];
             int n = 0;
-            for (int i = 0; i < g.rowBytes * face->height; ++i) n += __builtin_popcount(face->bits[g.offset + i]);
+            const uint8_t* rows = face->Rows(code);
+            for (int i = 0; i < g.rowBytes * face->height; ++i) n += __builtin_popcount(rows[i]);
             return n;
         };
         EXPECT_EQ(ink(' '), 0);
