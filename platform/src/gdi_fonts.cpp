@@ -21,6 +21,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_WINFONTS_H
 
 #include "gdi_objects.h"
@@ -176,6 +177,18 @@ std::vector<FT_Byte> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+// Face `index` of a font file in memory. Only the Windows-font driver can
+// read a .FON file, so it is asked directly instead of every driver in turn.
+FT_Error OpenFace(FT_Library lib, const std::vector<FT_Byte>& file, FT_Long index, FT_Face* face) {
+    static FT_Module const winfonts = FT_Get_Module(lib, "winfonts");
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_MEMORY | (winfonts ? FT_OPEN_DRIVER : 0);
+    args.memory_base = file.data();
+    args.memory_size = static_cast<FT_Long>(file.size());
+    args.driver = winfonts;
+    return FT_Open_Face(lib, &args, index, face);
+}
+
 // Every face of a .FON file; empty when the file is no font file or any of
 // its faces is damaged.
 std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
@@ -185,15 +198,14 @@ std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
     try {
         auto file = std::make_shared<const std::vector<FT_Byte>>(ReadWholeFile(path));
         if (file->empty()) return faces;
-        const auto size = static_cast<FT_Long>(file->size());
         FT_Face first = nullptr;
-        if (FT_New_Memory_Face(lib, file->data(), size, 0, &first) != 0) return faces;
+        if (OpenFace(lib, *file, 0, &first) != 0) return faces;
         FT_Long count = first->num_faces;
         FT_Done_Face(first);
         for (FT_Long i = 0; i < count && i < 0x7FFF; ++i) {
             auto source = std::make_shared<FaceFile>();
             source->bytes = file;
-            if (FT_New_Memory_Face(lib, file->data(), size, i, &source->face) != 0) {
+            if (OpenFace(lib, *file, i, &source->face) != 0) {
                 source->face = nullptr;
                 return {};
             }
