@@ -22,8 +22,9 @@ namespace {
 HBRUSH BackgroundBrush = 0;
 
 // The first line drawn by the last paint and where it starts in the text.
-// A paint further down walks on from there instead of from the top, so the
-// cost of a paint follows the distance scrolled, not the position.
+// A paint a little further down walks on from there; a paint anywhere else
+// starts from the nearest line the layout noted. Either way the cost of a
+// paint does not grow with its position in the text.
 // The pair also notes the text and line width it was found under, so a
 // change of either that bypassed ForgetPaintStart still cannot mislead it.
 int32_t RememberedLine = -1;
@@ -55,13 +56,13 @@ int32_t ExtractAndStep(char* line, int32_t offset, int16_t* length) {
     return offset + n + (line[n + 1] == '\n' ? 1 : 0);
 }
 
-// Offset of display line n (0 <= n < LineCount): the layout's own walk from
-// the top, or the walk on from the line the last paint started at when that
-// lies before n.
+// Offset of display line n (0 <= n < LineCount), by the shorter of two
+// walks: on from the line the last paint started at, when that lies before
+// n, or the layout's own from the nearest line it noted.
 int32_t LineStart(int32_t n) {
     int32_t offset;
-    if (RememberedLine > 0 && RememberedLine <= n && RememberedText == TextDocument.Text &&
-        RememberedWidth == ViewSettings.BytePerLine)
+    if (RememberedLine >= 0 && RememberedLine <= n && RememberedLine >= IndexedLineBefore(n) &&
+        RememberedText == TextDocument.Text && RememberedWidth == ViewSettings.BytePerLine)
         offset = WalkLines(RememberedOffset, n - RememberedLine);
     else
         offset = LineOffset(n);

@@ -18,6 +18,7 @@ struct ModelLayout {
     std::string text;                 // with carriage returns made spaces
     std::vector<std::string> lines;   // the counted lines
     std::vector<int32_t> starts;      // and where each starts
+    int32_t end = 0;                  // where the line after the last one starts
     int32_t width = 0;                // pixels
 };
 
@@ -41,7 +42,7 @@ ModelLayout Model(std::string t, int32_t b) {
         if (c == '\r') t[i] = ' ';
         ++column;
         if (c >= 0xA1) {
-            ++i;
+            if (++i == size) break;  // the NUL is no part of a line
             ++column;
         }
         if (column >= b) {
@@ -55,14 +56,15 @@ ModelLayout Model(std::string t, int32_t b) {
         }
     }
     m.text = t;
+    m.end = static_cast<int32_t>(start < size ? start : size);
     m.width = widest * 8;
     return m;
 }
 
 // Runs of one kind of byte, so the eight-byte skips meet every neighbour.
-std::string RandomText(std::mt19937& rng) {
+std::string RandomText(std::mt19937& rng, size_t least = 0, size_t spread = 1500) {
     std::string s;
-    const size_t target = rng() % 1500;
+    const size_t target = least + rng() % spread;
     while (s.size() < target) {
         unsigned kind = rng() % 8;
         // Long runs of lead bytes fill whole 64-byte blocks, as Chinese text does.
@@ -84,7 +86,33 @@ std::string RandomText(std::mt19937& rng) {
     return s;
 }
 
-class LayoutProperty : public DocumentTest {};
+class LayoutProperty : public DocumentTest {
+protected:
+    // The line starts LineOffset gives, and what it gives around them,
+    // against the model's. Without noted lines each one is a walk from the
+    // top, so then only some 64 lines and the last ones are asked.
+    void ExpectOffsets(const ModelLayout& m) {
+        const auto count = static_cast<int32_t>(m.starts.size());
+        const int32_t every = IndexedLineBefore(count) > 0 || count < kLineIndexStep ? 1 : count / 64;
+        for (int32_t n = 0; n < count; ++n) {
+            if (n % every == 0 || n >= count - 3) {
+                ASSERT_EQ(LineOffset(n), m.starts[static_cast<size_t>(n)]) << "line " << n;
+            }
+        }
+        ASSERT_EQ(LineOffset(count), m.end);
+        for (int32_t n : {count + 1, count + kLineIndexStep, INT32_MAX}) ASSERT_EQ(LineOffset(n), TextDocument.Size);
+        for (int32_t n : {-1, INT32_MIN}) ASSERT_EQ(LineOffset(n), 0);
+    }
+    // Another text of the same size in the same buffer, as a document
+    // loaded after the last one was released may well be.
+    void ReplaceInPlace(const std::string& bytes) {
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(TextDocument.Size));
+        ReleaseDocument();
+        bytes.copy(buffer_.get(), bytes.size());
+        TextDocument.Text = buffer_.get();
+        TextDocument.Size = static_cast<int32_t>(bytes.size());
+    }
+};
 
 }  // namespace
 
@@ -124,6 +152,62 @@ TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
         }
         ASSERT_EQ(n, count);
         ASSERT_EQ(LineOffset(count + 1), TextDocument.Size);
+    }
+    }
+    LayoutTest_UseWideInstructions(true);
+}
+
+TEST_F(LayoutProperty, LineStartsFromTheNotedLinesMatchTheModel) {
+    const int16_t widths[] = {1, 2, 3, 80, 253, -7, 0, 254, 32767};
+    for (bool wide : {true, false}) {
+    SCOPED_TRACE(LayoutTest_UseWideInstructions(wide) ? "wide vectors" : "narrow vectors");
+    std::mt19937 rng(20261223);
+    for (int round = 0; round < 40; ++round) {
+        auto width = [&] { return round % 2 ? widths[rng() % 9] : static_cast<int16_t>(1 + rng() % 253); };
+        ViewSettings.BytePerLine = width();
+        // Thousands of lines, so several of them are noted; a text filled in
+        // by hand may end without a newline, even inside a character.
+        std::string original = RandomText(rng, 8000, 32000);
+        if (round % 3 == 1) original.back() = '\xB0';
+        SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(ViewSettings.BytePerLine));
+        SetText(original);
+        // A table that cannot grow leaves no index rather than part of one.
+        const bool refuse = round % 4 == 3;
+        LayoutTest_RefuseIndexGrowthAfter(refuse ? static_cast<int32_t>(rng() % 2) : -1);
+        const int32_t count = CountLines();
+        LayoutTest_RefuseIndexGrowthAfter(-1);
+        ModelLayout m = Model(original, LayoutWidth());
+        ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
+        if (!refuse) {
+            ASSERT_EQ(IndexedLineBefore(count), count / kLineIndexStep * kLineIndexStep);
+        }
+        {
+            SCOPED_TRACE("counted");
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+        }
+
+        // A new width the lines were not counted for yet: the noted lines
+        // no longer apply, until they are counted again.
+        ViewSettings.BytePerLine = width();
+        m = Model(Text(), LayoutWidth());
+        {
+            SCOPED_TRACE("reflowed to B " + std::to_string(ViewSettings.BytePerLine));
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+        }
+
+        std::string other = RandomText(rng, original.size(), 1);
+        other.resize(original.size(), 'x');
+        ASSERT_NO_FATAL_FAILURE(ReplaceInPlace(other));
+        m = Model(other, LayoutWidth());
+        {
+            SCOPED_TRACE("replaced at the same address");
+            ASSERT_EQ(IndexedLineBefore(INT32_MAX), 0);
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+        }
     }
     }
     LayoutTest_UseWideInstructions(true);

@@ -67,6 +67,7 @@ void ReleaseDocument() {
         GlobalUnlock(TextDocument.Block);
         GlobalFree(TextDocument.Block);
     }
+    ForgetLineIndex();
     TextDocument = TextDocumentRecord{};
 }
 

@@ -11,6 +11,7 @@
 #include "document/layout.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -129,18 +130,67 @@ struct LayoutResult {
     size_t widest = 0;
 };
 
-// Lays out up to maxLines display lines from offset 0. A line that would
-// reach past the end of the text has no end and is not counted; with the
-// text's final newline that is only a line whose last character took that
-// newline as its second half.
-template <bool fixReturns, class Bytes>
-LayoutResult Layout(unsigned char* t, size_t size, size_t width, int32_t maxLines) {
+// Where every kLineIndexStep-th display line starts, for the text, size and
+// width it was laid out from. One offset per step of lines is little beside
+// the text itself (at worst a sixty-fourth of it, for a text of empty
+// lines), and walking a step of lines of the widest layout is a small part
+// of painting a page.
+struct LineIndex {
+    const unsigned char* text = nullptr;
+    size_t size = 0;
+    size_t width = 0;
+    bool valid = false;
+    int32_t* starts = nullptr;  // starts[i]: where line (i + 1) * kLineIndexStep starts
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+LineIndex g_index;
+int32_t g_growthsLeft = -1;  // the test hook's budget; negative: unlimited
+
+void DropIndex() {
+    std::free(g_index.starts);
+    g_index = LineIndex{};
+}
+
+// Notes that the line after `lines` others starts at s and returns the next
+// line count to note at. A table that cannot grow is dropped: LineOffset
+// then lays out from the top, which is slow but right.
+[[gnu::noinline]] int32_t NoteLineStart(int32_t lines, size_t s) {
+    LineIndex& x = g_index;
+    if (x.count == x.capacity) {
+        const int32_t grown = x.capacity ? x.capacity * 2 : 64;
+        void* p = g_growthsLeft == 0 ? nullptr : std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown));
+        if (!p) {
+            DropIndex();
+            return INT32_MAX;  // never reached: no line count gets that far
+        }
+        if (g_growthsLeft > 0) --g_growthsLeft;
+        x.starts = static_cast<int32_t*>(p);
+        x.capacity = grown;
+    }
+    x.starts[x.count++] = static_cast<int32_t>(s);
+    return lines <= INT32_MAX - kLineIndexStep ? lines + kLineIndexStep : INT32_MAX;
+}
+
+// Lays out up to maxLines display lines from offset `from`, a line start. A
+// line start is a character boundary, so the pairing of bytes into
+// characters begins afresh there. A line that would reach past the end of
+// the text has no end and is not counted; with the text's final newline
+// that is only a line whose last character took that newline as its second
+// half without filling the width, and without it (a text filled in by hand)
+// also one whose last character would take the NUL. With `noteStarts`, every kLineIndexStep-th line start from offset 0
+// goes into the index; checking for it costs one compare per line that
+// almost never holds.
+template <bool fixReturns, bool noteStarts, class Bytes>
+LayoutResult Layout(unsigned char* t, size_t size, size_t from, size_t width, int32_t maxLines) {
     int32_t lines = 0;
+    int32_t noteAt = noteStarts ? kLineIndexStep : INT32_MAX;
     size_t widest = 0;
     bool wrapped = false;
-    size_t s = 0;
+    size_t s = from;
     uint64_t carry = 0;
-    for (size_t base = 0; base < size && lines < maxLines; base += kBlock) {
+    for (size_t base = from; base < size && lines < maxLines; base += kBlock) {
         ByteMasks m;
         if (base + kBlock <= size + 1) {
             m = Bytes::template Classify<fixReturns>(t + base);  // within the text and its NUL
@@ -161,35 +211,46 @@ LayoutResult Layout(unsigned char* t, size_t size, size_t width, int32_t maxLine
             uint64_t ahead = s > base ? newlines & (~0ull << (s - base)) : newlines;
             size_t nl = ahead ? base + static_cast<size_t>(__builtin_ctzll(ahead)) : SIZE_MAX;
             size_t e = s + width;
-            if ((nl < e ? nl : e) >= blockEnd) break;  // the line ends in a later block
+            // The line ends in a later block, if there is one: a line the
+            // width ends at the very end of the text has none.
+            if ((nl < e ? nl : e) >= blockEnd && (blockEnd < size || e > size)) break;
             if (nl < e) {
                 if (!wrapped && nl - s > widest) widest = nl - s;
                 ++lines;
                 s = nl + 1;
-                continue;
-            }
-            if (e > size) {
+            } else if (e > size) {
                 s = SIZE_MAX;  // runs out before it is full
                 break;
+            } else {
+                // Broken by width: the line ends at the first character
+                // boundary at or past e, and takes a newline right after it
+                // along.
+                // At the block's end only the carry tells whether the NUL
+                // is the second half of the last character.
+                size_t end = e + (e < blockEnd ? (halves >> (e - base)) & 1u : carry);
+                if (end > size) {
+                    s = SIZE_MAX;  // its last character runs past the text
+                    break;
+                }
+                if (end < size && t[end] == kNewline) ++end;
+                ++lines;
+                widest = width;
+                wrapped = true;
+                s = end;
             }
-            // Broken by width: the line ends at the first character boundary
-            // at or past e, and takes a newline right after it along.
-            size_t end = e + ((halves >> (e - base)) & 1u);
-            if (end < size && t[end] == kNewline) ++end;
-            ++lines;
-            widest = width;
-            wrapped = true;
-            s = end;
+            if (noteStarts && lines == noteAt) [[unlikely]]
+                noteAt = NoteLineStart(lines, s);
         }
     }
     return LayoutResult{lines, s < size ? s : size, widest};
 }
 
 #if defined(__SSE2__)
-template <bool fixReturns>
+template <bool fixReturns, bool noteStarts>
 // Flattened, so the whole walk is compiled for the wider instructions.
-[[gnu::target("avx2"), gnu::flatten]] LayoutResult LayoutAvx2(unsigned char* t, size_t size, size_t width, int32_t maxLines) {
-    return Layout<fixReturns, Avx2>(t, size, width, maxLines);
+[[gnu::target("avx2"), gnu::flatten]] LayoutResult LayoutAvx2(unsigned char* t, size_t size, size_t from, size_t width,
+                                                              int32_t maxLines) {
+    return Layout<fixReturns, noteStarts, Avx2>(t, size, from, width, maxLines);
 }
 #endif
 
@@ -203,13 +264,13 @@ bool HasAvx2() {
 bool g_wide = HasAvx2();
 #endif
 
-template <bool fixReturns>
-LayoutResult LayoutText(unsigned char* t, size_t size, size_t width, int32_t maxLines) {
+template <bool fixReturns, bool noteStarts>
+LayoutResult LayoutText(unsigned char* t, size_t size, size_t from, size_t width, int32_t maxLines) {
 #if defined(__SSE2__)
-    if (g_wide) return LayoutAvx2<fixReturns>(t, size, width, maxLines);
-    return Layout<fixReturns, Sse2>(t, size, width, maxLines);
+    if (g_wide) return LayoutAvx2<fixReturns, noteStarts>(t, size, from, width, maxLines);
+    return Layout<fixReturns, noteStarts, Sse2>(t, size, from, width, maxLines);
 #else
-    return Layout<fixReturns, Plain>(t, size, width, maxLines);
+    return Layout<fixReturns, noteStarts, Plain>(t, size, from, width, maxLines);
 #endif
 }
 
@@ -229,15 +290,43 @@ int32_t LayoutWidth() {
 }
 
 int32_t CountLines() {
-    LayoutResult r = LayoutText<true>(TextBytes(), TextSize(), Width(), INT32_MAX);
+    DropIndex();
+    LayoutResult r = LayoutText<true, true>(TextBytes(), TextSize(), 0, Width(), INT32_MAX);
     TextDocument.Width = static_cast<int16_t>(r.widest * 8);
+    // Noting may have failed part way; then the index stays dropped.
+    if (r.lines < kLineIndexStep || g_index.starts) {
+        if (g_index.capacity > g_index.count) {
+            // Growth by doubling leaves up to half the table unused.
+            void* p = std::realloc(g_index.starts, sizeof(int32_t) * static_cast<size_t>(g_index.count));
+            if (p) {
+                g_index.starts = static_cast<int32_t*>(p);
+                g_index.capacity = g_index.count;
+            }
+        }
+        g_index.text = TextBytes();
+        g_index.size = TextSize();
+        g_index.width = Width();
+        g_index.valid = true;
+    }
     return r.lines;
 }
 
+int32_t IndexedLineBefore(int32_t n) {
+    const LineIndex& x = g_index;
+    if (!x.valid || x.text != TextBytes() || x.size != TextSize() || x.width != Width() || n < kLineIndexStep) return 0;
+    const int32_t i = n / kLineIndexStep < x.count ? n / kLineIndexStep : x.count;
+    return i * kLineIndexStep;
+}
+
+void ForgetLineIndex() { DropIndex(); }
+
 int32_t LineOffset(int32_t n) {
     if (n <= 0) return 0;
-    LayoutResult r = LayoutText<false>(TextBytes(), TextSize(), Width(), n);
-    return static_cast<int32_t>(r.lines == n ? r.next : TextSize());
+    const int32_t from = IndexedLineBefore(n);
+    const size_t start = from > 0 ? static_cast<size_t>(g_index.starts[from / kLineIndexStep - 1]) : 0;
+    if (from == n) return static_cast<int32_t>(start);
+    LayoutResult r = LayoutText<false, false>(TextBytes(), TextSize(), start, Width(), n - from);
+    return static_cast<int32_t>(r.lines == n - from ? r.next : TextSize());
 }
 
 int16_t ExtractLine(LPSTR buffer, int32_t offset) {
@@ -256,6 +345,8 @@ int16_t ExtractLine(LPSTR buffer, int32_t offset) {
     buffer[k + 1] = (i < size && t[i] == kNewline) ? '\n' : '\0';
     return static_cast<int16_t>(k);
 }
+
+void LayoutTest_RefuseIndexGrowthAfter(int32_t times) { g_growthsLeft = times; }
 
 bool LayoutTest_UseWideInstructions(bool wide) {
 #if defined(__SSE2__)

@@ -23,11 +23,22 @@ inline constexpr int16_t kLineBufferBytes = 256;
 int32_t LayoutWidth();
 // Counts the display lines, replaces each carriage return that is a
 // character of its own by a space, and sets TextDocument.Width (8 pixels per
-// column of the widest line).
+// column of the widest line). On the way it notes where every
+// kLineIndexStep-th line starts, so that LineOffset lays out at most that
+// many lines wherever it is asked to start.
 int32_t CountLines();
 // Byte offset where display line n starts: 0 for n <= 0, Size for any n past
 // the last line.
 int32_t LineOffset(int32_t n);
+
+inline constexpr int32_t kLineIndexStep = 256;
+// The line, at or before n, from which LineOffset(n) lays out: a noted one
+// while the notes still describe the text and width in use, else 0.
+int32_t IndexedLineBefore(int32_t n);
+// Drops the notes of line starts. Whatever frees the text or puts another
+// in its place calls it: a new text may well land at the same address and
+// size, and nothing else would tell the two apart.
+void ForgetLineIndex();
 // Copies the display line starting at offset into buffer (which must hold
 // kLineBufferBytes). Returns its length k; buffer[k] is NUL and buffer[k + 1]
 // is a newline when the line consumed one, so the next line starts at
@@ -38,3 +49,6 @@ int16_t ExtractLine(LPSTR buffer, int32_t offset);
 // default) or with the narrower ones every x86-64 has, so tests can compare
 // both. Returns whether the wide ones are now in use.
 bool LayoutTest_UseWideInstructions(bool wide);
+// Test hook: let the table of line starts grow `times` more times and then
+// refuse, as a full heap would; a negative count never refuses.
+void LayoutTest_RefuseIndexGrowthAfter(int32_t times);
