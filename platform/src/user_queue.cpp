@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -148,6 +149,12 @@ void EnsureApplication() {
     static char name[] = "platform";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);  // lives for the rest of the process
+    // Qt spreads any fill taller than about a hundred lines over its thread
+    // pool, one thread per processor. What Qt fills for us is scroll bars a
+    // few pixels wide (window pixels are copied, not filled), where starting
+    // and waking those threads costs several times the fill itself; one
+    // helper thread is enough.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 void QueueChanged() {
