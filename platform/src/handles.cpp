@@ -1,6 +1,7 @@
 #include "handles.h"
 
 #include <deque>
+#include <new>
 #include <vector>
 
 namespace plat {
@@ -15,8 +16,11 @@ struct Slot {
 // Handle values 1 to 0xFFFE; 0 means none and 0xFFFF is the broadcast window.
 constexpr uint32_t kMaxHandle = 0xFFFE;
 
+// Slots exist up to the highest number handed out so far: numbers are given
+// in order, and a program that makes a few hundred objects should not fill a
+// megabyte of slots before it starts.
 struct Table {
-    std::vector<Slot> slots = std::vector<Slot>(kMaxHandle + 1);
+    std::vector<Slot> slots = std::vector<Slot>(1);
     std::deque<uint16_t> freeList;
     uint32_t next = 1;
     int32_t live[static_cast<int>(ObjectKind::Count)] = {};
@@ -34,6 +38,11 @@ uint16_t HandleAlloc(ObjectKind kind, void* obj, bool stock) {
     uint16_t h = 0;
     // Fresh numbers first, so a stale handle does not name a new object soon.
     if (t.next <= kMaxHandle) {
+        try {
+            t.slots.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
         h = static_cast<uint16_t>(t.next++);
     } else if (!t.freeList.empty()) {
         h = t.freeList.front();
@@ -47,24 +56,27 @@ uint16_t HandleAlloc(ObjectKind kind, void* obj, bool stock) {
 }
 
 void* HandleLookup(ObjectKind kind, uint16_t h) {
-    if (h == 0 || h > kMaxHandle) return nullptr;
-    const Slot& s = table().slots[h];
+    const std::vector<Slot>& slots = table().slots;
+    if (h == 0 || h >= slots.size()) return nullptr;
+    const Slot& s = slots[h];
     return s.kind == kind ? s.obj : nullptr;
 }
 
 ObjectKind HandleKind(uint16_t h) {
-    if (h == 0 || h > kMaxHandle) return ObjectKind::None;
-    return table().slots[h].kind;
+    const std::vector<Slot>& slots = table().slots;
+    if (h == 0 || h >= slots.size()) return ObjectKind::None;
+    return slots[h].kind;
 }
 
 bool HandleIsStock(uint16_t h) {
-    if (h == 0 || h > kMaxHandle) return false;
-    return table().slots[h].stock;
+    const std::vector<Slot>& slots = table().slots;
+    if (h == 0 || h >= slots.size()) return false;
+    return slots[h].stock;
 }
 
 bool HandleFree(uint16_t h) {
-    if (h == 0 || h > kMaxHandle) return false;
     Table& t = table();
+    if (h == 0 || h >= t.slots.size()) return false;
     Slot& s = t.slots[h];
     if (s.kind == ObjectKind::None || s.stock) return false;
     --t.live[static_cast<int>(s.kind)];
