@@ -145,16 +145,6 @@ QCursor CursorOf(HCURSOR cursor) {
     return QCursor(o ? o->shape : Qt::ArrowCursor);
 }
 
-void ShowClassCursor(QWidget* view, HCURSOR cursor) {
-    if (!view) return;
-    // The arrow is what a window without a cursor of its own shows already;
-    // setting it anyway would make Qt load a cursor theme as the window
-    // appears, which is a good part of showing it.
-    QCursor c = CursorOf(cursor);
-    if (c.shape() == Qt::ArrowCursor) view->unsetCursor();
-    else view->setCursor(c);
-}
-
 const uint8_t* ResourceBytes(HINSTANCE instance, WORD type, LPCSTR name, DWORD* size) {
     ResourceEntry* e = Find(instance, type, name);
     if (!e) return nullptr;

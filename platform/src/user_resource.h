@@ -3,7 +3,6 @@
 
 #include <QCursor>
 #include <QIcon>
-#include <QWidget>
 
 #include "win/types.h"
 
@@ -13,8 +12,6 @@ namespace plat {
 QIcon IconOf(HICON icon);
 // The Qt shape of a loaded cursor (the arrow for anything else).
 QCursor CursorOf(HCURSOR cursor);
-// Gives a window's client widget its class cursor.
-void ShowClassCursor(QWidget* view, HCURSOR cursor);
 // The bytes of a registered resource, or nullptr.
 const uint8_t* ResourceBytes(HINSTANCE instance, WORD type, LPCSTR name, DWORD* size);
 

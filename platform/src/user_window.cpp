@@ -298,7 +298,7 @@ WORD SetClassWord(HWND hwnd, int16_t index, WORD value) {
         old = w->cls->cursor;
         w->cls->cursor = value;
         for (HWND h : g_order)
-            if (Window* o = LookupWindow(h); o && o->cls == w->cls && o->frame) ShowClassCursor(o->frame->view(), value);
+            if (Window* o = LookupWindow(h); o && o->cls == w->cls && o->frame) o->frame->view()->setCursor(CursorOf(value));
         break;
     case GCW_HICON:
         old = w->cls->icon;
@@ -397,7 +397,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
         if (cls->icon) w->frame->setWindowIcon(IconOf(cls->icon));
     }
     w->frame->setEnabled(w->enabled);
-    if (cls->cursor) ShowClassCursor(w->frame->view(), cls->cursor);
+    if (cls->cursor) w->frame->view()->setCursor(CursorOf(cls->cursor));
     g_order.push_back(hwnd);
     if (child) parent->children.push_back(hwnd);
     ++cls->windows;
