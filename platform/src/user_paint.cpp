@@ -31,6 +31,7 @@ void AddDamage(Window& w, const RECT& r, bool erase) {
 bool TargetOfWindow(HWND hwnd, bool, WindowTarget* out) {
     Window* w = LookupWindow(hwnd);
     if (!w || !out) return false;
+    w->pixelsFresh = false;
     out->surface = &WindowPixels(*w);
     out->originX = 0;
     out->originY = 0;
@@ -53,12 +54,26 @@ constexpr HANDLE kLastSysColorValue = 32;
     return true;
 }();
 
+// The colour a class background fills with: a solid brush's, or a system
+// colour's; anything else gives no colour (0xFFFFFFFF).
+COLORREF BrushColor(HBRUSH brush) {
+    if (HandleKind(brush) == ObjectKind::Brush) {
+        LOGBRUSH lb{};
+        if (GetObject(brush, static_cast<int16_t>(sizeof lb), &lb) == static_cast<int16_t>(sizeof lb) && lb.lbStyle == BS_SOLID)
+            return lb.lbColor & 0x00FFFFFFu;
+        return 0xFFFFFFFFu;
+    }
+    if (brush > 0 && brush <= kLastSysColorValue) return GetSysColor(static_cast<int16_t>(brush - 1));
+    return 0xFFFFFFFFu;
+}
+
 LRESULT EraseBackground(HWND hwnd, HDC hdc) {
     Window* w = LookupWindow(hwnd);
     if (!w || !w->cls || !hdc) return 0;
     HBRUSH brush = w->cls->background;
     if (!brush) return 0;
     RECT all = ClientBox(*w);
+    if (w->pixelsFresh && RectEmpty(TouchedRect(hdc)) && BrushColor(brush) == RGB(255, 255, 255)) return 1;
     if (HandleKind(brush) == ObjectKind::Brush) {
         FillRect(hdc, &all, brush);
         return 1;
@@ -141,14 +156,17 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     w->hasUpdate = false;
     w->erasePending = false;
     w->update = RECT{0, 0, 0, 0};
+    const bool fresh = !w->pixelsMade;
     WindowTarget t{&WindowPixels(*w), 0, 0, r};
     HDC hdc = CreateWindowDC(hwnd, t);
     ps->hdc = hdc;
     ps->rcPaint = r;
     ps->fErase = FALSE;
     if (hdc && erase) {
+        w->pixelsFresh = fresh;
         // fErase tells the procedure that the background is still to be done.
         ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, hdc, 0) ? FALSE : TRUE;
+        if (Window* again = LookupWindow(hwnd)) again->pixelsFresh = false;
     }
     return hdc;
 }

@@ -59,6 +59,9 @@ struct Window {
     // maximised before its first paint fills its pixels once, at its size.
     Surface surface;
     bool pixelsMade = false;
+    // The paint in progress made the pixels (all white) and nothing has
+    // drawn into them since: erasing them with white would change nothing.
+    bool pixelsFresh = false;
 
     bool hasUpdate = false;
     bool erasePending = false;

@@ -366,6 +366,30 @@ TEST_F(UserTest, AWindowSizedBeforeItsFirstPaintIsWhiteAtItsLastSize) {
     DestroyWindow(h);
 }
 
+// The first paint erases pixels that were only just made. What a procedure
+// draws before it lets the default erase run is erased as on any paint.
+TEST_F(UserTest, TheFirstEraseCoversWhatTheProcedureDrewBeforeIt) {
+    for (bool sameDc : {true, false}) {
+        TestHandler() = [sameDc](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+            if (m != WM_ERASEBKGND) return false;
+            HDC dc = sameDc ? static_cast<HDC>(w) : GetDC(h);
+            RECT spot{2, 2, 6, 6};
+            HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+            FillRect(dc, &spot, red);
+            DeleteObject(red);
+            if (!sameDc) ReleaseDC(h, dc);
+            *r = DefWindowProc(h, m, w, l);
+            return true;
+        };
+        HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 40, 30);
+        ShowWindow(h, SW_SHOWNORMAL);
+        UpdateWindow(h);
+        EXPECT_EQ(PlatformTest_WindowPixel(h, 3, 3), RGB(255, 255, 255)) << (sameDc ? "same DC" : "own DC");
+        TestHandler() = nullptr;
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(UserTest, CloseDestroysThroughDefWindowProc) {
     HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
     EXPECT_EQ(SendMessage(h, WM_CLOSE, 0, 0), 0);
