@@ -153,24 +153,25 @@ void DropIndex() {
     g_index = LineIndex{};
 }
 
-// Notes that the line after `lines` others starts at s and returns the next
-// line count to note at. A table that cannot grow is dropped: LineOffset
-// then lays out from the top, which is slow but right.
-[[gnu::noinline]] int32_t NoteLineStart(int32_t lines, size_t s) {
+// Notes that the line after `lines` others starts at s and returns where
+// the walk is to stop next: at the next line to note, or at maxLines. A
+// table that cannot grow is dropped: LineOffset then lays out from the
+// top, which is slow but right.
+[[gnu::noinline]] int32_t NoteLineStart(int32_t lines, size_t s, int32_t maxLines) {
     LineIndex& x = g_index;
     if (x.count == x.capacity) {
         const int32_t grown = x.capacity ? x.capacity * 2 : 64;
         void* p = g_growthsLeft == 0 ? nullptr : std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown));
         if (!p) {
             DropIndex();
-            return INT32_MAX;  // never reached: no line count gets that far
+            return maxLines;
         }
         if (g_growthsLeft > 0) --g_growthsLeft;
         x.starts = static_cast<int32_t*>(p);
         x.capacity = grown;
     }
     x.starts[x.count++] = static_cast<int32_t>(s);
-    return lines <= INT32_MAX - kLineIndexStep ? lines + kLineIndexStep : INT32_MAX;
+    return lines < maxLines - kLineIndexStep ? lines + kLineIndexStep : maxLines;
 }
 
 // Lays out up to maxLines display lines from offset `from`, a line start. A
@@ -178,14 +179,16 @@ void DropIndex() {
 // characters begins afresh there. A line that would reach past the end of
 // the text has no end and is not counted; with the text's final newline
 // that is only a line whose last character took that newline as its second
-// half without filling the width, and without it (a text filled in by hand)
-// also one whose last character would take the NUL. With `noteStarts`, every kLineIndexStep-th line start from offset 0
-// goes into the index; checking for it costs one compare per line that
-// almost never holds.
+// half without filling the width, and in a text filled in by hand without
+// one, also a line whose last character would take the NUL.
+//
+// With `noteStarts`, every kLineIndexStep-th line start from offset 0 goes
+// into the index. The walk stops at the next line to note as it stops at
+// maxLines, so the count per line costs no compare it did not make already.
 template <bool fixReturns, bool noteStarts, class Bytes>
 LayoutResult Layout(unsigned char* t, size_t size, size_t from, size_t width, int32_t maxLines) {
     int32_t lines = 0;
-    int32_t noteAt = noteStarts ? kLineIndexStep : INT32_MAX;
+    int32_t stopAt = noteStarts && kLineIndexStep < maxLines ? kLineIndexStep : maxLines;
     size_t widest = 0;
     bool wrapped = false;
     size_t s = from;
@@ -207,40 +210,50 @@ LayoutResult Layout(unsigned char* t, size_t size, size_t from, size_t width, in
                 t[base + static_cast<size_t>(__builtin_ctzll(cr))] = ' ';
         }
         const size_t blockEnd = base + kBlock;
-        while (s < blockEnd && lines < maxLines) {
-            uint64_t ahead = s > base ? newlines & (~0ull << (s - base)) : newlines;
-            size_t nl = ahead ? base + static_cast<size_t>(__builtin_ctzll(ahead)) : SIZE_MAX;
-            size_t e = s + width;
-            // The line ends in a later block, if there is one: a line the
-            // width ends at the very end of the text has none.
-            if ((nl < e ? nl : e) >= blockEnd && (blockEnd < size || e > size)) break;
-            if (nl < e) {
-                if (!wrapped && nl - s > widest) widest = nl - s;
-                ++lines;
-                s = nl + 1;
-            } else if (e > size) {
-                s = SIZE_MAX;  // runs out before it is full
-                break;
-            } else {
+        for (;;) {
+            while (s < blockEnd && lines < stopAt) {
+                uint64_t ahead = s > base ? newlines & (~0ull << (s - base)) : newlines;
+                size_t nl = ahead ? base + static_cast<size_t>(__builtin_ctzll(ahead)) : SIZE_MAX;
+                size_t e = s + width;
+                if ((nl < e ? nl : e) >= blockEnd) break;  // the line ends in a later block
+                if (nl < e) {
+                    if (!wrapped && nl - s > widest) widest = nl - s;
+                    ++lines;
+                    s = nl + 1;
+                    continue;
+                }
+                if (e > size) {
+                    s = SIZE_MAX;  // runs out before it is full
+                    break;
+                }
                 // Broken by width: the line ends at the first character
                 // boundary at or past e, and takes a newline right after it
                 // along.
-                // At the block's end only the carry tells whether the NUL
-                // is the second half of the last character.
-                size_t end = e + (e < blockEnd ? (halves >> (e - base)) & 1u : carry);
-                if (end > size) {
-                    s = SIZE_MAX;  // its last character runs past the text
+                size_t end = e + ((halves >> (e - base)) & 1u);
+                if (end < size) {
+                    if (t[end] == kNewline) ++end;
+                } else if (end > size) {
+                    s = SIZE_MAX;  // its last character takes the NUL
                     break;
                 }
-                if (end < size && t[end] == kNewline) ++end;
                 ++lines;
                 widest = width;
                 wrapped = true;
                 s = end;
             }
-            if (noteStarts && lines == noteAt) [[unlikely]]
-                noteAt = NoteLineStart(lines, s);
+            if (!noteStarts || lines < stopAt || lines >= maxLines) break;
+            stopAt = NoteLineStart(lines, s, maxLines);
         }
+    }
+    // A line the width ends at the very end of the text, where a block ends
+    // too, ends in no block the walk sees: it is one unless the NUL would be
+    // the second half of its last character. Settled here, it costs the walk
+    // through the blocks nothing.
+    if (lines < maxLines && s < size && s + width == size && carry == 0) {
+        ++lines;
+        widest = width;
+        s = size;
+        if (noteStarts && lines == stopAt && lines < maxLines) NoteLineStart(lines, s, maxLines);
     }
     return LayoutResult{lines, s < size ? s : size, widest};
 }
