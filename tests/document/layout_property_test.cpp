@@ -186,8 +186,8 @@ TEST_F(LayoutProperty, LineStartsFromTheNotedLinesMatchTheModel) {
             ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
         }
 
-        // A new width the lines were not counted for yet: the noted lines
-        // no longer apply, until they are counted again.
+        // Another width the lines were not counted for yet: what was noted
+        // under the old one must not be used until they are counted again.
         ViewSettings.BytePerLine = width();
         m = Model(Text(), LayoutWidth());
         {
