@@ -233,22 +233,54 @@ TEST(Startup, ClosingFreesTheTextUnloadsTheSetAndWritesTheSettings) {
     EXPECT_EQ(10u, sb.IniKeys().size());
 }
 
+// What shutdown had done when the set went: unloading it tells every
+// top-level window that the fonts changed, as it happens.
+struct SetUnloadSeen {
+    int times = 0;
+    bool textFreed = false;
+    int32_t fontsLeft = -1;
+    bool settingsWritten = true;
+};
+SetUnloadSeen g_unload;
+
+extern "C" LRESULT WatchFontChanges(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_FONTCHANGE) {
+        ++g_unload.times;
+        g_unload.textFreed = TextDocument.Block == 0 && PlatformLiveCount(ObjectKind::GlobalMem) == 0;
+        g_unload.fontsLeft = PlatformLiveCount(ObjectKind::Font);
+        g_unload.settingsWritten = fs::exists(ChildSandbox() / "config" / "Orvane.ini");
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
 TEST(InChild, Shutdown) {
     CHILD_ONLY();
     int32_t fontsWhileRunning = 0;
+    WNDCLASS wc{};
+    wc.lpfnWndProc = WatchFontChanges;
+    wc.lpszClassName = "FontChangeWatcher";
+    ASSERT_TRUE(RegisterClass(&wc));
     int code = RunViewer({ChildArg("ORVANE_FILE")}, {
         [&] {
             fontsWhileRunning = PlatformLiveCount(ObjectKind::Font);
             EXPECT_EQ(1, PlatformLiveCount(ObjectKind::GlobalMem));
             EXPECT_FALSE(fs::exists(ChildSandbox() / "config" / "Orvane.ini"));
+            // A window of another program, there from before the close to after it.
+            EXPECT_NE(0, CreateWindow("FontChangeWatcher", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr));
         },
         // The system menu's Close and the close button end the same way.
         [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); },
     });
     EXPECT_EQ(0, code);
     EXPECT_GE(fontsWhileRunning, 35);
+    // In order: the text was freed, then the set unloaded, then the settings written.
+    EXPECT_EQ(1, g_unload.times);
+    EXPECT_TRUE(g_unload.textFreed);
+    EXPECT_EQ(0, g_unload.fontsLeft);
+    EXPECT_FALSE(g_unload.settingsWritten);
     EXPECT_EQ(0, TextDocument.Block);
     EXPECT_EQ(0, PlatformLiveCount(ObjectKind::GlobalMem));
     EXPECT_EQ(0, PlatformLiveCount(ObjectKind::Font));
     EXPECT_TRUE(fs::exists(ChildSandbox() / "config" / "Orvane.ini"));
+    UnregisterClass("FontChangeWatcher", 0);
 }
