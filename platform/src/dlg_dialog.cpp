@@ -8,6 +8,7 @@
 
 #include "dlg_internal.h"
 #include "handles.h"
+#include "user_resource.h"
 #include "user_window.h"
 #include "win/answerer.h"
 #include "win/dialog.h"
@@ -145,7 +146,7 @@ bool ScriptedDialog(HWND owner, const std::string& name, const DialogTemplate& t
 
 std::string NameOf(LPCSTR name) {
     if (!name) return "";
-    return IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+    return IS_INTRESOURCE(name) ? NumberName(reinterpret_cast<uintptr_t>(name)) : std::string(name);
 }
 
 bool LoadTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate* t) {

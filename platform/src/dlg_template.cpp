@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "user_resource.h"
 #include "win/dialog.h"
 
 namespace plat {
@@ -49,7 +50,7 @@ public:
             ++pos_;
             WORD ordinal;
             if (!Word(&ordinal)) return false;
-            *s = "#" + std::to_string(ordinal);
+            *s = NumberName(ordinal);
             return true;
         }
         return String(s);

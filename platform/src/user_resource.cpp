@@ -33,13 +33,13 @@ struct ResourceEntry {
 // A number as "#12", a string in lower case: the forms compare as Windows does.
 std::string NameKey(LPCSTR name) {
     if (!name) return std::string();
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) return NumberName(reinterpret_cast<uintptr_t>(name));
     std::string s = name;
     if (s.size() > 1 && s[0] == '#') {
         size_t i = 1;
         unsigned long v = 0;
         while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && v < 65536) v = v * 10 + (s[i++] - '0');
-        if (i == s.size() && v < 65536) return "#" + std::to_string(v);
+        if (i == s.size() && v < 65536) return NumberName(v);
     }
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -143,6 +143,13 @@ QIcon IconOf(HICON icon) {
 QCursor CursorOf(HCURSOR cursor) {
     CursorObj* o = HandleGet<CursorObj>(ObjectKind::Cursor, cursor);
     return QCursor(o ? o->shape : Qt::ArrowCursor);
+}
+
+std::string NumberName(uintptr_t number) {
+    // Appended rather than "#" + ...: GCC 12 warns wrongly about that form.
+    std::string name(1, '#');
+    name += std::to_string(number);
+    return name;
 }
 
 const uint8_t* ResourceBytes(HINSTANCE instance, WORD type, LPCSTR name, DWORD* size) {
