@@ -16,8 +16,9 @@ namespace {
 
 int16_t WidthFrom(uint8_t lo, uint8_t hi) { return static_cast<int16_t>((lo | hi << 8) % 306 - 5); }
 
-// Finding line n walks from the top each time; checking it for every line
-// of a long document would make one run quadratic, so long ones are sampled.
+// Finding line n lays out up to 255 lines from the nearest noted one;
+// checking it for every line of a long document would multiply a run's work
+// by that, so long ones are sampled.
 bool CheckOffsetOf(int32_t n, int32_t lines) { return lines <= 512 || n % 61 == 0; }
 
 void WalkEveryLine() {
