@@ -57,8 +57,8 @@ void Face::Render(uint8_t code) const {
     for (unsigned r = 0; r < bm.rows; ++r) {
         const int row = static_cast<int>(r) + shift;
         if (row < 0 || row >= height) continue;
-        std::memcpy(out + static_cast<size_t>(row) * g.rowBytes, bm.buffer + static_cast<size_t>(r) * static_cast<size_t>(bm.pitch),
-                    copy);
+        const FT_Byte* in = bm.buffer + static_cast<size_t>(r) * static_cast<size_t>(bm.pitch);
+        std::memcpy(out + static_cast<size_t>(row) * g.rowBytes, in, copy);
     }
 }
 

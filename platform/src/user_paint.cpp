@@ -59,9 +59,8 @@ constexpr HANDLE kLastSysColorValue = 32;
 COLORREF BrushColor(HBRUSH brush) {
     if (HandleKind(brush) == ObjectKind::Brush) {
         LOGBRUSH lb{};
-        if (GetObject(brush, static_cast<int16_t>(sizeof lb), &lb) == static_cast<int16_t>(sizeof lb) && lb.lbStyle == BS_SOLID)
-            return lb.lbColor & 0x00FFFFFFu;
-        return 0xFFFFFFFFu;
+        const auto size = static_cast<int16_t>(sizeof lb);
+        return GetObject(brush, size, &lb) == size && lb.lbStyle == BS_SOLID ? lb.lbColor & 0x00FFFFFFu : 0xFFFFFFFFu;
     }
     if (brush > 0 && brush <= kLastSysColorValue) return GetSysColor(static_cast<int16_t>(brush - 1));
     return 0xFFFFFFFFu;
