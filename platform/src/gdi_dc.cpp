@@ -11,6 +11,8 @@ void Surface::Resize(int32_t w, int32_t h, uint32_t fill) {
     width = std::max<int32_t>(w, 0);
     height = std::max<int32_t>(h, 0);
     px.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    ext = nullptr;
+    stride = 0;
 }
 
 namespace {

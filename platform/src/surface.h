@@ -18,9 +18,19 @@ struct Surface {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> px;
+    // Pixels kept elsewhere (a window drawn straight into the buffer that
+    // shows it): rows of `stride` pixels from `ext`, and px stays empty.
+    uint32_t* ext = nullptr;
+    int32_t stride = 0;
 
     void Resize(int32_t w, int32_t h, uint32_t fill = 0x00FFFFFFu);
-    uint32_t* Row(int32_t y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+    uint32_t* Row(int32_t y) {
+        return ext ? ext + static_cast<size_t>(y) * static_cast<size_t>(stride)
+                   : px.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    }
+    const uint32_t* Row(int32_t y) const { return const_cast<Surface*>(this)->Row(y); }
+    // Pixels from one row start to the next.
+    int32_t RowPixels() const { return ext ? stride : width; }
 };
 
 inline uint32_t ColorRefToPixel(COLORREF c) {

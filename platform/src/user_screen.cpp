@@ -38,7 +38,7 @@ void PaintWindow(HWND hwnd, Window& w, const QRect& geometry, Surface& screen) {
     const int32_t y1 = std::min<int32_t>(s.height, screen.height - oy);
     if (x1 <= x0) return;
     for (int32_t y = y0; y < y1; ++y) {
-        const uint32_t* src = s.px.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+        const uint32_t* src = s.Row(y);
         std::memcpy(screen.Row(oy + y) + ox + x0, src + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
     }
 }

@@ -159,7 +159,12 @@ int32_t PlatformTest_ScrollBarValue(HWND hwnd, int16_t bar) {
 bool PlatformTest_WindowPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
     Window* w = LookupWindow(hwnd);
     if (!w) return false;
-    if (pixels) *pixels = WindowPixels(*w).px;
+    if (pixels) {
+        const Surface& s = WindowPixels(*w);
+        pixels->clear();
+        pixels->reserve(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
+        for (int32_t y = 0; y < s.height; ++y) pixels->insert(pixels->end(), s.Row(y), s.Row(y) + s.width);
+    }
     if (width) *width = w->surface.width;
     if (height) *height = w->surface.height;
     return true;

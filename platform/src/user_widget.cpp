@@ -4,7 +4,10 @@
 
 #include <QCloseEvent>
 #include <QImage>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPaintEngine>
+#include <QScreen>
 #include <QPaintEvent>
 
 #include <cmath>
@@ -21,16 +24,93 @@ ClientView::ClientView(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd
     setMouseTracking(true);
 }
 
+bool DirectDrawingWorks() {
+    // Only where the buffer keeps its pixels between paints, one device pixel
+    // per pixel; elsewhere the window keeps its own and Qt copies them.
+    const QString name = QGuiApplication::platformName();
+    if (name != QLatin1String("xcb") && name != QLatin1String("offscreen")) return false;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->devicePixelRatio() == 1.0;
+}
+
+// A window as big as the screen would otherwise keep two screenfuls of
+// pixels, its own and Qt's buffer for the screen, and copy one into the
+// other at every paint: fresh memory twice over at start-up, where page
+// faults cost more than all the drawing. So the view of such a window draws
+// into Qt's buffer itself, and Qt's paints of the view find it done.
+uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* stride, bool* fresh, bool* unusable) {
+    *fresh = false;
+    *unusable = false;
+    if (!direct_ || width <= 0 || height <= 0) return nullptr;
+    QWidget* top = window();
+    QBackingStore* store = top->backingStore();
+    if (!store) return nullptr;  // until the window has been shown
+    // Qt sizes its buffer to the window before it paints; done here first,
+    // Qt finds it sized and keeps it.
+    if (store->size() != top->size()) {
+        EndDirectPaint();
+        store->resize(top->size());
+    }
+    const QPoint at = mapTo(top, QPoint(0, 0));
+    const QRect area(at, QSize(width, height));
+    // The buffer may be drawn into only between beginPaint and endPaint.
+    if (painting_ != store) {
+        EndDirectPaint();
+        store->beginPaint(QRegion(area));
+        painting_ = store;
+    }
+    auto* img = dynamic_cast<QImage*>(store->paintDevice());
+    if (!img || img->isNull()) return nullptr;
+    // Pixels are 0x00RRGGBB. An X window without alpha ignores the top byte
+    // of its premultiplied buffer; elsewhere the layout must be the same.
+    const bool layoutOk = img->format() == QImage::Format_RGB32 ||
+                          (img->format() == QImage::Format_ARGB32_Premultiplied &&
+                           QGuiApplication::platformName() == QLatin1String("xcb") && !top->testAttribute(Qt::WA_TranslucentBackground));
+    if (!layoutOk || img->size() != top->size() || !img->rect().contains(area) || img->bytesPerLine() % 4 != 0) {
+        EndDirectPaint();
+        *unusable = true;
+        return nullptr;
+    }
+    uchar* bits = img->bits();
+    if (bits != bufferBits_) {
+        *fresh = true;
+        bufferBits_ = bits;
+    }
+    *stride = static_cast<int32_t>(img->bytesPerLine() / 4);
+    return reinterpret_cast<uint32_t*>(bits) + static_cast<size_t>(at.y()) * static_cast<size_t>(*stride) + at.x();
+}
+
+void ClientView::EndDirectPaint() {
+    // Only while the window still has the buffer that the paint began on.
+    if (painting_ && window()->backingStore() == painting_) painting_->endPaint();
+    painting_ = nullptr;
+}
+
 void ClientView::paintEvent(QPaintEvent* e) {
     Window* w = LookupWindow(hwnd_);
+    // Painting into Qt's buffer finds the pixels there already (once those
+    // the window kept aside are put in); a grab or render of the view is
+    // painted from them like any other.
+    QBackingStore* store = window()->backingStore();
+    if (direct_ && w && !w->directFailed && store) {
+        QPainter probe(this);
+        const bool intoBuffer = probe.paintEngine() && probe.paintEngine()->paintDevice() == store->paintDevice();
+        probe.end();
+        if (intoBuffer) {
+            const Surface& s = WindowPixels(*w);
+            EndDirectPaint();
+            if (s.ext) return;
+            w = LookupWindow(hwnd_);
+        }
+    }
     QPainter p(this);
     if (!w || !w->pixelsMade || w->surface.width == 0 || w->surface.height == 0) {
         p.fillRect(e->rect(), Qt::white);
         return;
     }
     const Surface& s = w->surface;
-    QImage img(reinterpret_cast<const uchar*>(s.px.data()), s.width, s.height,
-               static_cast<qsizetype>(s.width) * 4, QImage::Format_RGB32);
+    QImage img(reinterpret_cast<const uchar*>(s.Row(0)), s.width, s.height,
+               static_cast<qsizetype>(s.RowPixels()) * 4, QImage::Format_RGB32);
     // Bitmap glyphs must stay crisp on dense screens: whole-pixel scaling,
     // never smoothed.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -2,6 +2,7 @@
 // paints the window's surface as it stands) and the window's scroll bars.
 #pragma once
 
+#include <QBackingStore>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -15,6 +16,18 @@ public:
     HWND hwnd() const { return hwnd_; }
     // The window is gone: events that still arrive are dropped.
     void Detach() { hwnd_ = 0; }
+
+    // The view of a big top-level window draws straight into the buffer that
+    // Qt shows the window from (see user_widget.cpp).
+    void MakeDirect() { direct_ = true; }
+    bool Direct() const { return direct_; }
+    // The view's pixels in that buffer at width x height, rows `stride`
+    // pixels apart; `fresh` tells that the buffer is new, so what the window
+    // drew is not in it. nullptr with `unusable` false: no buffer yet; with
+    // it true: the buffer cannot hold the window's pixels as they are.
+    uint32_t* DirectPixels(int32_t width, int32_t height, int32_t* stride, bool* fresh, bool* unusable);
+    // Drawing into the buffer is over until the next DirectPixels.
+    void EndDirectPaint();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -31,6 +44,9 @@ protected:
 
 private:
     HWND hwnd_;
+    bool direct_ = false;
+    QBackingStore* painting_ = nullptr;  // the buffer between our beginPaint and endPaint
+    const uchar* bufferBits_ = nullptr;   // its pixels when last handed out
 };
 
 class FrameWidget : public QWidget {
@@ -55,6 +71,9 @@ private:
     QScrollBar* vbar_ = nullptr;
     QScrollBar* hbar_ = nullptr;
 };
+
+// Whether big windows can draw straight into the buffers that show them.
+bool DirectDrawingWorks();
 
 // Input events of the client view, turned into queued messages.
 void MouseEventToMessage(HWND hwnd, QMouseEvent* e, bool doubleClick);

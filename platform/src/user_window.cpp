@@ -181,7 +181,90 @@ size_t SurfaceRoom(const Window& w) {
     return static_cast<size_t>(a.width()) * static_cast<size_t>(a.height());
 }
 
+namespace {
+
+bool DrawsDirect(const Window& w) { return w.frame && w.frame->view()->Direct() && !w.directFailed; }
+
+constexpr uint32_t kWhite = 0x00FFFFFFu;
+
+// Puts the pixels of a window that draws straight into Qt's buffer there;
+// false while they cannot be there, and the window keeps them itself.
+bool DirectSurface(Window& w) {
+    Surface& s = w.surface;
+    if (s.width <= 0 || s.height <= 0) {
+        s.ext = nullptr;
+        std::vector<uint32_t>().swap(s.px);
+        w.pixelsMade = true;
+        return true;
+    }
+    int32_t stride = 0;
+    bool fresh = false, unusable = false;
+    uint32_t* p = w.frame->view()->DirectPixels(s.width, s.height, &stride, &fresh, &unusable);
+    const size_t need = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    if (!p) {
+        if (unusable) w.directFailed = true;
+        if (s.ext) {
+            // What the buffer held is not to be trusted: all of it is painted again.
+            s.ext = nullptr;
+            s.px.assign(need, kWhite);
+            InvalidateRect(w.hwnd, nullptr, TRUE);
+        }
+        return false;
+    }
+    const bool keptAside = !s.ext && w.pixelsMade && s.px.size() == need;
+    s.ext = p;
+    s.stride = stride;
+    if (keptAside) {
+        for (int32_t y = 0; y < s.height; ++y)
+            std::copy_n(s.px.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width), s.width, s.Row(y));
+        std::vector<uint32_t>().swap(s.px);
+    } else if (fresh || !w.pixelsMade) {
+        for (int32_t y = 0; y < s.height; ++y) std::fill_n(s.Row(y), s.width, kWhite);
+        // A buffer that Qt replaced behind the window's back lost its pixels.
+        if (w.pixelsMade) InvalidateRect(w.hwnd, nullptr, TRUE);
+    }
+    w.pixelsMade = true;
+    return true;
+}
+
+// The client of a window that draws into Qt's buffer changes size: the
+// pixels both sizes share are kept aside until the buffer is there again.
+void ResizeDirect(Window& w, int32_t cw, int32_t ch) {
+    Surface& s = w.surface;
+    cw = std::max<int32_t>(cw, 0);
+    ch = std::max<int32_t>(ch, 0);
+    w.frame->view()->EndDirectPaint();
+    std::vector<uint32_t> px(static_cast<size_t>(cw) * static_cast<size_t>(ch), kWhite);
+    const int32_t kw = std::min(cw, s.width), kh = std::min(ch, s.height);
+    for (int32_t y = 0; y < kh; ++y)
+        std::copy_n(s.Row(y), kw, px.data() + static_cast<size_t>(y) * static_cast<size_t>(cw));
+    s.ext = nullptr;
+    s.px.swap(px);
+    s.width = cw;
+    s.height = ch;
+}
+
+// A window with child windows keeps its pixels itself: Qt draws the
+// children over the parent's pixels in its buffer, where the parent's own
+// drawing would wipe them out.
+void LeaveDirect(Window& w) {
+    if (!DrawsDirect(w)) return;
+    Surface& s = w.surface;
+    w.frame->view()->EndDirectPaint();
+    if (s.ext) {
+        std::vector<uint32_t> px(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
+        for (int32_t y = 0; y < s.height; ++y)
+            std::copy_n(s.Row(y), s.width, px.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width));
+        s.ext = nullptr;
+        s.px.swap(px);
+    }
+    w.directFailed = true;
+}
+
+}  // namespace
+
 Surface& WindowPixels(Window& w) {
+    if (DrawsDirect(w) && DirectSurface(w)) return w.surface;
     if (!w.pixelsMade) {
         Surface& s = w.surface;
         const size_t need = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
@@ -195,7 +278,9 @@ Surface& WindowPixels(Window& w) {
 void ClientResized(Window& w, int32_t cw, int32_t ch) {
     HWND hwnd = w.hwnd;
     int32_t oldW = w.clientW, oldH = w.clientH;
-    if (w.pixelsMade) {
+    if (w.pixelsMade && DrawsDirect(w) && w.surface.ext) {
+        ResizeDirect(w, cw, ch);
+    } else if (w.pixelsMade) {
         ResizeKeeping(w.surface, cw, ch, SurfaceRoom(w));
     } else {
         w.surface.width = std::max<int32_t>(cw, 0);
@@ -224,6 +309,7 @@ void ClientResized(Window& w, int32_t cw, int32_t ch) {
 
 void ShowSurfaceRect(HWND hwnd, const RECT& r) {
     QWidget* v = ClientWidget(hwnd);
+    if (Window* w = LookupWindow(hwnd); w && w->frame) w->frame->view()->EndDirectPaint();
     if (!v || RectEmpty(r)) return;
     v->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
 }
@@ -383,6 +469,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
         if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
     }
     w->frame = new FrameWidget(hwnd, parentWidget, flags);
+    if (!child && SurfaceRoom(*w) > 0 && DirectDrawingWorks()) w->frame->view()->MakeDirect();
     if (style & WS_VSCROLL) {
         w->vbar.present = true;
         w->frame->AddBar(SB_VERT);
@@ -399,7 +486,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     w->frame->setEnabled(w->enabled);
     if (cls->cursor) w->frame->view()->setCursor(CursorOf(cls->cursor));
     g_order.push_back(hwnd);
-    if (child) parent->children.push_back(hwnd);
+    if (child) {
+        parent->children.push_back(hwnd);
+        LeaveDirect(*parent);
+    }
     ++cls->windows;
     LayoutWindow(hwnd);
 

@@ -62,6 +62,9 @@ struct Window {
     // The paint in progress made the pixels (all white) and nothing has
     // drawn into them since: erasing them with white would change nothing.
     bool pixelsFresh = false;
+    // Its view could not keep the pixels in Qt's buffer after all: the
+    // window keeps them itself from then on.
+    bool directFailed = false;
 
     bool hasUpdate = false;
     bool erasePending = false;

@@ -334,6 +334,60 @@ TEST_F(UserTest, ResizingKeepsThePixelsBothSizesShare) {
     }
 }
 
+TEST_F(UserTest, ABigWindowShowsWhatItDrewThroughPaintsScrollBarsGrabsAndAChild) {
+    // A resizable window draws straight into the buffer it is shown from; a
+    // fixed one keeps pixels of its own. Both must show the same.
+    for (DWORD style : {WS_OVERLAPPEDWINDOW | WS_VSCROLL, WS_OVERLAPPED | WS_VSCROLL}) {
+        HWND h = MakeWindow(style, 0, 0, 0, 160, 120);
+        SetScrollRange(h, SB_VERT, 0, 0, FALSE);
+        ShowWindow(h, SW_SHOWNORMAL);
+        UpdateWindow(h);
+        HDC dc = GetDC(h);
+        HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+        RECT box{10, 20, 40, 30};
+        FillRect(dc, &box, red);
+        DeleteObject(red);
+        ReleaseDC(h, dc);
+        PlatformTest_Pump();
+        auto expectBox = [&](const char* when) {
+            std::vector<uint32_t> own, shown;
+            int32_t w = 0, ht = 0, sw = 0, sh = 0;
+            ASSERT_TRUE(PlatformTest_WindowPixels(h, &own, &w, &ht));
+            ASSERT_TRUE(PlatformTest_ShownPixels(h, &shown, &sw, &sh));
+            ASSERT_EQ(sw, w) << when;
+            ASSERT_EQ(sh, ht) << when;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 50; ++x) {
+                    bool inside = x >= 10 && x < 40 && y >= 20 && y < 30;
+                    size_t i = static_cast<size_t>(y * w + x);
+                    ASSERT_EQ(own[i], inside ? 0x00C80000u : 0x00FFFFFFu) << when << " at " << x << "," << y;
+                    ASSERT_EQ(shown[i], own[i]) << when << " at " << x << "," << y;
+                }
+        };
+        expectBox("drawn");
+        // The bar coming and going reshapes the client, and nothing is lost.
+        SetScrollRange(h, SB_VERT, 0, 10, TRUE);
+        ValidateRect(h, nullptr);
+        expectBox("with the bar");
+        SetScrollRange(h, SB_VERT, 0, 0, TRUE);
+        ValidateRect(h, nullptr);
+        expectBox("without the bar");
+        // A child window is shown over its parent's pixels, which stay.
+        HWND child = MakeWindow(WS_CHILD | WS_VISIBLE, h, 100, 60, 20, 20);
+        PlatformTest_Pump();
+        expectBox("with a child");
+        dc = GetDC(h);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+        RECT more{0, 0, 5, 5};
+        FillRect(dc, &more, blue);
+        DeleteObject(blue);
+        ReleaseDC(h, dc);
+        EXPECT_EQ(PlatformTest_WindowPixel(h, 2, 2), RGB(0, 0, 200));
+        DestroyWindow(child);
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(UserTest, AWindowSizedBeforeItsFirstPaintIsWhiteAtItsLastSize) {
     HWND h = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 0, 0, 100, 80);
     MoveWindow(h, 0, 0, 300, 40, FALSE);
