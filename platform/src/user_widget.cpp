@@ -45,9 +45,15 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
     QWidget* top = window();
     QBackingStore* store = top->backingStore();
     if (!store) return nullptr;  // until the window has been shown
-    // Qt sizes its buffer to the window before it paints; done here first,
-    // Qt finds it sized and keeps it.
+    // Qt sizes its buffer to the window before it paints, and then paints the
+    // whole window. Only a buffer that was never sized is sized here (the
+    // first paint comes before Qt's); a window resized since Qt last painted
+    // keeps its pixels aside until Qt has remade the buffer.
     if (store->size() != top->size()) {
+        if (!store->size().isEmpty()) {
+            EndDirectPaint();
+            return nullptr;
+        }
         EndDirectPaint();
         store->resize(top->size());
     }
@@ -71,13 +77,24 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
         *unusable = true;
         return nullptr;
     }
+    // Qt may remake the buffer in the same memory at another size, so the
+    // buffer counts as new whenever its place, size or row length changed.
     uchar* bits = img->bits();
-    if (bits != bufferBits_) {
+    if (bits != bufferBits_ || img->size() != bufferSize_ || img->bytesPerLine() != bufferStride_) {
         *fresh = true;
         bufferBits_ = bits;
+        bufferSize_ = img->size();
+        bufferStride_ = img->bytesPerLine();
     }
     *stride = static_cast<int32_t>(img->bytesPerLine() / 4);
     return reinterpret_cast<uint32_t*>(bits) + static_cast<size_t>(at.y()) * static_cast<size_t>(*stride) + at.x();
+}
+
+bool ClientView::BufferUnchanged() const {
+    QBackingStore* store = window()->backingStore();
+    auto* img = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+    return img && img->constBits() == bufferBits_ && img->size() == bufferSize_ &&
+           img->bytesPerLine() == bufferStride_;
 }
 
 void ClientView::EndDirectPaint() {

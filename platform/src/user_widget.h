@@ -28,6 +28,8 @@ public:
     uint32_t* DirectPixels(int32_t width, int32_t height, int32_t* stride, bool* fresh, bool* unusable);
     // Drawing into the buffer is over until the next DirectPixels.
     void EndDirectPaint();
+    // The buffer is the one DirectPixels last handed out, as it was then.
+    bool BufferUnchanged() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -46,7 +48,10 @@ private:
     HWND hwnd_;
     bool direct_ = false;
     QBackingStore* painting_ = nullptr;  // the buffer between our beginPaint and endPaint
-    const uchar* bufferBits_ = nullptr;   // its pixels when last handed out
+    // The buffer as DirectPixels last handed it out.
+    const uchar* bufferBits_ = nullptr;
+    QSize bufferSize_;
+    qsizetype bufferStride_ = 0;
 };
 
 class FrameWidget : public QWidget {

@@ -187,6 +187,22 @@ bool DrawsDirect(const Window& w) { return w.frame && w.frame->view()->Direct() 
 
 constexpr uint32_t kWhite = 0x00FFFFFFu;
 
+// Moves a surface's pixels out of Qt's buffer into memory of its own, at
+// cw x ch: the pixels both sizes share are kept, the rest is white.
+void KeepAside(Surface& s, int32_t cw, int32_t ch) {
+    cw = std::max<int32_t>(cw, 0);
+    ch = std::max<int32_t>(ch, 0);
+    std::vector<uint32_t> px(static_cast<size_t>(cw) * static_cast<size_t>(ch), kWhite);
+    const int32_t kw = std::min(cw, s.width), kh = std::min(ch, s.height);
+    if (s.ext || !s.px.empty())
+        for (int32_t y = 0; y < kh; ++y)
+            std::copy_n(s.Row(y), kw, px.data() + static_cast<size_t>(y) * static_cast<size_t>(cw));
+    s.ext = nullptr;
+    s.px.swap(px);
+    s.width = cw;
+    s.height = ch;
+}
+
 // Puts the pixels of a window that draws straight into Qt's buffer there;
 // false while they cannot be there, and the window keeps them itself.
 bool DirectSurface(Window& w) {
@@ -203,7 +219,10 @@ bool DirectSurface(Window& w) {
     const size_t need = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
     if (!p) {
         if (unusable) w.directFailed = true;
-        if (s.ext) {
+        if (s.ext && !unusable && w.frame->view()->BufferUnchanged()) {
+            // Qt is about to remake its buffer: the pixels go aside meanwhile.
+            KeepAside(s, s.width, s.height);
+        } else if (s.ext) {
             // What the buffer held is not to be trusted: all of it is painted again.
             s.ext = nullptr;
             s.px.assign(need, kWhite);
@@ -230,18 +249,8 @@ bool DirectSurface(Window& w) {
 // The client of a window that draws into Qt's buffer changes size: the
 // pixels both sizes share are kept aside until the buffer is there again.
 void ResizeDirect(Window& w, int32_t cw, int32_t ch) {
-    Surface& s = w.surface;
-    cw = std::max<int32_t>(cw, 0);
-    ch = std::max<int32_t>(ch, 0);
     w.frame->view()->EndDirectPaint();
-    std::vector<uint32_t> px(static_cast<size_t>(cw) * static_cast<size_t>(ch), kWhite);
-    const int32_t kw = std::min(cw, s.width), kh = std::min(ch, s.height);
-    for (int32_t y = 0; y < kh; ++y)
-        std::copy_n(s.Row(y), kw, px.data() + static_cast<size_t>(y) * static_cast<size_t>(cw));
-    s.ext = nullptr;
-    s.px.swap(px);
-    s.width = cw;
-    s.height = ch;
+    KeepAside(w.surface, cw, ch);
 }
 
 // A window with child windows keeps its pixels itself: Qt draws the
@@ -249,15 +258,8 @@ void ResizeDirect(Window& w, int32_t cw, int32_t ch) {
 // drawing would wipe them out.
 void LeaveDirect(Window& w) {
     if (!DrawsDirect(w)) return;
-    Surface& s = w.surface;
     w.frame->view()->EndDirectPaint();
-    if (s.ext) {
-        std::vector<uint32_t> px(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
-        for (int32_t y = 0; y < s.height; ++y)
-            std::copy_n(s.Row(y), s.width, px.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width));
-        s.ext = nullptr;
-        s.px.swap(px);
-    }
+    if (w.surface.ext) KeepAside(w.surface, w.surface.width, w.surface.height);
     w.directFailed = true;
 }
 
@@ -278,7 +280,7 @@ Surface& WindowPixels(Window& w) {
 void ClientResized(Window& w, int32_t cw, int32_t ch) {
     HWND hwnd = w.hwnd;
     int32_t oldW = w.clientW, oldH = w.clientH;
-    if (w.pixelsMade && DrawsDirect(w) && w.surface.ext) {
+    if (w.pixelsMade && DrawsDirect(w)) {
         ResizeDirect(w, cw, ch);
     } else if (w.pixelsMade) {
         ResizeKeeping(w.surface, cw, ch, SurfaceRoom(w));
