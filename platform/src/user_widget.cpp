@@ -3,12 +3,12 @@
 #include "user_widget.h"
 
 #include <QCloseEvent>
-#include <QImage>
 #include <QGuiApplication>
-#include <QPainter>
+#include <QImage>
 #include <QPaintEngine>
-#include <QScreen>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -69,9 +69,10 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
     if (!img || img->isNull()) return nullptr;
     // Pixels are 0x00RRGGBB. An X window without alpha ignores the top byte
     // of its premultiplied buffer; elsewhere the layout must be the same.
+    const bool opaqueX = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                         !top->testAttribute(Qt::WA_TranslucentBackground);
     const bool layoutOk = img->format() == QImage::Format_RGB32 ||
-                          (img->format() == QImage::Format_ARGB32_Premultiplied &&
-                           QGuiApplication::platformName() == QLatin1String("xcb") && !top->testAttribute(Qt::WA_TranslucentBackground));
+                          (img->format() == QImage::Format_ARGB32_Premultiplied && opaqueX);
     if (!layoutOk || img->size() != top->size() || !img->rect().contains(area) || img->bytesPerLine() % 4 != 0) {
         EndDirectPaint();
         *unusable = true;
