@@ -50,11 +50,8 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
     // first paint comes before Qt's); a window resized since Qt last painted
     // keeps its pixels aside until Qt has remade the buffer.
     if (store->size() != top->size()) {
-        if (!store->size().isEmpty()) {
-            EndDirectPaint();
-            return nullptr;
-        }
         EndDirectPaint();
+        if (!store->size().isEmpty()) return nullptr;
         store->resize(top->size());
     }
     const QPoint at = mapTo(top, QPoint(0, 0));

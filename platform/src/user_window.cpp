@@ -270,7 +270,8 @@ Surface& WindowPixels(Window& w) {
     if (!w.pixelsMade) {
         Surface& s = w.surface;
         const size_t need = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-        s.px.reserve(std::max(need, SurfaceRoom(w)));
+        // Pixels that move into Qt's buffer once it is there need no room.
+        s.px.reserve(DrawsDirect(w) ? need : std::max(need, SurfaceRoom(w)));
         s.px.assign(need, 0x00FFFFFFu);
         w.pixelsMade = true;
     }
