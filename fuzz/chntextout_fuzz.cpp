@@ -10,7 +10,7 @@
 #include "fuzz_support.h"
 #include "qorl.h"
 #include "win/gdi.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "fuzz_support.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
+#include "wintest/gdi.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "document/layout.h"
 #include "document/viewsettings.h"
 #include "fuzz_support.h"
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "win/gdi.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
 
 namespace {
 

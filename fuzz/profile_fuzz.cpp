@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "win/kernel.h"
+#include "wintest/kernel.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "document/document.h"
 #include "document/viewsettings.h"
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "main.h"
 #include "mainwnd.h"
 #include "win/entry.h"
-#include "win/testing_user.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 namespace fs = std::filesystem;

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "dlg_template.h"
+#include "dialogs/template.h"
 #include "drive.h"
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 #include "win/commdlg.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
 #include "win/resource.h"
-#include "win/testing.h"
-#include "win/testing_user.h"
+#include "wintest/counts.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 namespace {

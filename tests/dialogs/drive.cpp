@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "win/dialog.h"
-#include "win/testing_user.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 void ClickAt(HWND hwnd, int16_t x, int16_t y) {

@@ -18,9 +18,9 @@
 #include "qorl.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
-#include "win/answerer.h"
-#include "win/testing.h"
-#include "win/testing_user.h"
+#include "wintest/answerer.h"
+#include "wintest/counts.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 namespace {

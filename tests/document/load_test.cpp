@@ -11,9 +11,10 @@
 #include "document/viewsettings.h"
 #include "support/tempdir.h"
 #include "text_fixture.h"
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 #include "win/kernel.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
+#include "wintest/kernel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // emptied or given another one, and refuses what it cannot take.
 #include <gtest/gtest.h>
 
-#include "win/testing.h"
+#include "wintest/counts.h"
 #include "win/win.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include "dibutil.h"
 #include "fakes.h"
 #include "win/win.h"
+#include "wintest/kernel.h"
+#include "wintest/gdi.h"
 
 namespace {
 

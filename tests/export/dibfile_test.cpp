@@ -15,7 +15,7 @@
 #include "dibutil.h"
 #include "fakes.h"
 #include "selection.h"
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 #include "win/win.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "win/testing.h"
+#include "wintest/counts.h"
 #include "win/win.h"
 
 struct Fakes {

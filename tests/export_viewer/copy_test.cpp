@@ -9,10 +9,10 @@
 #include "document/globals.h"
 #include "harness.h"
 #include "selection.h"
-#include "win/answerer.h"
-#include "win/testing.h"
-#include "win/testing_savedlg.h"
-#include "win/testing_user.h"
+#include "wintest/answerer.h"
+#include "wintest/counts.h"
+#include "wintest/savedlg.h"
+#include "wintest/user.h"
 #include "win/win.h"
 
 namespace {

@@ -5,7 +5,8 @@
 
 #include "dibutil.h"
 #include "win/win.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
+#include "wintest/gdi.h"
 
 TEST(DibFaults, AnyColourCountTheLayerStatesFitsTheBlock) {
     struct Case {

@@ -11,7 +11,7 @@
 #include "document/globals.h"
 #include "document/viewsettings.h"
 #include "harness.h"
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 #include "win/user.h"
 
 namespace {

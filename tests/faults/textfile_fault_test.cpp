@@ -19,8 +19,8 @@
 #include "harness.h"
 #include "document/viewsettings.h"
 #include "support/tempdir.h"
-#include "win/answerer.h"
-#include "win/testing.h"
+#include "wintest/answerer.h"
+#include "wintest/counts.h"
 #include "win/user.h"
 
 namespace {

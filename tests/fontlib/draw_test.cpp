@@ -10,7 +10,7 @@
 #include "qorl_copy.h"
 #include "synthetic.h"
 #include "win/gdi.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
 
 namespace {
 

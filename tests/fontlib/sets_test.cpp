@@ -7,7 +7,7 @@
 
 #include "qorl_copy.h"
 #include "win/gdi.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
 #include "win/user.h"
 
 namespace {

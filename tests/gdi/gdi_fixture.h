@@ -8,7 +8,7 @@
 #include <string>
 
 #include "win/gdi.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
 
 // A memory DC holding a 32-bit bitmap of its own, filled with one colour.
 class Canvas {

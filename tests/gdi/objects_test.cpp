@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gdi_fixture.h"
-#include "surface.h"
+#include "gdi/surface.h"
 
 namespace {
 

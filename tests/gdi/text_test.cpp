@@ -6,7 +6,7 @@
 
 #include "ft_reference.h"
 #include "gdi_fixture.h"
-#include "gdi_objects.h"
+#include "gdi/objects.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 #include "win/user.h"
 
 TEST(Answerer, RecordsBoxesAndCaptionsAndAnswersInOrder) {

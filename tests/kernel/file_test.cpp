@@ -5,7 +5,8 @@
 
 #include "support/tempdir.h"
 #include "win/kernel.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
+#include "wintest/kernel.h"
 
 TEST(Files, CreateWriteSeekReadClose) {
     TempDir dir;

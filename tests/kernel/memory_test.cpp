@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "win/kernel.h"
-#include "win/testing.h"
+#include "wintest/counts.h"
+#include "wintest/kernel.h"
 
 TEST(GlobalMemory, LockCountsAndLiveCountFollowTheBlock) {
     int32_t live = PlatformLiveCount(ObjectKind::GlobalMem);

@@ -6,6 +6,7 @@
 
 #include "support/tempdir.h"
 #include "win/kernel.h"
+#include "wintest/kernel.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "commands.h"
 #include "document/globals.h"
 #include "selection.h"
-#include "win/testing.h"
-#include "win/testing_user.h"
+#include "wintest/counts.h"
+#include "wintest/user.h"
 #include "win/win.h"
 
 HMENU PopupMenu = 0;

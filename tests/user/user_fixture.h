@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 #include "win/gdi.h"
-#include "win/testing.h"
-#include "win/testing_user.h"
+#include "wintest/counts.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 struct LoggedMessage {

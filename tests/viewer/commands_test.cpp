@@ -8,9 +8,9 @@
 #include "document/viewsettings.h"
 #include "harness.h"
 #include "mainwnd.h"
-#include "win/answerer.h"
-#include "win/testing.h"
-#include "win/testing_user.h"
+#include "wintest/answerer.h"
+#include "wintest/counts.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "document/globals.h"
 #include "main.h"
 #include "win/entry.h"
-#include "win/testing_user.h"
+#include "wintest/user.h"
 #include "win/user.h"
 #include "xsession.h"
 

@@ -8,8 +8,8 @@
 #include "harness.h"
 #include "mainwnd.h"
 #include "win/gdi.h"
-#include "win/testing.h"
-#include "win/testing_user.h"
+#include "wintest/counts.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "document/globals.h"
 #include "harness.h"
 #include "mainwnd.h"
-#include "win/answerer.h"
-#include "win/testing_user.h"
+#include "wintest/answerer.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "document/viewsettings.h"
 #include "harness.h"
 #include "mainwnd.h"
-#include "win/answerer.h"
+#include "wintest/answerer.h"
 #include "win/user.h"
 
 namespace {

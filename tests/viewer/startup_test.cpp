@@ -5,9 +5,9 @@
 #include "document/globals.h"
 #include "document/viewsettings.h"
 #include "harness.h"
-#include "win/answerer.h"
-#include "win/testing.h"
-#include "win/testing_user.h"
+#include "wintest/answerer.h"
+#include "wintest/counts.h"
+#include "wintest/user.h"
 #include "win/user.h"
 
 namespace {

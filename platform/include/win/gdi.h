@@ -143,8 +143,4 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
 // The display is true colour: realising maps nothing and returns 0.
 UINT RealizePalette(HDC hdc);
 
-// Test hook: complete DIB headers as another platform might, leaving
-// biSizeImage 0 and/or setting biClrUsed (0 keeps it as given).
-void PlatformTest_SetDibHeaderCompletion(BOOL leaveSizeImageZero, DWORD clrUsed);
-
 }  // extern "C"

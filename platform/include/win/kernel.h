@@ -139,14 +139,3 @@ WINAPI_C BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value
 // broken runtime folder never keeps the program from starting). Calling it
 // again in the same process returns TRUE.
 WINAPI_C BOOL PlatformAcquireInstanceLock(LPCSTR programName);
-
-// ---------------------------------------------------------------- test hooks
-// The next n global or local allocations (and reallocations) fail.
-WINAPI_C void PlatformTest_FailNextGlobalAllocs(int16_t n);
-// The next n file reads (_lread/_hread) fail with HFILE_ERROR.
-WINAPI_C void PlatformTest_FailNextFileReads(int16_t n);
-// The next n file writes fail: _lwrite/_hwrite, and the writing of a
-// profile's replacement file.
-WINAPI_C void PlatformTest_FailNextFileWrites(int16_t n);
-// Lock count of a live global block, -1 for a bad handle.
-WINAPI_C int16_t PlatformTest_GlobalLockCount(HGLOBAL block);

@@ -1,0 +1,152 @@
+// GetOpenFileName over a non-native QFileDialog, so it runs in-process on any
+// display (Xvfb, offscreen) and tests can work it or answer it by script.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "user/window.h"
+#include "recorder.h"
+#include "win/commdlg.h"
+#include "wintest/user.h"
+
+namespace plat {
+namespace {
+
+QPointer<QFileDialog> g_openDialog;
+RecordedOpenFileName g_lastOpen;
+
+// "desc\0pattern\0desc\0pattern\0\0" as (description, pattern) pairs.
+std::vector<std::pair<std::string, std::string>> FilterPairs(LPCSTR list) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* p = list; p && *p;) {
+        std::string desc = p;
+        p += desc.size() + 1;
+        if (!*p) break;
+        std::string pattern = p;
+        p += pattern.size() + 1;
+        out.emplace_back(desc, pattern);
+    }
+    return out;
+}
+
+// Qt reads the patterns from the last parentheses of a filter's name.
+QString NameFilter(const std::string& desc, const std::string& pattern) {
+    QString d = QString::fromLocal8Bit(desc.c_str());
+    QString pats = QString::fromLocal8Bit(pattern.c_str()).replace(';', ' ');
+    return d.endsWith("(" + pats + ")") ? d : d + " (" + pats + ")";
+}
+
+// Puts the path into the caller's buffer with its offsets. A path that does
+// not fit the buffer (with its NUL), or whose offsets would not fit 16 bits,
+// is refused: the caller's buffer stays as it was.
+BOOL Deliver(OPENFILENAME* ofn, const std::string& path) {
+    if (path.empty() || path.size() + 1 > ofn->nMaxFile || path.size() > 0xFFFE) return FALSE;
+    std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
+    size_t slash = path.rfind('/');
+    size_t name = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    ofn->nFileOffset = static_cast<UINT>(name);
+    // Without an extension the offset names the terminating NUL.
+    ofn->nFileExtension = static_cast<UINT>(dot != std::string::npos && dot >= name ? dot + 1 : path.size());
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
+        size_t n = std::min<size_t>(path.size() - name, ofn->nMaxFileTitle - 1);
+        std::memcpy(ofn->lpstrFileTitle, path.data() + name, n);
+        ofn->lpstrFileTitle[n] = 0;
+    }
+    return TRUE;
+}
+
+bool Exists(const std::string& path, bool wholeFile) {
+    QFileInfo f(QFile::decodeName(QByteArray(path.c_str())));
+    if (wholeFile) return f.isFile();
+    return f.absoluteDir().exists();
+}
+
+}  // namespace
+}  // namespace plat
+
+using namespace plat;
+
+extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+    auto filters = FilterPairs(ofn->lpstrFilter);
+    std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+
+    RecordedOpenFileName rec;
+    rec.structSize = ofn->lStructSize;
+    rec.owner = ofn->hwndOwner;
+    for (auto& [d, p] : filters) rec.filters.push_back(d + "|" + p);
+    rec.filterIndex = ofn->nFilterIndex;
+    rec.maxFile = ofn->nMaxFile;
+    rec.initialFile = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    rec.title = title;
+    rec.flags = ofn->Flags;
+    rec.customFilter = ofn->lpstrCustomFilter != nullptr;
+    rec.fileTitle = ofn->lpstrFileTitle != nullptr;
+    rec.initialDir = ofn->lpstrInitialDir != nullptr;
+    rec.defExt = ofn->lpstrDefExt != nullptr;
+    rec.hook = ofn->lpfnHook != nullptr;
+    rec.templateName = ofn->lpTemplateName != nullptr;
+    g_lastOpen = rec;
+    Record(RecordedCall{"GetOpenFileName", ofn->hwndOwner, rec.initialFile, title, static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+
+    // The dialog takes the keyboard from the focus window while it is open.
+    ForeignFocusScope focus;
+    ScriptedAnswer answer;
+    if (TakeScriptedAnswer("GetOpenFileName", &answer)) return answer.result != 0 && Deliver(ofn, answer.text);
+
+    if (NobodyCanAnswer()) return FALSE;
+    QFileDialog dialog(FrameWidgetOf(TopLevelOf(ofn->hwndOwner)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setWindowTitle(title.empty() ? QStringLiteral("Open") : QString::fromLocal8Bit(title.c_str()));
+    QStringList names;
+    for (auto& [d, p] : filters) names << NameFilter(d, p);
+    if (!names.isEmpty()) {
+        dialog.setNameFilters(names);
+        DWORD index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= static_cast<DWORD>(names.size()) ? ofn->nFilterIndex : 1;
+        dialog.selectNameFilter(names[static_cast<int>(index - 1)]);
+    }
+    dialog.setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
+    if (!rec.initialFile.empty()) dialog.selectFile(QFile::decodeName(QByteArray(rec.initialFile.c_str())));
+
+    g_openDialog = &dialog;
+    BOOL result = FALSE;
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) break;
+        QByteArray chosen = QFile::encodeName(dialog.selectedFiles().first());
+        std::string path(chosen.constData(), static_cast<size_t>(chosen.size()));
+        // What the flags forbid keeps the dialog open, as it always did.
+        if ((ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(path, true)) continue;
+        if ((ofn->Flags & OFN_PATHMUSTEXIST) && !Exists(path, false)) continue;
+        result = Deliver(ofn, path);
+        if (result && !names.isEmpty()) ofn->nFilterIndex = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
+        break;
+    }
+    g_openDialog = nullptr;
+    return result;
+}
+
+RecordedOpenFileName PlatformTest_LastOpenFileName() { return g_lastOpen; }
+
+bool PlatformTest_FileDialogOpen() { return !g_openDialog.isNull() && g_openDialog->isVisible(); }
+
+bool PlatformTest_FileDialogAccept(const char* path) {
+    if (!PlatformTest_FileDialogOpen() || !path) return false;
+    g_openDialog->selectFile(QFile::decodeName(QByteArray(path)));
+    static_cast<QDialog*>(g_openDialog.data())->accept();  // as the Open button does
+    return true;
+}
+
+bool PlatformTest_FileDialogCancel() {
+    if (!PlatformTest_FileDialogOpen()) return false;
+    g_openDialog->reject();
+    return true;
+}

@@ -1,0 +1,169 @@
+// GetSaveFileName over a non-native QFileDialog, so it runs in-process on any
+// display (Xvfb, offscreen) and can be driven like any of our windows.
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
+
+#include <cstring>
+#include <string>
+
+#include "user/loop.h"
+#include "user/window.h"
+#include "recorder.h"
+#include "win/commdlg.h"
+#include "wintest/savedlg.h"
+
+namespace {
+
+// The dialog while it is open, for tests to work it.
+QPointer<QFileDialog> g_saveDialog;
+
+struct FilterPair {
+    QString description;
+    QString pattern;
+};
+
+// The filter is pairs of NUL-terminated strings ended by an empty one.
+std::vector<FilterPair> ReadFilters(LPCSTR list) {
+    std::vector<FilterPair> out;
+    if (!list) return out;
+    while (*list) {
+        const char* description = list;
+        list += std::strlen(list) + 1;
+        const char* pattern = list;
+        if (!*pattern) break;
+        list += std::strlen(list) + 1;
+        out.push_back({QString::fromLocal8Bit(description), QString::fromLocal8Bit(pattern)});
+    }
+    return out;
+}
+
+// Qt takes the patterns from the last parentheses of a filter's name; a
+// description that already shows them stays as the user knows it.
+QString QtFilterName(const FilterPair& f) {
+    QString shown = f.pattern;
+    shown.replace(';', ' ');
+    if (f.description.endsWith("(" + shown + ")")) return f.description;
+    return f.description + " (" + shown + ")";
+}
+
+bool HasExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+}
+
+// Hands the chosen path to the caller's record; 0 when it does not fit.
+BOOL Deliver(OPENFILENAME* ofn, std::string path, DWORD filterIndex) {
+    if (ofn->lpstrDefExt && *ofn->lpstrDefExt && !path.empty() && path.back() != '/' && !HasExtension(path)) {
+        path += ".";
+        path += ofn->lpstrDefExt;
+    }
+    if (path.empty() || path.size() + 1 > ofn->nMaxFile) return FALSE;
+    std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    ofn->nFileOffset = static_cast<UINT>(nameStart);
+    const size_t dot = path.rfind('.');
+    ofn->nFileExtension = static_cast<UINT>(dot != std::string::npos && dot > nameStart ? dot + 1 : path.size());
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
+        const std::string title = path.substr(nameStart);
+        const size_t n = title.size() < ofn->nMaxFileTitle ? title.size() : ofn->nMaxFileTitle - 1;
+        std::memcpy(ofn->lpstrFileTitle, title.data(), n);
+        ofn->lpstrFileTitle[n] = '\0';
+    }
+    if (filterIndex > 0) ofn->nFilterIndex = filterIndex;
+    return TRUE;
+}
+
+bool FolderExists(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return true;
+    return QFileInfo(QFile::decodeName(QByteArray(path.data(), static_cast<int>(slash == 0 ? 1 : slash)))).isDir();
+}
+
+}  // namespace
+
+extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
+    if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
+
+    // Like any dialog of ours, it takes the keyboard from the focus window
+    // for as long as it is open.
+    plat::ForeignFocusScope focus;
+
+    const std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+    ScriptedAnswer answer;
+    if (plat::TakeScriptedAnswer("GetSaveFileName", &answer)) {
+        BOOL ok = answer.result != 0 && Deliver(ofn, answer.text, 0);
+        plat::Record({"GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
+                      static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+        return ok;
+    }
+
+    const std::vector<FilterPair> filters = ReadFilters(ofn->lpstrFilter);
+    QStringList names;
+    for (const FilterPair& f : filters) names << QtFilterName(f);
+
+    if (plat::NobodyCanAnswer()) return FALSE;
+    // On the heap and watched: destroying the owner while the dialog is open
+    // takes the dialog with it.
+    QPointer<QFileDialog> dialog = new QFileDialog(plat::FrameWidgetOf(plat::TopLevelOf(ofn->hwndOwner)));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The caller replaces an existing file without asking, as it always did.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowTitle(title.empty() ? QStringLiteral("Save As") : QString::fromLocal8Bit(title.c_str()));
+    if (!names.isEmpty()) {
+        dialog->setNameFilters(names);
+        const DWORD index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= names.size() ? ofn->nFilterIndex : 1;
+        dialog->selectNameFilter(names[static_cast<int>(index - 1)]);
+    }
+    if (ofn->lpstrDefExt && *ofn->lpstrDefExt) dialog->setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
+    dialog->setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
+    if (ofn->lpstrFile[0]) {
+        const size_t len = strnlen(ofn->lpstrFile, ofn->nMaxFile);
+        dialog->selectFile(QFile::decodeName(QByteArray(ofn->lpstrFile, static_cast<int>(len))));
+    }
+
+    g_saveDialog = dialog;
+    BOOL ok = FALSE;
+    while (dialog && dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
+        const QByteArray chosen = QFile::encodeName(dialog->selectedFiles().first());
+        std::string path(chosen.constData(), static_cast<size_t>(chosen.size()));
+        // A folder that does not exist keeps the dialog open, as the flag asks.
+        if ((ofn->Flags & OFN_PATHMUSTEXIST) && !FolderExists(path)) continue;
+        const DWORD index = static_cast<DWORD>(names.indexOf(dialog->selectedNameFilter()) + 1);
+        ok = Deliver(ofn, path, index);
+        break;
+    }
+    delete dialog.data();
+    g_saveDialog = nullptr;
+    plat::Record({"GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
+                  static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+    return ok;
+}
+
+bool PlatformTest_SaveDialogOpen() { return !g_saveDialog.isNull() && g_saveDialog->isVisible(); }
+
+bool PlatformTest_SaveDialogAccept(const char* typed) {
+    if (!PlatformTest_SaveDialogOpen() || !typed) return false;
+    // The name field is the dialog's one line edit that takes a file name.
+    if (auto* field = g_saveDialog->findChild<QLineEdit*>("fileNameEdit")) {
+        field->setText(QFile::decodeName(QByteArray(typed)));
+    } else {
+        g_saveDialog->selectFile(QFile::decodeName(QByteArray(typed)));
+    }
+    static_cast<QDialog*>(g_saveDialog.data())->accept();  // as the Save button does
+    return true;
+}
+
+bool PlatformTest_SaveDialogCancel() {
+    if (!PlatformTest_SaveDialogOpen()) return false;
+    g_saveDialog->reject();
+    return true;
+}

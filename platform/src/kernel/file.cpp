@@ -1,0 +1,247 @@
+// Files: 16-bit HFILE numbers over POSIX descriptors.
+//
+// HFILE values are small positive indexes into our own table (so they never
+// collide with HFILE_ERROR); each open file also holds a handle of kind File
+// so that tests can see what is still open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "kernel/handles.h"
+#include "kernel/hooks.h"
+#include "win/kernel.h"
+#include "wintest/kernel.h"
+
+namespace {
+
+struct OpenFileRecord {
+    int fd = -1;
+    uint16_t counted = 0;  // the handle-table entry that makes the file count as live
+};
+
+std::vector<OpenFileRecord>& files() {
+    static auto* v = new std::vector<OpenFileRecord>(1);  // slot 0 is never used
+    return *v;
+}
+
+int16_t g_failReads = 0;
+int16_t g_failWrites = 0;
+
+bool TakeReadFailure() { return plat::TakePending(g_failReads); }
+
+int FdOf(HFILE f) {
+    auto& v = files();
+    if (f <= 0 || static_cast<size_t>(f) >= v.size()) return -1;
+    return v[static_cast<size_t>(f)].fd;
+}
+
+HFILE Register(int fd) {
+    auto& v = files();
+    size_t slot = 1;
+    while (slot < v.size() && v[slot].fd >= 0) ++slot;
+    if (slot > static_cast<size_t>(SHRT_MAX)) {
+        ::close(fd);
+        return HFILE_ERROR;
+    }
+    uint16_t counted = plat::HandleAlloc(ObjectKind::File, nullptr);
+    if (counted == 0) {
+        ::close(fd);
+        return HFILE_ERROR;
+    }
+    if (slot == v.size()) v.emplace_back();
+    v[slot] = OpenFileRecord{fd, counted};
+    return static_cast<HFILE>(slot);
+}
+
+int OpenFlags(int16_t mode) {
+    switch (mode & 3) {
+    case OF_WRITE: return O_WRONLY;
+    case OF_READWRITE: return O_RDWR;
+    default: return O_RDONLY;
+    }
+}
+
+// Opens path refusing directories, which are not files to a caller that
+// expects to read bytes. Returns a descriptor or -1 with errno set.
+int OpenPlain(LPCSTR path, int flags) {
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Opening a FIFO waits for its other end, which may never come: the open
+    // itself must not block. Reads and writes block as usual afterwards.
+    int fd;
+    do fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+// Reads until count bytes or the end of the file; -1 on an error.
+int64_t ReadFully(int fd, void* buffer, int64_t count) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t WriteFully(int fd, const void* buffer, int64_t count) {
+    auto* p = static_cast<const unsigned char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+int64_t ReadChecked(HFILE file, LPVOID buffer, int64_t bytes) {
+    int fd = FdOf(file);
+    if (fd < 0 || bytes < 0 || (bytes > 0 && !buffer)) return -1;
+    if (TakeReadFailure()) return -1;
+    return ReadFully(fd, buffer, bytes);
+}
+
+int64_t WriteChecked(HFILE file, const void* buffer, int64_t bytes) {
+    int fd = FdOf(file);
+    if (fd < 0 || bytes < 0 || (bytes > 0 && !buffer)) return -1;
+    if (plat::TakeWriteFailure()) return -1;
+    return WriteFully(fd, buffer, bytes);
+}
+
+void FillOfStruct(LPOFSTRUCT info, LPCSTR path, int err) {
+    if (!info) return;
+    std::memset(info, 0, sizeof(*info));
+    info->cBytes = static_cast<BYTE>(sizeof(*info));
+    info->fFixedDisk = 1;
+    info->nErrCode = static_cast<UINT>(err);
+    if (path) {
+        size_t n = std::strlen(path);
+        if (n >= sizeof(info->szPathName)) n = sizeof(info->szPathName) - 1;
+        std::memcpy(info->szPathName, path, n);
+    }
+}
+
+}  // namespace
+
+namespace plat {
+bool TakeWriteFailure() { return TakePending(g_failWrites); }
+}  // namespace plat
+
+HFILE _lopen(LPCSTR path, int16_t mode) {
+    int fd = OpenPlain(path, OpenFlags(mode));
+    return fd < 0 ? HFILE_ERROR : Register(fd);
+}
+
+HFILE _lcreat(LPCSTR path, int16_t) {
+    int fd = OpenPlain(path, O_RDWR | O_CREAT | O_TRUNC);
+    return fd < 0 ? HFILE_ERROR : Register(fd);
+}
+
+UINT _lread(HFILE file, LPVOID buffer, UINT bytes) {
+    int64_t n = ReadChecked(file, buffer, bytes);
+    return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
+}
+
+LONG _hread(HFILE file, LPVOID buffer, LONG bytes) {
+    return static_cast<LONG>(ReadChecked(file, buffer, bytes));
+}
+
+UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
+    int64_t n = WriteChecked(file, buffer, bytes);
+    return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
+}
+
+LONG _hwrite(HFILE file, const void* buffer, LONG bytes) {
+    return static_cast<LONG>(WriteChecked(file, buffer, bytes));
+}
+
+LONG _llseek(HFILE file, LONG offset, int16_t origin) {
+    int fd = FdOf(file);
+    if (fd < 0 || origin < 0 || origin > 2) return HFILE_ERROR;
+    off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0) return HFILE_ERROR;
+    static constexpr int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    off_t to = ::lseek(fd, offset, kWhence[origin]);
+    if (to < 0) return HFILE_ERROR;
+    if (to > static_cast<off_t>(INT32_MAX)) {
+        ::lseek(fd, here, SEEK_SET);
+        return HFILE_ERROR;
+    }
+    return static_cast<LONG>(to);
+}
+
+int64_t GetFileLength64(HFILE file) {
+    int fd = FdOf(file);
+    if (fd < 0) return -1;
+    off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0) return -1;
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, here, SEEK_SET);
+    return end < 0 ? -1 : static_cast<int64_t>(end);
+}
+
+HFILE _lclose(HFILE file) {
+    int fd = FdOf(file);
+    if (fd < 0) return HFILE_ERROR;
+    OpenFileRecord& r = files()[static_cast<size_t>(file)];
+    plat::HandleFree(r.counted);
+    r = OpenFileRecord{};
+    return ::close(fd) == 0 ? 0 : HFILE_ERROR;
+}
+
+HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style) {
+    FillOfStruct(info, path, 0);
+    if (!path) {
+        FillOfStruct(info, path, EINVAL);
+        return HFILE_ERROR;
+    }
+    if (style & OF_PARSE) return 0;
+    if (style & OF_DELETE) {
+        if (::unlink(path) != 0) {
+            FillOfStruct(info, path, errno);
+            return HFILE_ERROR;
+        }
+        return 1;
+    }
+    int flags = OpenFlags(static_cast<int16_t>(style));
+    if (style & OF_CREATE) flags = O_RDWR | O_CREAT | O_TRUNC;
+    int fd = OpenPlain(path, flags);
+    if (fd < 0) {
+        FillOfStruct(info, path, errno);
+        return HFILE_ERROR;
+    }
+    if (style & OF_EXIST) {
+        ::close(fd);
+        return 1;
+    }
+    return Register(fd);
+}
+
+void PlatformTest_FailNextFileReads(int16_t n) { g_failReads = n < 0 ? 0 : n; }
+void PlatformTest_FailNextFileWrites(int16_t n) { g_failWrites = n < 0 ? 0 : n; }

@@ -1,0 +1,43 @@
+// Program entry glue: from main() to WinMain and back.
+#include <QApplication>
+#include <QEvent>
+
+#include <string>
+#include <vector>
+
+#include "user/loop.h"
+#include "user/window.h"
+#include "win/entry.h"
+#include "win/kernel.h"
+#include "wintest/user.h"
+
+using namespace plat;
+
+extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR programName) {
+    if (!winMain) return 0;
+    EnsureApplication();
+    if (programName) QCoreApplication::setApplicationName(QString::fromLocal8Bit(programName));
+
+    HINSTANCE instance = GetModuleOfAddress(reinterpret_cast<const void*>(winMain));
+    HINSTANCE previous = PlatformAcquireInstanceLock(programName ? programName : "program") ? 0 : instance;
+
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!argv || !argv[i]) break;
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    std::vector<char> cmdLine(line.begin(), line.end());
+    cmdLine.push_back(0);
+
+    int16_t result = winMain(instance, previous, cmdLine.data(), SW_SHOWNORMAL);
+
+    // What the program left behind goes with it, as when a task ends.
+    for (HWND h : AllWindows())
+        if (Window* w = LookupWindow(h); w && IsTopLevel(*w) && !w->owner) DestroyWindow(h);
+    for (HWND h : AllWindows()) DestroyWindow(h);
+    UnregisterClassesOf(instance);
+    PlatformTest_Pump();
+    PlatformTest_ClearQueue();
+    return result;
+}

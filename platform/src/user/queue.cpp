@@ -1,0 +1,402 @@
+// The program's one message queue: posting, sending, fetching, dispatching.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "user/loop.h"
+#include "user/window.h"
+#include "wintest/user.h"
+
+namespace plat {
+namespace {
+
+std::deque<MSG> g_queue;
+std::function<void()> g_idleHook;
+bool g_quitPosted = false;
+int16_t g_quitCode = 0;
+DWORD g_lastMessageTime = 0;
+// Qt loops of ours that are running with no GetMessage of ours inside them.
+int g_qtModalDepth = 0;
+bool g_drainScheduled = false;
+// Qt loops of ours running at all, and our widget handlers running.
+int g_qtScopes = 0;
+int g_eventScopes = 0;
+std::vector<QPointer<QWidget>> g_doomed;
+std::map<LPARAM, void*> g_pointers;
+
+DWORD Now() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+POINT CursorPoint() {
+    if (!QCoreApplication::instance()) return POINT{0, 0};
+    QPoint p = QCursor::pos();
+    auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+    return POINT{clamp16(p.x()), clamp16(p.y())};
+}
+
+// A window filter takes the window's children along, as dialogs need.
+bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
+    if (hwnd != 0 && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
+    if (lo == 0 && hi == 0) return true;
+    return m.message >= lo && m.message <= hi;
+}
+
+bool TakeQueued(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
+    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+        if (!Matches(*it, hwnd, lo, hi)) continue;
+        *out = *it;
+        if (remove) g_queue.erase(it);
+        return true;
+    }
+    // WM_QUIT waits until everything before it has been handed out, and is
+    // seen by any filter, as a loop must end whatever it waits for.
+    if (g_quitPosted) {
+        *out = MSG{0, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0, Now(), CursorPoint()};
+        if (remove) g_quitPosted = false;
+        return true;
+    }
+    return false;
+}
+
+// The first shown window with a damaged client, parents before children.
+HWND DamagedWindow(HWND filter) {
+    for (HWND h : AllWindows()) {
+        Window* w = LookupWindow(h);
+        if (!w || !w->hasUpdate || w->destroying) continue;
+        if (filter != 0 && h != filter && !IsChild(filter, h)) continue;
+        if (!IsShownDeep(h)) continue;
+        return h;
+    }
+    return 0;
+}
+
+bool TakePaint(MSG* out, HWND hwnd, UINT lo, UINT hi) {
+    if (!(lo == 0 && hi == 0) && (WM_PAINT < lo || WM_PAINT > hi)) return false;
+    HWND h = DamagedWindow(hwnd);
+    if (!h) return false;
+    *out = MSG{h, WM_PAINT, 0, 0, Now(), CursorPoint()};
+    return true;
+}
+
+void ScheduleDrain() {
+    if (g_drainScheduled || g_qtModalDepth == 0 || !QCoreApplication::instance()) return;
+    g_drainScheduled = true;
+    QTimer::singleShot(0, [] {
+        g_drainScheduled = false;
+        if (g_qtModalDepth > 0) DispatchPending();
+    });
+}
+
+// Our own loop takes over from any Qt loop around it for as long as it runs.
+class OwnLoopScope {
+public:
+    OwnLoopScope() : saved_(g_qtModalDepth) { g_qtModalDepth = 0; }
+    ~OwnLoopScope() {
+        g_qtModalDepth = saved_;
+        ScheduleDrain();
+    }
+
+private:
+    int saved_;
+};
+
+bool WidgetsIdle() { return g_qtScopes == 0 && g_eventScopes == 0; }
+
+void FlushDoomedWidgets() {
+    if (g_doomed.empty() || !WidgetsIdle()) return;
+    std::vector<QPointer<QWidget>> doomed;
+    doomed.swap(g_doomed);
+    for (QPointer<QWidget>& w : doomed) delete w.data();
+}
+
+}  // namespace
+
+QtEventScope::QtEventScope() { ++g_eventScopes; }
+QtEventScope::~QtEventScope() { --g_eventScopes; }
+
+void DeleteWidgetSoon(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    if (WidgetsIdle()) {
+        delete widget;
+        return;
+    }
+    g_doomed.emplace_back(widget);
+}
+
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    // Without any display there is nobody to show windows to: rather than
+    // fail to start, the program runs on Qt's offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "platform";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives for the rest of the process
+    // Qt spreads any fill taller than about a hundred lines over its thread
+    // pool, one thread per processor. What Qt fills for us is scroll bars a
+    // few pixels wide (window pixels are copied, not filled), where starting
+    // and waking those threads costs several times the fill itself; one
+    // helper thread is enough.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+void QueueChanged() {
+    if (!QCoreApplication::instance()) return;
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+    ScheduleDrain();
+}
+
+void PurgeQueue(HWND hwnd) {
+    std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+}
+
+void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    g_queue.push_back(MSG{hwnd, msg, wParam, lParam, Now(), CursorPoint()});
+    QueueChanged();
+}
+
+bool NobodyCanAnswer() {
+    EnsureApplication();
+    return !g_idleHook && QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+bool RunIdleHook() {
+    if (!g_idleHook) return false;
+    // A copy, so a hook may replace itself while it runs.
+    std::function<void()> hook = g_idleHook;
+    hook();
+    return true;
+}
+
+void DispatchPending() {
+    MSG m;
+    // Bounded, so a window that keeps posting to itself cannot hold a Qt loop.
+    for (int n = 0; n < 10000; ++n) {
+        if (!g_queue.empty()) {
+            m = g_queue.front();
+            g_queue.pop_front();
+        } else if (!TakePaint(&m, 0, 0, 0)) {
+            return;
+        }
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+QtModalScope::QtModalScope() : savedDepth_(g_qtModalDepth), idleTimer_(nullptr) {
+    ++g_qtModalDepth;
+    ++g_qtScopes;
+    // Without an application no Qt loop can run: nothing to keep flowing.
+    if (g_idleHook && QCoreApplication::instance()) {
+        idleTimer_ = new QTimer;
+        idleTimer_->setInterval(2);
+        QObject::connect(idleTimer_, &QTimer::timeout, [] {
+            if (g_qtModalDepth == 0) return;
+            DispatchPending();
+            RunIdleHook();
+        });
+        idleTimer_->start();
+    }
+    if (!g_queue.empty() || DamagedWindow(0)) ScheduleDrain();
+}
+
+QtModalScope::~QtModalScope() {
+    delete idleTimer_;
+    g_qtModalDepth = savedDepth_;
+    --g_qtScopes;
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+extern "C" {
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        for (HWND h : AllWindows()) {
+            Window* w = LookupWindow(h);
+            if (w && IsTopLevel(*w) && !w->destroying && w->proc) w->proc(h, msg, wParam, lParam);
+        }
+        return 0;
+    }
+    Window* w = LookupWindow(hwnd);
+    if (!w || !w->proc) return 0;
+    return w->proc(hwnd, msg, wParam, lParam);
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        for (HWND h : AllWindows()) {
+            Window* w = LookupWindow(h);
+            if (w && IsTopLevel(*w) && !w->destroying) g_queue.push_back(MSG{h, msg, wParam, lParam, Now(), CursorPoint()});
+        }
+        QueueChanged();
+        return TRUE;
+    }
+    // hwnd 0 is a message to the program itself: GetMessage hands it out and
+    // DispatchMessage drops it.
+    if (hwnd != 0 && !LookupWindow(hwnd)) return FALSE;
+    g_queue.push_back(MSG{hwnd, msg, wParam, lParam, Now(), CursorPoint()});
+    QueueChanged();
+    return TRUE;
+}
+
+void PostQuitMessage(int16_t exitCode) {
+    g_quitPosted = true;
+    g_quitCode = exitCode;
+    QueueChanged();
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT msgMin, UINT msgMax, UINT removeFlags) {
+    if (!msg) return FALSE;
+    OwnLoopScope own;
+    bool remove = (removeFlags & PM_REMOVE) != 0;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (TakeQueued(msg, hwnd, msgMin, msgMax, remove) || TakePaint(msg, hwnd, msgMin, msgMax)) {
+        g_lastMessageTime = msg->time;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT msgMin, UINT msgMax) {
+    if (!msg) return FALSE;
+    EnsureApplication();
+    OwnLoopScope own;
+    FlushDoomedWidgets();
+    for (;;) {
+        if (TakeQueued(msg, hwnd, msgMin, msgMax, true)) break;
+        // Input that Qt holds comes before paints, as on Windows.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (TakeQueued(msg, hwnd, msgMin, msgMax, true)) break;
+        if (TakePaint(msg, hwnd, msgMin, msgMax)) break;
+        if (RunIdleHook()) {
+            // A test drives the program: keep polling instead of blocking,
+            // with a short pause so the poll does not spin the processor.
+            if (g_queue.empty() && !g_quitPosted && !DamagedWindow(0))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    g_lastMessageTime = msg->time;
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN)) return FALSE;
+    WPARAM vk = msg->wParam;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    int ch = -1;
+    if (vk >= 'A' && vk <= 'Z') {
+        ch = ctrl ? static_cast<int>(vk - 'A' + 1) : (shift ? static_cast<int>(vk) : static_cast<int>(vk) + 32);
+    } else if (vk >= '0' && vk <= '9' && !shift && !ctrl) {
+        ch = static_cast<int>(vk);
+    } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_ESCAPE || vk == VK_TAB) {
+        ch = static_cast<int>(vk);
+    }
+    if (ch < 0) return FALSE;
+    // Straight to the front: the character belongs right after its key.
+    g_queue.push_front(MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt});
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg || msg->hwnd == 0) return 0;
+    Window* w = LookupWindow(msg->hwnd);
+    if (!w || !w->proc) return 0;
+    LRESULT r = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_PAINT) {
+        // A procedure that ignored the paint must not get it again forever.
+        if (Window* again = LookupWindow(msg->hwnd)) ValidateRect(again->hwnd, nullptr);
+    }
+    return r;
+}
+
+LPARAM PlatformPointerToLParam(const void* p) {
+    if (!p) return 0;
+    static int32_t next = 0x10000;
+    // Tokens stay clear of small numbers, so a stray coordinate pair is rarely one.
+    int32_t token = next;
+    next = next >= 0x7FFF0000 ? 0x10000 : next + 1;
+    g_pointers[token] = const_cast<void*>(p);
+    return token;
+}
+
+void* PlatformLParamToPointer(LPARAM lParam) {
+    auto it = g_pointers.find(lParam);
+    return it == g_pointers.end() ? nullptr : it->second;
+}
+
+void PlatformReleaseLParam(LPARAM lParam) { g_pointers.erase(lParam); }
+
+DWORD GetMessageTime(void) { return g_lastMessageTime; }
+DWORD GetTickCount(void) { return Now(); }
+
+}  // extern "C"
+
+void PlatformTest_SetIdleHook(std::function<void()> hook) { g_idleHook = std::move(hook); }
+
+bool PlatformTest_HasIdleHook() { return static_cast<bool>(g_idleHook); }
+
+void PlatformTest_Pump() {
+    EnsureApplication();
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        FlushDoomedWidgets();
+        bool idle = true;
+        MSG m;
+        while (TakeQueued(&m, 0, 0, 0, false) && m.message != WM_QUIT) {
+            TakeQueued(&m, 0, 0, 0, true);
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+            idle = false;
+        }
+        while (TakePaint(&m, 0, 0, 0)) {
+            DispatchMessage(&m);
+            idle = false;
+        }
+        if (idle) return;
+    }
+}
+
+bool PlatformTest_PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        PlatformTest_Pump();
+        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool PlatformTest_TakeQuit(int16_t* code) {
+    if (!g_quitPosted) return false;
+    if (code) *code = g_quitCode;
+    g_quitPosted = false;
+    return true;
+}
+
+void PlatformTest_ClearQueue() {
+    g_queue.clear();
+    g_quitPosted = false;
+}

@@ -1,0 +1,135 @@
+// The window core of USER, for the layer's own files (dialogs, controls,
+// the display DC). Qt-free: the widgets are only named here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gdi/surface.h"
+#include "user/loop.h"
+#include "win/user.h"
+
+class QWidget;
+
+namespace plat {
+
+class FrameWidget;
+
+struct WindowClass {
+    std::string name;
+    HINSTANCE instance = 0;
+    UINT style = 0;
+    WNDPROC_T proc = nullptr;
+    HICON icon = 0;
+    HCURSOR cursor = 0;
+    HBRUSH background = 0;
+    int16_t clsExtra = 0;
+    int16_t wndExtra = 0;
+    int32_t windows = 0;  // live windows of the class: it cannot go while any exists
+};
+
+struct ScrollState {
+    int32_t min = 0;
+    int32_t max = 100;  // a fresh window bar runs from 0 to 100, as on Windows
+    int32_t pos = 0;
+    bool present = false;  // the window style asked for this bar
+    bool shown() const { return present && min != max; }
+};
+
+struct Window {
+    HWND hwnd = 0;
+    WindowClass* cls = nullptr;
+    WNDPROC_T proc = nullptr;
+    DWORD style = 0;
+    std::string title;
+    HWND parent = 0;  // WS_CHILD windows only
+    HWND owner = 0;   // owned pop-ups and overlapped windows
+    WORD id = 0;      // child windows: the hMenu of CreateWindow
+    HINSTANCE instance = 0;
+    std::vector<HWND> children;  // in creation order
+
+    // Frame geometry: screen coordinates for top-level windows, parent client
+    // coordinates for children. The client is the frame less visible bars.
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    int32_t clientW = 0, clientH = 0;
+    // Its pixels are made the first time something draws into them, moves
+    // them or shows them (WindowPixels); until then the client is white and
+    // its size costs no memory, so a window that is created, sized and
+    // maximised before its first paint fills its pixels once, at its size.
+    Surface surface;
+    bool pixelsMade = false;
+    // The paint in progress made the pixels (all white) and nothing has
+    // drawn into them since: erasing them with white would change nothing.
+    bool pixelsFresh = false;
+    // Its view could not keep the pixels in Qt's buffer after all: the
+    // window keeps them itself from then on.
+    bool directFailed = false;
+
+    bool hasUpdate = false;
+    bool erasePending = false;
+    RECT update{0, 0, 0, 0};
+
+    bool visible = false;
+    bool enabled = true;
+    bool maximized = false;
+    bool created = false;   // WM_CREATE has returned
+    bool sizeSent = false;  // WM_SIZE has been sent at least once
+    bool destroying = false;
+    ScrollState vbar, hbar;
+    std::vector<uint8_t> extra;  // cbWndExtra bytes
+    LONG userData = 0;
+
+    FrameWidget* frame = nullptr;
+};
+
+Window* LookupWindow(HWND hwnd);
+// Every live window, in creation order.
+std::vector<HWND> AllWindows();
+bool IsTopLevel(const Window& w);
+// True when the window and all its ancestors are shown.
+bool IsShownDeep(HWND hwnd);
+// The widget that shows a window's client area (its surface), and the frame
+// widget holding it and the scroll bars; nullptr for a window that is gone.
+QWidget* ClientWidget(HWND hwnd);
+QWidget* FrameWidgetOf(HWND hwnd);
+// Unregisters every class of the instance that no window uses any more.
+void UnregisterClassesOf(HINSTANCE instance);
+// The top-level window containing hwnd (hwnd itself for top-level windows).
+HWND TopLevelOf(HWND hwnd);
+
+// The client size changed (the frame was resized or a bar appeared): the
+// surface follows, the new parts are damaged and WM_SIZE is sent.
+void ClientResized(Window& w, int32_t cw, int32_t ch);
+// The window's surface with its pixels made (white where nothing drew yet).
+Surface& WindowPixels(Window& w);
+// Lays the client widget and scroll bars out inside the frame.
+void LayoutWindow(HWND hwnd);
+// Shows the surface's rectangle (surface coordinates) on the screen.
+void ShowSurfaceRect(HWND hwnd, const RECT& r);
+
+// Focus, as the window procedures see it: WM_KILLFOCUS to the window that
+// had it, WM_SETFOCUS to the new one. Returns the previous focus window.
+HWND MoveFocus(HWND newFocus);
+// While a window that is not ours (a message box, a file dialog) holds the
+// keyboard, our focus window has lost it; it gets it back at the end. Such a
+// window runs a loop of Qt's, so the scope is a QtModalScope as well.
+class ForeignFocusScope {
+public:
+    ForeignFocusScope();
+    ~ForeignFocusScope();
+    ForeignFocusScope(const ForeignFocusScope&) = delete;
+    ForeignFocusScope& operator=(const ForeignFocusScope&) = delete;
+
+private:
+    QtModalScope modal_;
+    HWND saved_;
+};
+
+// Rectangle helpers.
+RECT MakeRect(int32_t l, int32_t t, int32_t r, int32_t b);
+bool RectEmpty(const RECT& r);
+RECT RectUnion(const RECT& a, const RECT& b);
+RECT RectIntersect(const RECT& a, const RECT& b);
+
+}  // namespace plat

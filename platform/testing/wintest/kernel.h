@@ -1,0 +1,17 @@
+// Fault hooks of the KERNEL part: make the next allocations, reads or writes
+// fail as a full heap or a failing disk would, and read a block's lock count.
+#pragma once
+
+#include <cstdint>
+
+#include "win/kernel.h"
+
+// The next n global or local allocations (and reallocations) fail.
+WINAPI_C void PlatformTest_FailNextGlobalAllocs(int16_t n);
+// The next n file reads (_lread/_hread) fail with HFILE_ERROR.
+WINAPI_C void PlatformTest_FailNextFileReads(int16_t n);
+// The next n file writes fail: _lwrite/_hwrite, and the writing of a
+// profile's replacement file.
+WINAPI_C void PlatformTest_FailNextFileWrites(int16_t n);
+// Lock count of a live global block, -1 for a bad handle.
+WINAPI_C int16_t PlatformTest_GlobalLockCount(HGLOBAL block);
