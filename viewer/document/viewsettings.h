@@ -7,8 +7,9 @@
 
 #include "win/types.h"
 
-// The code of the text files. Only HZ changes the loaded bytes.
-enum CodeMode : int16_t { CODE_GB = 0, CODE_HZ = 1 };
+// The code of the text files. HZ is decoded and UTF-8 converted to GBK in
+// place; GBK and UTF-8 lay out and draw with GBK's wider lead-byte range.
+enum CodeMode : int16_t { CODE_GB = 0, CODE_HZ = 1, CODE_GBK = 2, CODE_UTF8 = 3 };
 
 inline constexpr int16_t kDefaultBytePerLine = 80;
 inline constexpr int16_t kDefaultLineSpace = 6;
