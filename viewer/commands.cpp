@@ -16,9 +16,6 @@
 #include "win/gdi.h"
 #include "win/user.h"
 
-HMENU LoadedMenu = 0;
-HMENU PopupMenu = 0;
-
 namespace {
 
 constexpr LPCSTR kUsage =
@@ -47,11 +44,6 @@ void MarkCode() {
     Mark(IDM_GB, !hz);
 }
 
-void Repaint(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, TRUE);
-    UpdateWindow(hwnd);
-}
-
 void OpenCommand(HWND hwnd) {
     char file[256] = "";
     OPENFILENAME ofn{};
@@ -69,7 +61,7 @@ void OpenCommand(HWND hwnd) {
     if (!OpenDocument(file)) return;
     ViewGeometry.VScrollPos = 0;
     ResizeView(hwnd);
-    Repaint(hwnd);
+    RepaintView(hwnd);
 }
 
 // A set that fails to load hides the document, since its text would be
@@ -85,7 +77,7 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
     ViewSettings.FontUsed = set;
     Mark(set == 1 ? IDM_JIANTI : IDM_FANTI, true);
     Mark(set == 1 ? IDM_FANTI : IDM_JIANTI, false);
-    Repaint(hwnd);
+    RepaintView(hwnd);
 }
 
 void CodeCommand(HWND hwnd, int16_t code) {
@@ -126,16 +118,6 @@ void DestroyPopupMenus() {
     LoadedMenu = 0;
     if (PopupMenu && IsMenu(PopupMenu)) DestroyMenu(PopupMenu);
     PopupMenu = 0;
-}
-
-void Reflow(HWND hwnd) {
-    if (!TextDocument.Loaded) return;
-    ForgetPaintStart();
-    ViewGeometry.VScrollPos = 0;
-    TextDocument.LineCount = CountLines();
-    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
-    ResizeView(hwnd);
-    Repaint(hwnd);
 }
 
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam) {

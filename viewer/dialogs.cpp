@@ -3,7 +3,6 @@
 // after the static has painted itself and is not wiped by that paint.
 #include "dialogs.h"
 
-#include "commands.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
 #include "mainwnd.h"

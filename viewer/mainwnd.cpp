@@ -158,6 +158,21 @@ void ResizeView(HWND hwnd) {
                 MAKELPARAM(static_cast<WORD>(ViewGeometry.ClientWidth), static_cast<WORD>(ViewGeometry.ClientHeight)));
 }
 
+void RepaintView(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+}
+
+void Reflow(HWND hwnd) {
+    if (!TextDocument.Loaded) return;
+    ForgetPaintStart();
+    ViewGeometry.VScrollPos = 0;
+    TextDocument.LineCount = CountLines();
+    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    ResizeView(hwnd);
+    RepaintView(hwnd);
+}
+
 LRESULT OnCreate(HWND hwnd) {
     // The text is drawn from the character width of the set and moved in
     // steps of it, so it may never be 0 even for a set without its first face.
