@@ -16,6 +16,7 @@
 #include "user/widget.h"
 #include "user/window.h"
 #include "user/resource.h"
+#include "clamp.h"
 #include "recorder.h"
 
 namespace plat {
@@ -36,8 +37,6 @@ WindowClass* FindClass(LPCSTR name) {
     auto it = g_classes.find(Lower(name));
     return it == g_classes.end() ? nullptr : it->second.get();
 }
-
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
 
 QRect AvailableScreen() {
     QScreen* s = QGuiApplication::primaryScreen();
