@@ -75,8 +75,8 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
         TextDocument.Loaded = 0;
     }
     ViewSettings.FontUsed = set;
-    Mark(set == 1 ? IDM_JIANTI : IDM_FANTI, true);
-    Mark(set == 1 ? IDM_FANTI : IDM_JIANTI, false);
+    Mark(set == QORL_JIANTI ? IDM_JIANTI : IDM_FANTI, true);
+    Mark(set == QORL_JIANTI ? IDM_FANTI : IDM_JIANTI, false);
     RepaintView(hwnd);
 }
 
@@ -100,7 +100,7 @@ void LoadPopupMenu() {
     PopupMenu = GetSubMenu(LoadedMenu, 0);
     MarkCode();
     // A set the library did not find stays gray for the whole run.
-    if (ViewSettings.FontUsed == 1) {
+    if (ViewSettings.FontUsed == QORL_JIANTI) {
         Mark(IDM_JIANTI, true);
         if (FanTiAvailable) Mark(IDM_FANTI, false);
         else EnableMenuItem(PopupMenu, IDM_FANTI, MF_BYCOMMAND | MF_GRAYED);
@@ -137,8 +137,8 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
     case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
     case IDM_COLORS: return OnColorsCommand(hwnd);
-    case IDM_JIANTI: SwitchFontSet(hwnd, 1); return 0;
-    case IDM_FANTI: SwitchFontSet(hwnd, 2); return 0;
+    case IDM_JIANTI: SwitchFontSet(hwnd, QORL_JIANTI); return 0;
+    case IDM_FANTI: SwitchFontSet(hwnd, QORL_FANTI); return 0;
     case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);

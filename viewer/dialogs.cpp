@@ -7,6 +7,7 @@
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
+#include "settings.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -51,7 +52,7 @@ void StoreSpacing(UINT spacing) {
     if (spacing == 0) return;
     int32_t fontHeight = FontMetrics ? FontMetrics->tmHeight : 0;
     int32_t height = fontHeight + static_cast<int32_t>(spacing);
-    if (height < 1 || height > 32767) return;
+    if (height < 1 || height > kMaxLineHeight) return;
     ViewSettings.LineSpace = static_cast<int16_t>(spacing);
 }
 

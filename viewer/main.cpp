@@ -61,7 +61,7 @@ void ReleaseClasses(HINSTANCE instance) {
 // that cannot be had means there is no file.
 HLOCAL CopyCommandLine(LPCSTR commandLine) {
     size_t length = commandLine ? std::strlen(commandLine) : 0;
-    if (length == 0 || length >= 32767) return 0;
+    if (length == 0 || length >= INT16_MAX) return 0;
     HLOCAL block = LocalAlloc(LMEM_ZEROINIT, static_cast<UINT>(length + 1));
     if (!block) return 0;
     lstrcpy(static_cast<LPSTR>(LocalLock(block)), commandLine);
