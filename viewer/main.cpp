@@ -48,8 +48,8 @@ BOOL RegisterClasses(HINSTANCE instance) {
     return RegisterClass(&hidden);
 }
 
-// Whatever start-up acquired beyond what the specified shutdown releases:
-// the classes and the icon they showed.
+// What start-up acquired beyond the document, the font set and the settings
+// that the end of WinMain gives back: the classes and the icon they showed.
 void ReleaseClasses(HINSTANCE instance) {
     UnregisterClass(kHiddenClass, instance);
     UnregisterClass(kMainClass, instance);
