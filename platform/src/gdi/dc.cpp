@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "clamp.h"
 #include "gdi/objects.h"
 
 namespace plat {
@@ -146,8 +147,8 @@ RECT TouchedRect(HDC hdc) {
     gdi::DCObj* dc = gdi::LookupDC(hdc);
     if (!dc || IsEmpty(dc->touched)) return RECT{0, 0, 0, 0};
     // Surfaces are at most 32767 pixels a side, so the box fits 16 bits.
-    auto c = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
-    return RECT{c(dc->touched.left), c(dc->touched.top), c(dc->touched.right), c(dc->touched.bottom)};
+    return RECT{Clamp16(dc->touched.left), Clamp16(dc->touched.top), Clamp16(dc->touched.right),
+                Clamp16(dc->touched.bottom)};
 }
 
 }  // namespace plat
