@@ -24,6 +24,12 @@ namespace {
 
 std::map<std::string, std::unique_ptr<WindowClass>> g_classes;  // by lower-case name
 std::vector<HWND> g_order;                                      // live windows, creation order
+// CW_USEDEFAULT: top-level windows cascade from the screen's corner down and
+// to the right, a step for each, and start over after the last slot; their
+// default size is three quarters of the available screen.
+constexpr int kCascadeSlots = 8;
+constexpr int kCascadeStep = 24;
+constexpr int kDefaultSizeQuarters = 3;
 int g_defaultSlot = 0;
 
 std::string Lower(LPCSTR s) {
@@ -444,13 +450,13 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     if (!child) {
         QRect avail = AvailableScreen();
         if (x == CW_USEDEFAULT) {
-            int slot = g_defaultSlot++ % 8;
-            gx = avail.x() + 24 * (slot + 1);
-            gy = avail.y() + 24 * (slot + 1);
+            int slot = g_defaultSlot++ % kCascadeSlots;
+            gx = avail.x() + kCascadeStep * (slot + 1);
+            gy = avail.y() + kCascadeStep * (slot + 1);
         }
         if (width == CW_USEDEFAULT) {
-            gw = avail.width() * 3 / 4;
-            gh = avail.height() * 3 / 4;
+            gw = avail.width() * kDefaultSizeQuarters / 4;
+            gh = avail.height() * kDefaultSizeQuarters / 4;
         }
     } else {
         if (x == CW_USEDEFAULT) gx = gy = 0;
