@@ -18,6 +18,9 @@ protected:
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     }
     std::string Ini() const { return config_ + "/Orvane.ini"; }
+    // Writes are gathered until the flush, as a program that reads its own
+    // profile file back asks for it first.
+    static BOOL Flush(const char* file = "Orvane.ini") { return WritePrivateProfileString(nullptr, nullptr, nullptr, file); }
 
     TempDir dir_;
     std::string config_;
@@ -29,6 +32,7 @@ TEST_F(Profile, MissingThingsGiveTheDefaultAndAWriteCreatesThem) {
     EXPECT_EQ(GetPrivateProfileInt("setting", "BytePerLine", 80, "Orvane.ini"), 80u);
     ASSERT_TRUE(WritePrivateProfileString("setting", "BytePerLine", "64", "Orvane.ini"));
     ASSERT_TRUE(WritePrivateProfileString("setting", "LineSpace", "6", "Orvane.ini"));
+    ASSERT_TRUE(Flush());
     EXPECT_EQ(ReadAll(Ini()), "[setting]\nBytePerLine=64\nLineSpace=6\n");
     EXPECT_EQ(GetPrivateProfileInt("SETTING", "byteperline", 80, "Orvane.ini"), 64u);
     EXPECT_EQ(GetPrivateProfileInt("setting", "Missing", 7, "Orvane.ini"), 7u);
@@ -57,6 +61,7 @@ TEST_F(Profile, AWriteChangesOneKeyAndKeepsTheRest) {
     dir_.Write("config/Orvane.ini", before);
     ASSERT_TRUE(WritePrivateProfileString("setting", "CodeUsed", "0", "Orvane.ini"));
     ASSERT_TRUE(WritePrivateProfileString("setting", "LineSpace", "-3", "Orvane.ini"));
+    ASSERT_TRUE(Flush());
     EXPECT_EQ(ReadAll(Ini()),
               "; kept comment\r\n[other]\nCodeUsed=5\n\n[Setting]\nCodeUsed=0\nFontUsed=2\nLineSpace=-3\n\n[last]\nx=y\n");
     EXPECT_EQ(GetPrivateProfileInt("other", "CodeUsed", 0, "Orvane.ini"), 5u);
@@ -69,14 +74,18 @@ TEST_F(Profile, AWriteChangesOneKeyAndKeepsTheRest) {
     // A null value removes the key, a null key the section.
     ASSERT_TRUE(WritePrivateProfileString("setting", "FontUsed", nullptr, "Orvane.ini"));
     ASSERT_TRUE(WritePrivateProfileString("other", nullptr, nullptr, "Orvane.ini"));
+    ASSERT_TRUE(Flush());
     EXPECT_EQ(ReadAll(Ini()), "; kept comment\r\n[Setting]\nCodeUsed=0\nLineSpace=-3\n\n[last]\nx=y\n");
 }
 
 TEST_F(Profile, AFailedWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(WritePrivateProfileString("setting", "BytePerLine", "80", "Orvane.ini"));
+    ASSERT_TRUE(Flush());
     const std::string before = ReadAll(Ini());
     PlatformTest_FailNextFileWrites(1);
-    EXPECT_FALSE(WritePrivateProfileString("setting", "BytePerLine", "64", "Orvane.ini"));
+    // The write is gathered; the flush is what meets the failing disk.
+    EXPECT_TRUE(WritePrivateProfileString("setting", "BytePerLine", "64", "Orvane.ini"));
+    EXPECT_FALSE(Flush());
     EXPECT_EQ(ReadAll(Ini()), before);
     // No temporary file is left beside it.
     size_t entries = 0;
@@ -92,6 +101,7 @@ TEST_F(Profile, AFailedWriteLeavesTheOldFileWhole) {
 TEST_F(Profile, FullPathsAreUsedAsGiven) {
     std::string path = dir_.File("own.ini");
     ASSERT_TRUE(WritePrivateProfileString("a", "b", "3", path.c_str()));
+    ASSERT_TRUE(Flush(path.c_str()));
     EXPECT_EQ(ReadAll(path), "[a]\nb=3\n");
     EXPECT_EQ(GetPrivateProfileInt("a", "b", 0, path.c_str()), 3u);
     EXPECT_FALSE(std::filesystem::exists(config_));

@@ -79,6 +79,17 @@ WINAPI_C HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style);
 // position, in 64 bits, so a caller can tell a file too large for a LONG from
 // a file whose length cannot be found (-1: not seekable or not open).
 WINAPI_C int64_t GetFileLength64(HFILE file);
+// Layer extension: a file written to take the place of path as a whole. The
+// handle is an empty new file beside path (path itself is untouched) that
+// reads, writes and seeks like any other. CommitReplacementFile puts it in
+// place of path in one step, so that no reader ever sees it half-written:
+// a symlinked path is followed and the file it names is replaced, and the
+// new file keeps the old one's mode and, where this process may, its owner.
+// It closes the handle and returns 0, or HFILE_ERROR with path left as it
+// was. _lclose without a commit drops the new file. Opening fails when path
+// names something that is not a regular file (a folder, a device).
+WINAPI_C HFILE OpenReplacementFile(LPCSTR path);
+WINAPI_C HFILE CommitReplacementFile(HFILE file);
 
 // ---------------------------------------------------------------- strings
 WINAPI_C int16_t lstrlen(LPCSTR s);          // 0 for nullptr; saturates at 32767
