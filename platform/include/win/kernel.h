@@ -138,9 +138,13 @@ WINAPI_C int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defa
                                          int16_t bufSize, LPCSTR file);
 // Sets one key and keeps every other line of the file; creates the section,
 // the file and the configuration folder as needed. A null value removes the
-// key, a null key the whole section. The file is replaced as a whole through
-// a temporary file in the same folder, so it is never seen half-written;
-// returns 0 when the write failed, leaving the old file as it was.
+// key, a null key the whole section. Writes are gathered in memory and the
+// reads of this process see them; the file is replaced as a whole, once,
+// when section, key and value are all null (the flush; a null file too
+// flushes every file) and at process exit, so it is never seen half-written.
+// The flush returns 0 when the file could not be replaced, leaving the old
+// file as it was. A file that is not a regular file reads as missing and is
+// never replaced.
 WINAPI_C BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
 // ---------------------------------------------------------------- instances
