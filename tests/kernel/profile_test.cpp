@@ -316,7 +316,11 @@ TEST_F(Profile, ALargeProfileCostsMemoryInProportionToItsSize) {
     close(report[1]);
     EXPECT_EQ(got[0], 31);
     std::printf("peak grew by %ld KB for a %zu KB profile\n", got[1], size >> 10);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks out of reuse for a while, so there
+    // the peak measures its quarantine rather than the profile code.
     EXPECT_LT(got[1], 4 * static_cast<long>(size >> 10));
+#endif
     std::string tail = ReadAll(Ini()).substr(size);
     EXPECT_EQ(tail.substr(0, 17), "[setting]\nKey0=5\n");
 }
