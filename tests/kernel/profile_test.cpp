@@ -192,7 +192,10 @@ TEST_F(Profile, AKillDuringTheWritesLeavesTheOldFileOrTheNewOne) {
         ASSERT_TRUE(got == old || got == now) << "run " << run << " left:\n" << got;
         (got == old ? olds : news)++;
     }
-    std::printf("old file %d times, new file %d times\n", olds, news);
+    size_t left = 0;
+    for (const auto& e : std::filesystem::directory_iterator(config_)) left += e.path().filename() != "Orvane.ini";
+    // Temporaries of the killed writers stay until they are a minute old.
+    std::printf("old file %d times, new file %d times, %zu temporaries left\n", olds, news, left);
 }
 
 // Temporaries that killed writers left beside a profile go at the next
