@@ -116,6 +116,7 @@ public:
 
 private:
     size_t Find(char c) const {
+        if (pos_ >= text_.size()) return text_.size();
         const void* p = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
         return p ? static_cast<size_t>(static_cast<const char*>(p) - text_.data()) : text_.size();
     }
