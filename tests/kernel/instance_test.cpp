@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 #include "win/kernel.h"
 
@@ -79,7 +80,7 @@ private:
 
 TEST(InstanceLock, HeldByALiveProcessOnlyAndPerName) {
     TempDir dir;
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
 
     Holder holder("orvane-test");
     EXPECT_EQ(holder.got(), 'y');
@@ -161,8 +162,8 @@ TEST(InstanceLock, ALockThatIsNotTheUsersOwnIsNeverHonoured) {
         TempDir dir;
         const std::string run = dir.File("run"), config = dir.File("config");
         ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
-        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", run);
+        ScopedEnv configHome("XDG_CONFIG_HOME", config);
         const std::string lock = run + "/orvane-test.lock";
         c.plant(run, lock);
         // The other user holds the planted lock.

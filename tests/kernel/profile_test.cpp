@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 #include "win/kernel.h"
 #include "wintest/kernel.h"
@@ -27,7 +29,7 @@ class Profile : public ::testing::Test {
 protected:
     void SetUp() override {
         config_ = dir_.File("config");
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        configHome_.emplace("XDG_CONFIG_HOME", config_);
     }
     std::string Ini() const { return config_ + "/Orvane.ini"; }
     // Writes are gathered until the flush, as a program that reads its own
@@ -36,6 +38,7 @@ protected:
 
     TempDir dir_;
     std::string config_;
+    std::optional<ScopedEnv> configHome_;
 };
 
 }  // namespace
