@@ -18,7 +18,7 @@
 #include <immintrin.h>
 #endif
 
-#include "document/document.h"
+#include "document/text.h"
 #include "document/viewsettings.h"
 
 namespace {
