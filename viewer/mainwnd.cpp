@@ -5,8 +5,8 @@
 #include "mainwnd.h"
 
 #include "document/document.h"
+#include "document/layout.h"
 #include "document/viewsettings.h"
-#include "linewalk.h"
 #include "qorl.h"
 #include "selection.h"
 #include "settings.h"

@@ -8,7 +8,6 @@
 #include "document/document.h"
 #include "document/layout.h"
 #include "document/viewsettings.h"
-#include "linewalk.h"
 
 namespace {
 

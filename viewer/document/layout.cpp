@@ -342,6 +342,14 @@ int32_t LineOffset(int32_t n) {
     return static_cast<int32_t>(r.lines == n - from ? r.next : TextSize());
 }
 
+int32_t WalkLines(int32_t offset, int32_t lines) {
+    const size_t size = TextSize();
+    const size_t from = offset < 0 ? 0 : (static_cast<size_t>(offset) > size ? size : static_cast<size_t>(offset));
+    if (lines <= 0 || from == size) return static_cast<int32_t>(from);
+    LayoutResult r = LayoutText<false, false>(TextBytes(), size, from, Width(), lines);
+    return static_cast<int32_t>(r.lines == lines ? r.next : size);
+}
+
 int16_t ExtractLine(LPSTR buffer, int32_t offset) {
     const unsigned char* t = TextBytes();
     const size_t size = TextSize();

@@ -30,6 +30,11 @@ int32_t CountLines();
 // Byte offset where display line n starts: 0 for n <= 0, Size for any n past
 // the last line.
 int32_t LineOffset(int32_t n);
+// Offset of the display line that lies `lines` display lines after the one
+// starting at offset (a line start of the text); never past the end of the
+// text. Walking from 0 gives what LineOffset(lines) gives. A paint steps on
+// from the line the last one started at with it.
+int32_t WalkLines(int32_t offset, int32_t lines);
 
 inline constexpr int32_t kLineIndexStep = 256;
 // The line, at or before n, from which LineOffset(n) lays out: a noted one
