@@ -98,9 +98,9 @@ void BM_CountLines(benchmark::State& state) {
 }
 
 // The count of a big text of the given MiB (the 8 MiB one over and over,
-// cut at a line end), in pieces side by side or in one walk (argument 1:
-// pieces as the size calls for, 0: one). It decides where counting in
-// pieces starts to pay.
+// cut at a line end), in as many pieces as the size calls for (argument
+// 0), or in the given number of pieces of equal size (1: one walk). It
+// decides where counting in pieces starts to pay.
 void BM_CountLinesOfABigText(benchmark::State& state) {
     static std::string big;
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
@@ -111,7 +111,8 @@ void BM_CountLinesOfABigText(benchmark::State& state) {
     }
     const size_t size = big.rfind('\n', bytes - 1) + 1;
     ViewSettings = kDefaultViewSettings;
-    LayoutTest_CountInPieces(state.range(1) ? 0 : 1, INT32_MAX);
+    const auto pieces = static_cast<int32_t>(state.range(1));
+    LayoutTest_CountInPieces(pieces, pieces > 0 ? static_cast<int32_t>(size / static_cast<size_t>(pieces)) : 0);
     const TextDocumentRecord saved = TextDocument;
     const char kept = big[size];
     big[size] = '\0';
@@ -162,6 +163,7 @@ BENCHMARK(BM_CountLines)
     ->Args({80, 1, 1})->Args({80, 0, 1})->Args({253, 1, 1})->Args({253, 0, 1})
     ->Args({80, 1, 0})->Args({253, 1, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLinesOfABigText)
-    ->ArgsProduct({{4, 8, 16, 32, 64, 1024}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{8, 16, 32}, {1, 2, 4, 8}})->ArgsProduct({{64, 1024}, {1, 0}})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineOffsetOfLastLine)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -173,7 +173,9 @@ TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
             ASSERT_LT(n, count);
             ASSERT_EQ(offset, m.starts[static_cast<size_t>(n)]);
             ASSERT_EQ(LineOffset(n), offset);
-            if (n > 0) ASSERT_EQ(WalkLines(m.starts[static_cast<size_t>(n - 1)], 1), offset);
+            if (n > 0) {
+                ASSERT_EQ(WalkLines(m.starts[static_cast<size_t>(n - 1)], 1), offset);
+            }
             ASSERT_EQ(std::string(buf.get(), static_cast<size_t>(k)), m.lines[static_cast<size_t>(n)]);
             offset += k + (buf[k + 1] == '\n' ? 1 : 0);
             ++n;
@@ -270,8 +272,8 @@ TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
     const Case cases[] = {
         // The cut at 16 finds a newline taken by the lead byte before it.
         {"a lead byte right before the first newline", a16 + "a\xB0\nbb\n" + lines + a16 + "\xB0\n\n", 80, 16},
-        {"an even run of lead bytes longer than a piece", "x" + std::string(50, '\xB0') + "\n" + lines, 80, 16},
-        {"an odd run of lead bytes longer than a piece", "x" + std::string(51, '\xB0') + "\nz\n" + lines, 80, 16},
+        {"an even run of lead bytes longer than a piece", std::string("x").append(50, '\xB0') + "\n" + lines, 80, 16},
+        {"an odd run of lead bytes longer than a piece", std::string("x").append(51, '\xB0') + "\nz\n" + lines, 80, 16},
         {"lead bytes from the start", std::string(33, '\xD6') + "\n\n" + lines, 7, 8},
         {"pieces with no newline", std::string(100, 'a') + "\n" + lines + std::string(70, 'b') + "\n", 80, 16},
         {"CR LF across a boundary", std::string(15, 'a') + "\r\n" + "\xB0\r\n" + lines + "\r\r\n", 80, 16},
@@ -286,7 +288,7 @@ TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
         for (int16_t code : {CODE_GB, CODE_GBK}) {
             ViewSettings.CodeUsed = code;
             SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
-            for (int32_t pieces : {1, 2, 5, 16}) ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(c.text, pieces, c.pieceBytes));
+            for (int32_t pieces : {1, 2, 5, 16, 64}) ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(c.text, pieces, c.pieceBytes));
         }
     }
     std::mt19937 rng(20261225);
@@ -294,7 +296,7 @@ TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
         ViewSettings.BytePerLine = round % 5 == 4 ? 253 : static_cast<int16_t>(1 + rng() % 253);
         ViewSettings.CodeUsed = round % 2 ? CODE_GBK : CODE_GB;
         const std::string text = RandomText(rng, 2000, 30000);
-        const int32_t pieces = 2 + static_cast<int32_t>(rng() % 15);
+        const int32_t pieces = 2 + static_cast<int32_t>(rng() % 63);
         // Pieces that cover the text, and small ones that leave the rest to the last.
         const int32_t bytes = round % 3 ? static_cast<int32_t>(text.size()) / pieces : 1 + static_cast<int32_t>(rng() % 300);
         SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(ViewSettings.BytePerLine));

@@ -16,6 +16,7 @@
 #include "document/layout.h"
 
 #include <atomic>
+#include <barrier>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -359,17 +360,21 @@ size_t Width() { return static_cast<size_t>(LayoutWidth()); }
 
 // ---------------------------------------------------------------- pieces
 // Below kParallelBytes a count is too quick for threads to pay (measured:
-// starting and joining them costs about as much as counting a few MiB);
-// above it, each piece holds at least kPieceBytes.
+// starting them costs about what they save on a text of some 16 MiB);
+// above it, each piece holds at least kPieceBytes. There are more pieces
+// than threads, so a thread that started late or runs slow leaves its
+// share to the others.
 constexpr size_t kParallelBytes = size_t{16} << 20;
 constexpr size_t kPieceBytes = size_t{4} << 20;
-constexpr int32_t kMaxPieces = 16;
+constexpr int32_t kMaxPieces = 64;
+constexpr int32_t kPiecesPerThread = 4;
+constexpr unsigned kMaxThreads = 16;
 // How closely a piece notes its own lines: the document's notes are then
 // found at most this many lines on from one of them.
 constexpr int32_t kPieceNoteStep = 32;
 
-size_t g_forcedPieceBytes = 0;  // the test hook's piece size; 0: chosen by size
-int32_t g_forcedPieces = 0;
+size_t g_forcedPieceBytes = 0;  // the test hook's piece size
+int32_t g_forcedPieces = 0;     // and count; 0: chosen by size
 
 struct Piece {
     size_t from = 0;
@@ -381,11 +386,17 @@ struct Piece {
 };
 
 struct PieceWalk {
-    unsigned char* text;
-    size_t width;
-    LeadRule rule;
+    unsigned char* text = nullptr;
+    size_t width = 0;
+    LeadRule rule{};
     Piece pieces[kMaxPieces];
     int32_t count = 0;
+    unsigned threads = 1;
+    // The next piece to count, and then to note, for whichever thread asks.
+    std::atomic<int32_t> nextToCount{0};
+    std::atomic<int32_t> nextToNote{0};
+    LayoutResult total;
+    bool noting = false;  // the document's notes are being filled in
     ~PieceWalk() {
         for (int32_t i = 0; i < count; ++i) DropNotes(pieces[i].notes);
     }
@@ -413,14 +424,16 @@ size_t KnownLineStartAfter(const unsigned char* t, size_t c, size_t limit, LeadR
 int32_t CutIntoPieces(PieceWalk& w, size_t size) {
     int32_t wanted = 1;
     size_t every = size;
+    const unsigned cores = std::thread::hardware_concurrency();
+    w.threads = cores < 1 ? 1 : (cores > kMaxThreads ? kMaxThreads : cores);
     if (g_forcedPieces > 0) {
         wanted = g_forcedPieces < kMaxPieces ? g_forcedPieces : kMaxPieces;
         every = g_forcedPieceBytes > 0 ? g_forcedPieceBytes : 1;
-    } else if (size >= kParallelBytes) {
-        const unsigned cores = std::thread::hardware_concurrency();
+    } else if (size >= kParallelBytes && w.threads > 1) {
         const size_t bySize = size / kPieceBytes;
-        wanted = static_cast<int32_t>(cores < kMaxPieces ? (cores > 0 ? cores : 1) : kMaxPieces);
-        if (bySize < static_cast<size_t>(wanted)) wanted = static_cast<int32_t>(bySize);
+        const size_t byThreads = static_cast<size_t>(w.threads) * kPiecesPerThread;
+        wanted = static_cast<int32_t>(bySize < byThreads ? (bySize < kMaxPieces ? bySize : kMaxPieces)
+                                                         : (byThreads < kMaxPieces ? byThreads : kMaxPieces));
         every = size / static_cast<size_t>(wanted);
     }
     w.count = 0;
@@ -440,87 +453,89 @@ int32_t CutIntoPieces(PieceWalk& w, size_t size) {
         p.notes.step = kPieceNoteStep;
         from = p.end;
     }
+    if (static_cast<unsigned>(w.count) < w.threads) w.threads = static_cast<unsigned>(w.count);
     return w.count;
 }
 
-// Runs job(i) for every piece, the first on this thread and the others on
-// threads of their own, and returns when all are done. A thread that
-// cannot be started leaves its piece to this one.
-template <class Job>
-void ForEachPiece(int32_t count, const Job& job) {
-    std::thread helpers[kMaxPieces];
-    for (int32_t i = 1; i < count; ++i) {
-        try {
-            helpers[i] = std::thread(job, i);
-        } catch (const std::system_error&) {
-            job(i);
-        }
-    }
-    job(0);
-    for (int32_t i = 1; i < count; ++i)
-        if (helpers[i].joinable()) helpers[i].join();
+void CountPiece(PieceWalk& w, Piece& p) {
+    p.result = LayoutText<true, true>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX, &p.notes);
 }
 
-// Where line `line` of the document starts, from the closest note of the
-// piece that holds it.
-size_t PieceLineStart(const PieceWalk& w, const Piece& p, int32_t line) {
-    const int32_t j = line - p.firstLine;
-    const int32_t m = j / p.notes.step;
-    const size_t base = m == 0 ? p.from : static_cast<size_t>(p.notes.starts[m - 1]);
-    const int32_t rest = j - m * p.notes.step;
-    if (rest == 0) return base;
-    LayoutResult r = LayoutText<false, false>(w.text, p.end, p.readable, base, w.width, w.rule, rest);
-    return r.next;
-}
-
-// Counts the pieces side by side, then fills the document's notes from
-// theirs, again side by side. The result is the sequential walk's in every
-// field: lines add up, the widest line is the widest of all pieces (a piece
-// broken by width reports the width, as the whole walk would from then on),
-// and carriage returns are blanked by the piece that holds them.
-LayoutResult CountInPieces(PieceWalk& w) {
-    ForEachPiece(w.count, [&w](int32_t i) {
-        Piece& p = w.pieces[i];
-        p.result = LayoutText<true, true>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX, &p.notes);
-    });
-    LayoutResult total;
-    bool notesKept = true;
+// Once every piece is counted: the lines add up, the widest line is the
+// widest of all pieces (a piece broken by width reports the width, as the
+// whole walk would from then on), and the document's notes get their table.
+void JoinCounts(PieceWalk& w) {
+    LayoutResult& total = w.total;
+    bool kept = true;
     for (int32_t i = 0; i < w.count; ++i) {
         Piece& p = w.pieces[i];
         p.firstLine = total.lines;
         total.lines += p.result.lines;
         if (p.result.widest > total.widest) total.widest = p.result.widest;
-        if (p.notes.refused) notesKept = false;
+        if (p.notes.refused) kept = false;
     }
     total.next = w.pieces[w.count - 1].result.next;
-
     LineNotes& x = g_index.notes;
     const int32_t wanted = total.lines / kLineIndexStep;
-    if (!notesKept || (wanted > 0 && !MayGrow())) {
+    if (!kept || (wanted > 0 && !MayGrow())) {
         x.refused = true;
-        return total;
+        return;
     }
-    if (wanted > 0) {
-        x.starts = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(wanted)));
-        if (!x.starts) {
-            x.refused = true;
-            return total;
-        }
-        x.count = x.capacity = wanted;
+    if (wanted == 0) return;
+    x.starts = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(wanted)));
+    if (!x.starts) {
+        x.refused = true;
+        return;
     }
-    ForEachPiece(w.count, [&w, &x, &total](int32_t i) {
-        const Piece& p = w.pieces[i];
-        const bool last = i + 1 == w.count;
-        const int32_t below = last ? total.lines + 1 : w.pieces[i + 1].firstLine;
-        // Line numbers of this piece that are multiples of the step.
-        for (int32_t n = (p.firstLine + kLineIndexStep - 1) / kLineIndexStep; n <= x.count; ++n) {
-            const int32_t line = n * kLineIndexStep;
-            if (line < p.firstLine || n == 0) continue;
-            if (line >= below) break;
-            x.starts[n - 1] = static_cast<int32_t>(PieceLineStart(w, p, line));
+    x.count = x.capacity = wanted;
+    w.noting = true;
+}
+
+// Notes where each line of the document that is a multiple of the step and
+// falls in this piece starts, from the closest of the piece's own notes.
+void NotePiece(PieceWalk& w, const Piece& p, int32_t below) {
+    LineNotes& x = g_index.notes;
+    const int32_t first = p.firstLine > 0 ? (p.firstLine + kLineIndexStep - 1) / kLineIndexStep : 1;
+    for (int32_t n = first; n <= x.count && n * kLineIndexStep < below; ++n) {
+        const int32_t j = n * kLineIndexStep - p.firstLine;
+        const int32_t m = j / p.notes.step;
+        const int32_t rest = j - m * p.notes.step;
+        size_t s = m == 0 ? p.from : static_cast<size_t>(p.notes.starts[m - 1]);
+        if (rest > 0) s = LayoutText<false, false>(w.text, p.end, p.readable, s, w.width, w.rule, rest).next;
+        x.starts[n - 1] = static_cast<int32_t>(s);
+    }
+}
+
+// What each thread does: count pieces while there are any, wait for all to
+// be counted and joined, then note pieces while there are any.
+template <class Sync>
+void WorkOnPieces(PieceWalk& w, Sync& sync) {
+    for (int32_t i; (i = w.nextToCount.fetch_add(1, std::memory_order_relaxed)) < w.count;) CountPiece(w, w.pieces[i]);
+    sync.arrive_and_wait();
+    if (!w.noting) return;
+    for (int32_t i; (i = w.nextToNote.fetch_add(1, std::memory_order_relaxed)) < w.count;)
+        NotePiece(w, w.pieces[i], i + 1 < w.count ? w.pieces[i + 1].firstLine : w.total.lines + 1);
+}
+
+// Counts the pieces on a few threads and this one. The result is the one
+// walk's in every field; carriage returns are blanked by whichever thread
+// counts the piece that holds them, and no thread reads a byte another
+// may be writing. A thread that cannot be started leaves its share to the
+// others; none is left running on return.
+LayoutResult CountInPieces(PieceWalk& w) {
+    std::barrier sync(static_cast<std::ptrdiff_t>(w.threads), [&w]() noexcept { JoinCounts(w); });
+    std::thread helpers[kMaxThreads];
+    for (unsigned k = 1; k < w.threads; ++k) {
+        try {
+            helpers[k] = std::thread([&w, &sync] { WorkOnPieces(w, sync); });
+        } catch (const std::system_error&) {
+            sync.arrive_and_drop();
         }
-    });
-    return total;
+    }
+    WorkOnPieces(w, sync);
+    for (unsigned k = 1; k < w.threads; ++k)
+        if (helpers[k].joinable()) helpers[k].join();
+    return w.total;
 }
 
 }  // namespace
@@ -536,7 +551,10 @@ int32_t CountLines() {
     DropIndex();
     unsigned char* t = TextBytes();
     const size_t size = TextSize();
-    PieceWalk w{t, Width(), RuleInUse(), {}, 0};
+    PieceWalk w;
+    w.text = t;
+    w.width = Width();
+    w.rule = RuleInUse();
     LayoutResult r;
     if (CutIntoPieces(w, size) > 1)
         r = CountInPieces(w);
