@@ -56,6 +56,12 @@ inline bool IsLead(unsigned char c, LeadRule rule) {
     return static_cast<unsigned char>(c - rule.min) <= rule.span;
 }
 
+// Vectors compare bytes as signed numbers. Shifted so that the top of the
+// lead range lands on 127, the lead bytes are exactly those above
+// 127 - span - 1, whatever the code: one add and one compare per byte.
+inline unsigned char LeadShift(LeadRule rule) { return static_cast<unsigned char>(0x7F - (rule.min + rule.span)); }
+inline signed char LeadAbove(LeadRule rule) { return static_cast<signed char>(0x7F - rule.span - 1); }
+
 // Bit n of each mask stands for byte n of a 64-byte block.
 struct ByteMasks {
     uint64_t high = 0;     // in the lead range: a lead byte unless it is a second half
@@ -67,20 +73,17 @@ struct ByteMasks {
 // and only then are they located.
 #if defined(__SSE2__)
 struct Sse2 {
-    // A byte is in the lead range when its distance above min is at most
-    // span, unsigned.
     template <bool wantReturns>
     [[gnu::always_inline]] static inline ByteMasks Classify(const unsigned char* p, LeadRule rule) {
-        const __m128i leadMin = _mm_set1_epi8(static_cast<char>(rule.min));
-        const __m128i leadSpan = _mm_set1_epi8(static_cast<char>(rule.span));
+        const __m128i shift = _mm_set1_epi8(static_cast<char>(LeadShift(rule)));
+        const __m128i above = _mm_set1_epi8(static_cast<char>(LeadAbove(rule)));
         const __m128i nl = _mm_set1_epi8(kNewline);
         const __m128i cr = _mm_set1_epi8(kReturn);
         ByteMasks m;
         __m128i anyReturn = _mm_setzero_si128();
         for (int k = 0; k < 4; ++k) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            __m128i d = _mm_sub_epi8(x, leadMin);
-            m.high |= Bits(_mm_cmpeq_epi8(_mm_min_epu8(d, leadSpan), d), k);
+            m.high |= Bits(_mm_cmpgt_epi8(_mm_add_epi8(x, shift), above), k);
             m.newline |= Bits(_mm_cmpeq_epi8(x, nl), k);
             if (wantReturns) anyReturn = _mm_or_si128(anyReturn, _mm_cmpeq_epi8(x, cr));
         }
@@ -98,16 +101,15 @@ struct Sse2 {
 struct Avx2 {
     template <bool wantReturns>
     [[gnu::target("avx2")]] static inline ByteMasks Classify(const unsigned char* p, LeadRule rule) {
-        const __m256i leadMin = _mm256_set1_epi8(static_cast<char>(rule.min));
-        const __m256i leadSpan = _mm256_set1_epi8(static_cast<char>(rule.span));
+        const __m256i shift = _mm256_set1_epi8(static_cast<char>(LeadShift(rule)));
+        const __m256i above = _mm256_set1_epi8(static_cast<char>(LeadAbove(rule)));
         const __m256i nl = _mm256_set1_epi8(kNewline);
         const __m256i cr = _mm256_set1_epi8(kReturn);
         __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        __m256i dlo = _mm256_sub_epi8(lo, leadMin), dhi = _mm256_sub_epi8(hi, leadMin);
         ByteMasks m;
-        m.high = Bits(_mm256_cmpeq_epi8(_mm256_min_epu8(dlo, leadSpan), dlo),
-                      _mm256_cmpeq_epi8(_mm256_min_epu8(dhi, leadSpan), dhi));
+        m.high = Bits(_mm256_cmpgt_epi8(_mm256_add_epi8(lo, shift), above),
+                      _mm256_cmpgt_epi8(_mm256_add_epi8(hi, shift), above));
         m.newline = Bits(_mm256_cmpeq_epi8(lo, nl), _mm256_cmpeq_epi8(hi, nl));
         if (wantReturns) {
             __m256i rlo = _mm256_cmpeq_epi8(lo, cr), rhi = _mm256_cmpeq_epi8(hi, cr);
