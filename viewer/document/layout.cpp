@@ -426,12 +426,14 @@ size_t KnownLineStartAfter(const unsigned char* t, size_t c, size_t limit, LeadR
 int32_t CutIntoPieces(PieceWalk& w, size_t size) {
     int32_t wanted = 1;
     size_t every = size;
+    w.threads = 1;
+    if (g_forcedPieces == 0 && size < kParallelBytes) return 1;
     const unsigned cores = std::thread::hardware_concurrency();
     w.threads = cores < 1 ? 1 : (cores > kMaxThreads ? kMaxThreads : cores);
     if (g_forcedPieces > 0) {
         wanted = g_forcedPieces < kMaxPieces ? g_forcedPieces : kMaxPieces;
         every = g_forcedPieceBytes > 0 ? g_forcedPieceBytes : 1;
-    } else if (size >= kParallelBytes && w.threads > 1) {
+    } else if (w.threads > 1) {
         const size_t bySize = size / kPieceBytes;
         const size_t byThreads = static_cast<size_t>(w.threads) * kPiecesPerThread;
         wanted = static_cast<int32_t>(bySize < byThreads ? (bySize < kMaxPieces ? bySize : kMaxPieces)
