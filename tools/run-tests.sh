@@ -49,8 +49,9 @@ cmake --build "$root/build-asan" -j "$jobs"
 # The document tests again under ThreadSanitizer (build-tsan/, only what
 # they need): counting a big text in pieces on several threads must show no
 # data race; any report fails it.
+# shellcheck disable=SC2086
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
-  -DORVANE_BENCH=OFF >/dev/null
+  -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build "$root/build-tsan" -j "$jobs" --target document_tests
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/document_tests"
 ORVANE_FUZZ_BUILD="$root/build-fuzz" ORVANE_FUZZ_JOBS="$jobs" \
