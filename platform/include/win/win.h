@@ -8,3 +8,4 @@
 #include "win/commdlg.h"
 #include "win/clipboard.h"
 #include "win/dialog.h"
+#include "win/shell.h"

@@ -11,11 +11,10 @@
 #include <map>
 #include <string>
 
+#include "kernel/instance.h"
 #include "win/kernel.h"
 
-namespace {
-
-std::string LockFolder() {
+std::string plat::InstanceLockFolder() {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     if (run && run[0] == '/') return run;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -23,6 +22,8 @@ std::string LockFolder() {
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : "/tmp") + "/.config";
 }
+
+namespace {
 
 // Locks held by this process, by program name; their descriptors stay open
 // until the process ends.
@@ -38,7 +39,7 @@ BOOL PlatformAcquireInstanceLock(LPCSTR programName) {
     for (char& c : name)
         if (c == '/') c = '_';
     if (held().count(name)) return TRUE;
-    std::string folder = LockFolder();
+    std::string folder = plat::InstanceLockFolder();
     ::mkdir(folder.c_str(), 0700);
     std::string path = folder + "/" + name + ".lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -147,13 +147,7 @@ bool ScrollBarEvent(HWND hwnd, int16_t which, QEvent* e) {
         // The wheel over a bar scrolls the window as the wheel over it does.
         auto* we = static_cast<QWheelEvent*>(e);
         QWidget* v = ClientWidget(hwnd);
-        int delta = we->angleDelta().y();
-        if (v && delta != 0) {
-            QPoint p = v->mapFromGlobal(we->globalPosition().toPoint());
-            PostInput(hwnd, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<int16_t>(std::clamp(delta, -32768, 32767))),
-                      MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(std::clamp(p.x(), -32768, 32767))),
-                                 static_cast<WORD>(static_cast<int16_t>(std::clamp(p.y(), -32768, 32767)))));
-        }
+        if (v) PostWheel(hwnd, we, v->mapFromGlobal(we->globalPosition().toPoint()));
         return true;
     }
     case QEvent::ContextMenu:

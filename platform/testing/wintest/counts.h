@@ -20,6 +20,7 @@ enum class ObjectKind : uint8_t {
     Resource,
     Module,
     File,
+    Drop,
     Count
 };
 
