@@ -18,6 +18,8 @@ enum : WORD {
     IDM_FANTI = 52,
     IDM_GB = 56,
     IDM_HZ = 57,
+    // No item carries it: Shift+F10 and the Menu key open the menu with it.
+    IDM_KEYMENU = 60,
 };
 
 // The loaded menu resource and its pop-up 0, which the right button shows
@@ -36,6 +38,9 @@ void DestroyPopupMenus();
 void Reflow(HWND hwnd);
 
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam);
+// A file dropped on the window, or handed over by a second launch, opens as
+// Open opens the chosen one.
+LRESULT OnDropFiles(HWND hwnd, WPARAM wParam);
 LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The usage text of the program; shown at start without a file and by the
