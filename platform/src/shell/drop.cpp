@@ -33,7 +33,8 @@ bool LocalUrl(const QUrl& url, std::string* path) {
     if (!url.isLocalFile()) return false;
     const QString host = url.host();
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) return false;
-    QString local = url.toLocalFile();
+    // The path alone: Qt would keep "localhost" as a network share's name.
+    QString local = url.path(QUrl::FullyDecoded);
     if (local.isEmpty()) return false;
     *path = local.toLocal8Bit().toStdString();
     // A path the handle could not tell whole is no path at all.
