@@ -2,6 +2,7 @@
 // sees them as keys.
 #include <cstddef>
 
+#include "user/loop.h"
 #include "win/resource.h"
 #include "win/user.h"
 
@@ -10,7 +11,6 @@ namespace {
 constexpr BYTE kLastEntry = 0x80;
 constexpr DWORD kEntrySize = 5;
 
-bool Held(int16_t vk) { return GetKeyState(vk) < 0; }
 
 bool Matches(const uint8_t* entry, const MSG& msg) {
     BYTE flags = entry[0];
@@ -18,8 +18,12 @@ bool Matches(const uint8_t* entry, const MSG& msg) {
     if (!(flags & FVIRTKEY)) return msg.message == WM_CHAR && msg.wParam == key;
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     if (msg.wParam != key) return false;
-    return Held(VK_SHIFT) == ((flags & FSHIFT) != 0) && Held(VK_CONTROL) == ((flags & FCONTROL) != 0) &&
-           Held(VK_MENU) == ((flags & FALT) != 0);
+    // The shift keys as they were when the key went down, as Windows keeps
+    // them with its queue.
+    const unsigned held = plat::InputShifts();
+    return ((held & MK_SHIFT) != 0) == ((flags & FSHIFT) != 0) &&
+           ((held & MK_CONTROL) != 0) == ((flags & FCONTROL) != 0) &&
+           ((held & plat::kAltHeld) != 0) == ((flags & FALT) != 0);
 }
 
 }  // namespace
