@@ -35,23 +35,25 @@ struct Listener {
 };
 Listener g_listener;
 
-// The folder, made when missing, and only when it is a real folder of this
-// user that nobody else may enter.
-bool OwnFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// The folder (made when missing, if asked to), and only when it is a real
+// folder of this user that nobody else may enter.
+bool OwnFolder(const std::string& folder, bool make) {
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st{};
     if (::lstat(folder.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-bool SocketAddress(const std::string& programName, sockaddr_un* addr, std::string* path) {
+// Where the socket is. Only the listening side makes the folders: a later
+// launch leaves no trace of its own.
+bool SocketAddress(const std::string& programName, bool make, sockaddr_un* addr, std::string* path) {
     std::string name = programName.empty() ? "program" : programName;
     for (char& c : name)
         if (c == '/') c = '_';
     std::string base = InstanceLockFolder();
-    ::mkdir(base.c_str(), 0700);
+    if (make) ::mkdir(base.c_str(), 0700);
     std::string folder = base + "/" + name + ".handover";
-    if (!OwnFolder(folder)) return false;
+    if (!OwnFolder(folder, make)) return false;
     *path = folder + "/socket";
     std::memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
@@ -120,7 +122,7 @@ void ListenForLaterLaunches(const std::string& programName) {
     if (g_listener.fd >= 0) return;
     sockaddr_un addr{};
     std::string path;
-    if (!SocketAddress(programName, &addr, &path)) return;
+    if (!SocketAddress(programName, true, &addr, &path)) return;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return;
     // The caller holds the instance lock, so a socket left here is from an
@@ -158,7 +160,7 @@ bool HandOverToRunningInstance(const std::string& programName, const std::string
     if (path.size() > kMaxMessage) return false;
     sockaddr_un addr{};
     std::string socketPath;
-    if (!SocketAddress(programName, &addr, &socketPath)) return false;
+    if (!SocketAddress(programName, false, &addr, &socketPath)) return false;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && SameUser(fd) &&
