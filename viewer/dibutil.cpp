@@ -6,7 +6,6 @@
 #include <string>
 #include <system_error>
 
-#include "commands.h"
 #include "document/globals.h"
 #include "selection.h"
 #include "win/win.h"

@@ -9,6 +9,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 #ifndef WINAPI_C
 #define WINAPI_C extern "C"
 #endif
@@ -139,3 +141,5 @@ WINAPI_C BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value
 // broken runtime folder never keeps the program from starting). Calling it
 // again in the same process returns TRUE.
 WINAPI_C BOOL PlatformAcquireInstanceLock(LPCSTR programName);
+
+WIN_API_END

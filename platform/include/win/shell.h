@@ -3,6 +3,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 extern "C" {
 
 // A window that accepts files gets WM_DROPFILES when local files are
@@ -20,3 +22,5 @@ BOOL DragQueryPoint(HDROP drop, POINT* pt);
 void DragFinish(HDROP drop);
 
 }  // extern "C"
+
+WIN_API_END

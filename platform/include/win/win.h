@@ -8,4 +8,6 @@
 #include "win/commdlg.h"
 #include "win/clipboard.h"
 #include "win/dialog.h"
+#include "win/entry.h"
+#include "win/resource.h"
 #include "win/shell.h"
