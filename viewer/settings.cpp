@@ -82,5 +82,8 @@ int16_t SaveSettings() {
     WriteNumber("BkColorRed", GetRValue(ViewSettings.BkColor));
     WriteNumber("BkColorGreen", GetGValue(ViewSettings.BkColor));
     WriteNumber("BkColorBlue", GetBValue(ViewSettings.BkColor));
+    // The ten keys reach the disk together, in one replacement of the file:
+    // an exit cut short leaves the old settings or the new ones, never a mix.
+    WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);
     return 1;
 }

@@ -5,7 +5,9 @@
 
 namespace plat {
 
-// The per-user folder of the instance lock (it may not exist yet).
+// The folder of the user's own where the last PlatformAcquireInstanceLock
+// found the lock file (the running instance's lock, when it was busy); empty
+// when it found none.
 std::string InstanceLockFolder();
 
 }  // namespace plat

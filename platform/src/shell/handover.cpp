@@ -51,7 +51,7 @@ bool SocketAddress(const std::string& programName, bool make, sockaddr_un* addr,
     for (char& c : name)
         if (c == '/') c = '_';
     std::string base = InstanceLockFolder();
-    if (make) ::mkdir(base.c_str(), 0700);
+    if (base.empty()) return false;
     std::string folder = base + "/" + name + ".handover";
     if (!OwnFolder(folder, make)) return false;
     *path = folder + "/socket";
