@@ -19,6 +19,8 @@ enum : WORD {
     IDM_FANTI = 52,
     IDM_GB = 56,
     IDM_HZ = 57,
+    // No item carries it: Shift+F10 and the Menu key open the menu with it.
+    IDM_KEYMENU = 60,
 };
 
 // The loaded menu resource and its pop-up 0, which the right button shows
