@@ -1,7 +1,30 @@
-// Rectangle helpers of USER.
+// Rectangle helpers of USER: the API's and the layer's own.
 #include <algorithm>
 
+#include "user/window.h"
 #include "win/user.h"
+
+namespace plat {
+
+RECT MakeRect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    auto c = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
+    return RECT{c(l), c(t), c(r), c(b)};
+}
+bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+RECT RectUnion(const RECT& a, const RECT& b) {
+    if (RectEmpty(a)) return b;
+    if (RectEmpty(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+RECT RectIntersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (RectEmpty(r)) return RECT{0, 0, 0, 0};
+    return r;
+}
+
+}  // namespace plat
 
 extern "C" {
 
@@ -21,14 +44,8 @@ void CopyRect(RECT* dst, const RECT* src) {
 
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b) return FALSE;
-    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-           std::min(a->bottom, b->bottom)};
-    if (IsRectEmpty(&r)) {
-        SetRectEmpty(dst);
-        return FALSE;
-    }
-    *dst = r;
-    return TRUE;
+    *dst = plat::RectIntersect(*a, *b);
+    return IsRectEmpty(dst) ? FALSE : TRUE;
 }
 
 }  // extern "C"

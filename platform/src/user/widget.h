@@ -77,6 +77,9 @@ private:
     QScrollBar* hbar_ = nullptr;
 };
 
+// The screen less the desktop's panels.
+QRect AvailableScreen();
+
 // Whether big windows can draw straight into the buffers that show them.
 bool DirectDrawingWorks();
 

@@ -93,6 +93,8 @@ bool IsShownDeep(HWND hwnd);
 // widget holding it and the scroll bars; nullptr for a window that is gone.
 QWidget* ClientWidget(HWND hwnd);
 QWidget* FrameWidgetOf(HWND hwnd);
+// The registered class of that name (case does not matter), or nullptr.
+WindowClass* FindClass(LPCSTR name);
 // Unregisters every class of the instance that no window uses any more.
 void UnregisterClassesOf(HINSTANCE instance);
 // The top-level window containing hwnd (hwnd itself for top-level windows).
@@ -103,6 +105,12 @@ HWND TopLevelOf(HWND hwnd);
 void ClientResized(Window& w, int32_t cw, int32_t ch);
 // The window's surface with its pixels made (white where nothing drew yet).
 Surface& WindowPixels(Window& w);
+// The surface takes the new client size, keeping the pixels both share.
+void ResizeSurface(Window& w, int32_t cw, int32_t ch);
+// Pixels worth keeping room for: the screen, for a window that can grow.
+size_t SurfaceRoom(const Window& w);
+// The window stops drawing into Qt's buffer and keeps its pixels itself.
+void LeaveDirect(Window& w);
 // Lays the client widget and scroll bars out inside the frame.
 void LayoutWindow(HWND hwnd);
 // Shows the surface's rectangle (surface coordinates) on the screen.
