@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,15 @@ namespace plat {
 namespace {
 
 std::vector<HWND> g_order;  // live windows, creation order
+
+// Top-level windows of CW_USEDEFAULT position are cascaded: each next one
+// kCascadeStep pixels right of and below the last, starting over after
+// kCascadeSlots windows, so that none opens far off the screen.
+constexpr int32_t kCascadeStep = 24;
+constexpr int kCascadeSlots = 8;
 int g_defaultSlot = 0;
+// CW_USEDEFAULT size: this share of the work area in each direction.
+constexpr int32_t kDefaultSizeNum = 3, kDefaultSizeDen = 4;
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
 
@@ -43,7 +52,74 @@ bool DesktopRect(HWND hwnd, RECT* rect) {
     return true;
 }
 
+// A captioned top-level frame without a thick frame keeps the size the
+// program gives it: the window manager offers no resizing.
+bool FixedFrame(const Window& w) {
+    return IsTopLevel(w) && (w.style & WS_CAPTION) == WS_CAPTION && !(w.style & WS_THICKFRAME);
+}
+
+void SetFrameGeometry(Window& w, const QRect& g) {
+    if (FixedFrame(w)) w.frame->setFixedSize(g.size());
+    w.frame->setGeometry(g);
+}
+
+// Whether owner owns hwnd, directly or through owners of owners.
+bool Owns(HWND owner, HWND hwnd) {
+    for (Window* w = LookupWindow(hwnd); w && w->owner; w = LookupWindow(w->owner))
+        if (w->owner == owner) return true;
+    return false;
+}
+
+// The frame a window owned by hwnd stays above: hwnd's top-level window, or
+// the nearest of its owners that is shown (the colour dialog's owner is a
+// hidden window); nullptr when none is.
+QWidget* TransientParentOf(HWND hwnd) {
+    for (Window* w = LookupWindow(TopLevelOf(hwnd)); w; w = LookupWindow(w->owner))
+        if (w->frame && w->visible && w->frame->isVisible()) return w->frame;
+    return nullptr;
+}
+
+// Tells the window manager which shown window an owned one stays above.
+void KeepAboveOwner(Window& w) {
+    QWidget* above = w.owner ? TransientParentOf(w.owner) : nullptr;
+    if (!above || above == w.frame) return;
+    w.frame->winId();
+    above->winId();
+    if (QWindow* own = w.frame->windowHandle()) own->setTransientParent(above->windowHandle());
+}
+
+// The frame goes back to the rectangle it had before the layer maximised it.
+void RestoreNormal(Window& w) {
+    if (!w.restoreToNormal) return;
+    w.restoreToNormal = false;
+    if (w.normalW <= 0 || w.normalH <= 0) return;
+    // The position is the frame's, as the cascade gave it.
+    w.frame->resize(w.normalW, w.normalH);
+    w.frame->move(w.normalX, w.normalY);
+}
+
 }  // namespace
+
+void BringOwnedForward(HWND hwnd) {
+    HWND top = TopLevelOf(hwnd);
+    std::vector<HWND> all = AllWindows();
+    // The newest such window is the dialog that runs.
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Window* o = LookupWindow(*it);
+        if (o && IsTopLevel(*o) && o->visible && o->enabled && o->frame && Owns(top, *it)) {
+            SetActiveWindow(*it);
+            return;
+        }
+    }
+}
+
+void FrameStateChanged(HWND hwnd, bool maximized) {
+    Window* w = LookupWindow(hwnd);
+    if (!w || !w->frame || !IsTopLevel(*w) || maximized == w->maximized) return;
+    w->maximized = maximized;
+    if (!maximized) RestoreNormal(*w);
+    LayoutWindow(hwnd);
+}
 
 QRect AvailableScreen() {
     QScreen* s = QGuiApplication::primaryScreen();
@@ -140,6 +216,21 @@ namespace {
 
 // The steps of CreateWindow.
 
+// An owned window is a dialog to the window manager, which keeps it above
+// its owner. A captioned frame without a thick frame cannot be resized and
+// has only the buttons its style asks for.
+Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
+    Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
+    if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) return flags | Qt::FramelessWindowHint;
+    if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_THICKFRAME)) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    return flags;
+}
+
 // A window record under a fresh handle, with what the arguments say of it;
 // nullptr when no handle is left.
 Window* NewWindowRecord(WindowClass* cls, LPCSTR windowName, DWORD style, HWND hwndParent, HMENU hMenu,
@@ -173,13 +264,13 @@ QRect InitialGeometry(bool child, int16_t x, int16_t y, int16_t width, int16_t h
     if (!child) {
         QRect avail = AvailableScreen();
         if (x == CW_USEDEFAULT) {
-            int slot = g_defaultSlot++ % 8;
-            gx = avail.x() + 24 * (slot + 1);
-            gy = avail.y() + 24 * (slot + 1);
+            int slot = g_defaultSlot++ % kCascadeSlots;
+            gx = avail.x() + kCascadeStep * (slot + 1);
+            gy = avail.y() + kCascadeStep * (slot + 1);
         }
         if (width == CW_USEDEFAULT) {
-            gw = avail.width() * 3 / 4;
-            gh = avail.height() * 3 / 4;
+            gw = avail.width() * kDefaultSizeNum / kDefaultSizeDen;
+            gh = avail.height() * kDefaultSizeNum / kDefaultSizeDen;
         }
     } else {
         if (x == CW_USEDEFAULT) gx = gy = 0;
@@ -200,8 +291,7 @@ void MakeFrame(Window& w, Window* parent, const QRect& geometry) {
     } else {
         Window* owner = LookupWindow(w.owner);
         parentWidget = owner ? owner->frame : nullptr;
-        flags = Qt::Window;
-        if ((w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
+        flags = TopLevelFlags(w.style, owner != nullptr);
     }
     w.frame = new FrameWidget(w.hwnd, parentWidget, flags);
     if (!child && SurfaceRoom(w) > 0 && DirectDrawingWorks()) w.frame->view()->MakeDirect();
@@ -213,7 +303,7 @@ void MakeFrame(Window& w, Window* parent, const QRect& geometry) {
         w.hbar.present = true;
         w.frame->AddBar(SB_HORZ);
     }
-    w.frame->setGeometry(geometry);
+    SetFrameGeometry(w, geometry);
     if (!child) {
         w.frame->setWindowTitle(QString::fromLatin1(w.title.c_str()));
         if (w.cls->icon) w.frame->setWindowIcon(IconOf(w.cls->icon));
@@ -258,6 +348,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     const HWND hwnd = w->hwnd;
     const QRect g = InitialGeometry(child, x, y, width, height);
     MakeFrame(*w, parent, g);
+    // A default position is where the frame goes, title bar and all.
+    if (!child && x == CW_USEDEFAULT) w->frame->move(g.topLeft());
     g_order.push_back(hwnd);
     if (child) {
         parent->children.push_back(hwnd);
@@ -330,17 +422,27 @@ BOOL ShowWindow(HWND hwnd, int16_t cmdShow) {
     }
     bool top = IsTopLevel(*w);
     w->visible = true;
+    if (top && w->owner) KeepAboveOwner(*w);
     if (top && (cmdShow == SW_SHOWMAXIMIZED)) {
+        if (!w->maximized) {
+            const QRect g = w->frame->geometry();
+            w->normalX = g.x();
+            w->normalY = g.y();
+            w->normalW = g.width();
+            w->normalH = g.height();
+            w->restoreToNormal = true;
+        }
         w->maximized = true;
         // Without a window manager nothing would maximise the window, so the
         // layer sizes it to the screen itself.
-        w->frame->setGeometry(AvailableScreen());
+        SetFrameGeometry(*w, AvailableScreen());
         w->frame->showMaximized();
     } else if (top && (cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINNOACTIVE)) {
         w->frame->showMinimized();
     } else if (top && (cmdShow == SW_SHOWNORMAL || cmdShow == SW_RESTORE) && w->maximized) {
         w->maximized = false;
         w->frame->showNormal();
+        RestoreNormal(*w);
     } else {
         w->frame->show();
     }
@@ -440,7 +542,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int16_t x, int16_t y, int16_t cx, int16_t cy,
     QRect g = w->frame->geometry();
     if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
     if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max<int>(cx, 0), std::max<int>(cy, 0)));
-    w->frame->setGeometry(g);
+    SetFrameGeometry(*w, g);
     LayoutWindow(hwnd);
     if ((flags & SWP_SHOWWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
     if ((flags & SWP_HIDEWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_HIDE);

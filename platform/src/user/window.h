@@ -73,6 +73,11 @@ struct Window {
     bool visible = false;
     bool enabled = true;
     bool maximized = false;
+    // Shown maximised by the layer itself, which sized the frame to the
+    // screen first: a window manager would restore it to that size, so on
+    // restoring the frame takes back `normal`, the rectangle it had before.
+    bool restoreToNormal = false;
+    int32_t normalX = 0, normalY = 0, normalW = 0, normalH = 0;
     bool created = false;   // WM_CREATE has returned
     bool sizeSent = false;  // WM_SIZE has been sent at least once
     bool destroying = false;
@@ -93,6 +98,11 @@ bool IsShownDeep(HWND hwnd);
 // widget holding it and the scroll bars; nullptr for a window that is gone.
 QWidget* ClientWidget(HWND hwnd);
 QWidget* FrameWidgetOf(HWND hwnd);
+// A click reached a disabled top-level window: the shown, enabled window
+// it owns (the modal dialog that disabled it) comes forward.
+void BringOwnedForward(HWND hwnd);
+// The window manager maximised or restored the frame.
+void FrameStateChanged(HWND hwnd, bool maximized);
 // The registered class of that name (case does not matter), or nullptr.
 WindowClass* FindClass(LPCSTR name);
 // Unregisters every class of the instance that no window uses any more.
