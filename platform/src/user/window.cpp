@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -68,24 +67,6 @@ bool Owns(HWND owner, HWND hwnd) {
     for (Window* w = LookupWindow(hwnd); w && w->owner; w = LookupWindow(w->owner))
         if (w->owner == owner) return true;
     return false;
-}
-
-// The frame a window owned by hwnd stays above: hwnd's top-level window, or
-// the nearest of its owners that is shown (the colour dialog's owner is a
-// hidden window); nullptr when none is.
-QWidget* TransientParentOf(HWND hwnd) {
-    for (Window* w = LookupWindow(TopLevelOf(hwnd)); w; w = LookupWindow(w->owner))
-        if (w->frame && w->visible && w->frame->isVisible()) return w->frame;
-    return nullptr;
-}
-
-// Tells the window manager which shown window an owned one stays above.
-void KeepAboveOwner(Window& w) {
-    QWidget* above = w.owner ? TransientParentOf(w.owner) : nullptr;
-    if (!above || above == w.frame) return;
-    w.frame->winId();
-    above->winId();
-    if (QWindow* own = w.frame->windowHandle()) own->setTransientParent(above->windowHandle());
 }
 
 // The frame goes back to the rectangle it had before the layer maximised it.
@@ -217,7 +198,8 @@ namespace {
 // The steps of CreateWindow.
 
 // An owned window is a dialog to the window manager, which keeps it above
-// its owner. A captioned frame without a thick frame cannot be resized and
+// its owner: Qt names the nearest owner with a window of its own as the one
+// it stays with (the colour dialog's owner is hidden and never has one). A captioned frame without a thick frame cannot be resized and
 // has only the buttons its style asks for.
 Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
     Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
@@ -422,7 +404,6 @@ BOOL ShowWindow(HWND hwnd, int16_t cmdShow) {
     }
     bool top = IsTopLevel(*w);
     w->visible = true;
-    if (top && w->owner) KeepAboveOwner(*w);
     if (top && (cmdShow == SW_SHOWMAXIMIZED)) {
         if (!w->maximized) {
             const QRect g = w->frame->geometry();
