@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commdlg/folder.h"
 #include "user/window.h"
 #include "recorder.h"
 #include "win/commdlg.h"
@@ -51,6 +52,7 @@ BOOL Deliver(OPENFILENAME* ofn, const std::string& path) {
     size_t slash = path.rfind('/');
     size_t name = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.rfind('.');
+    NoteChosenFile(path);
     ofn->nFileOffset = static_cast<UINT>(name);
     // Without an extension the offset names the terminating NUL.
     ofn->nFileExtension = static_cast<UINT>(dot != std::string::npos && dot >= name ? dot + 1 : path.size());
@@ -114,7 +116,7 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
         DWORD index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= static_cast<DWORD>(names.size()) ? ofn->nFilterIndex : 1;
         dialog.selectNameFilter(names[static_cast<int>(index - 1)]);
     }
-    dialog.setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
+    dialog.setDirectory(StartFolder(ofn->lpstrInitialDir));
     if (!rec.initialFile.empty()) dialog.selectFile(QFile::decodeName(QByteArray(rec.initialFile.c_str())));
 
     g_openDialog = &dialog;
@@ -143,6 +145,11 @@ bool PlatformTest_FileDialogAccept(const char* path) {
     g_openDialog->selectFile(QFile::decodeName(QByteArray(path)));
     static_cast<QDialog*>(g_openDialog.data())->accept();  // as the Open button does
     return true;
+}
+
+std::string PlatformTest_FileDialogFolder() {
+    if (!PlatformTest_FileDialogOpen()) return std::string();
+    return QFile::encodeName(g_openDialog->directory().absolutePath()).toStdString();
 }
 
 bool PlatformTest_FileDialogCancel() {

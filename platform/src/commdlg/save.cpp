@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "commdlg/folder.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "recorder.h"
@@ -77,6 +78,7 @@ BOOL Deliver(OPENFILENAME* ofn, std::string path, DWORD filterIndex) {
         ofn->lpstrFileTitle[n] = '\0';
     }
     if (filterIndex > 0) ofn->nFilterIndex = filterIndex;
+    plat::NoteChosenFile(path);
     return TRUE;
 }
 
@@ -124,7 +126,7 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
         dialog->selectNameFilter(names[static_cast<int>(index - 1)]);
     }
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt) dialog->setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
-    dialog->setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
+    dialog->setDirectory(plat::StartFolder(ofn->lpstrInitialDir));
     if (ofn->lpstrFile[0]) {
         const size_t len = strnlen(ofn->lpstrFile, ofn->nMaxFile);
         dialog->selectFile(QFile::decodeName(QByteArray(ofn->lpstrFile, static_cast<int>(len))));
@@ -160,6 +162,11 @@ bool PlatformTest_SaveDialogAccept(const char* typed) {
     }
     static_cast<QDialog*>(g_saveDialog.data())->accept();  // as the Save button does
     return true;
+}
+
+std::string PlatformTest_SaveDialogFolder() {
+    if (!PlatformTest_SaveDialogOpen()) return std::string();
+    return QFile::encodeName(g_saveDialog->directory().absolutePath()).toStdString();
 }
 
 bool PlatformTest_SaveDialogCancel() {
