@@ -74,7 +74,6 @@ void RestoreNormal(Window& w) {
     if (!w.restoreToNormal) return;
     w.restoreToNormal = false;
     if (w.normalW <= 0 || w.normalH <= 0) return;
-    // The position is the frame's, as the cascade gave it.
     w.frame->resize(w.normalW, w.normalH);
     w.frame->move(w.normalX, w.normalY);
 }
@@ -406,11 +405,11 @@ BOOL ShowWindow(HWND hwnd, int16_t cmdShow) {
     w->visible = true;
     if (top && (cmdShow == SW_SHOWMAXIMIZED)) {
         if (!w->maximized) {
-            const QRect g = w->frame->geometry();
-            w->normalX = g.x();
-            w->normalY = g.y();
-            w->normalW = g.width();
-            w->normalH = g.height();
+            // Where the frame stands (title bar and all) and the client's size.
+            w->normalX = w->frame->x();
+            w->normalY = w->frame->y();
+            w->normalW = w->frame->width();
+            w->normalH = w->frame->height();
             w->restoreToNormal = true;
         }
         w->maximized = true;

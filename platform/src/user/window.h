@@ -75,7 +75,8 @@ struct Window {
     bool maximized = false;
     // Shown maximised by the layer itself, which sized the frame to the
     // screen first: a window manager would restore it to that size, so on
-    // restoring the frame takes back `normal`, the rectangle it had before.
+    // restoring the frame takes back what it had before: its position (of
+    // the frame, title bar and all) and its client size.
     bool restoreToNormal = false;
     int32_t normalX = 0, normalY = 0, normalW = 0, normalH = 0;
     bool created = false;   // WM_CREATE has returned
