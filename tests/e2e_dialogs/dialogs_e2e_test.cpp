@@ -259,6 +259,38 @@ TEST(DialogsEndToEnd, OnADesktopTheModalDialogStaysOnTopAndTheRestoredWindowFits
     Do(env, {"key", "Escape"});
     ASSERT_TRUE(xsession::WindowGone(env, "Page Setup")) << "Escape did not close Page Setup";
 
+    // The other windows it opens stay with it the same way: About, the colour
+    // dialog (whose owner is a hidden window), a message box, the open dialog.
+    struct Owned {
+        std::vector<std::string> keys;  // after the right click; a key with a sub-menu comes first
+        const char* name;
+        const char* close;
+    };
+    const Owned owned[] = {{{"h", "a"}, "^About Orvane", "Escape"},
+                           {{"o"}, "^Colors$", "Escape"},
+                           {{"h", "u"}, "^Orvane v1.31$", "Return"},
+                           {{"f", "o"}, "^Open$", "Escape"}};
+    for (const Owned& o : owned) {
+        SCOPED_TRACE(o.name);
+        Do(env, {"mousemove", "--window", main, "600", "400"});
+        Do(env, {"click", "3"});
+        ASSERT_TRUE(xsession::WaitForMenus(env, 1)) << "no menu appeared";
+        for (size_t k = 0; k < o.keys.size(); ++k) {
+            if (k > 0) {
+                ASSERT_TRUE(xsession::WaitForMenus(env, 2)) << "no sub-menu appeared";
+            }
+            Do(env, {"key", o.keys[k]});
+        }
+        const std::string window = xsession::FindWindow(env, o.name);
+        ASSERT_FALSE(window.empty()) << "it did not open";
+        EXPECT_NE(Prop(env, window, "WM_TRANSIENT_FOR").find("window id # " + Hex(main)), std::string::npos)
+            << Prop(env, window, "WM_TRANSIENT_FOR");
+        EXPECT_NE(Prop(env, window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
+        ASSERT_TRUE(xsession::WaitForFocus(env, window)) << "it did not take the keys";
+        Do(env, {"key", o.close});
+        ASSERT_TRUE(xsession::WindowGone(env, o.name)) << "it did not close";
+    }
+
     // Restored with a double click on its title bar: the whole frame, title
     // bar and all, lies on the screen, at about three quarters of its size.
     const std::vector<long> extents = Numbers(Prop(env, main, "_NET_FRAME_EXTENTS"));

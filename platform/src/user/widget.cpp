@@ -233,6 +233,7 @@ void FrameWidget::changeEvent(QEvent* e) {
 }
 
 bool FrameWidget::event(QEvent* e) {
+    if (e->type() == QEvent::WinIdChange && hwnd_ && isWindow()) KeepAboveOwner(hwnd_);
     // Qt drops clicks on a disabled window; a window disabled by the modal
     // dialog it owns brings that dialog forward instead, as on Windows.
     if (e->type() == QEvent::MouseButtonPress && hwnd_ && isWindow() && !isEnabled()) {

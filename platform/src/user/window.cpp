@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -79,6 +80,19 @@ void RestoreNormal(Window& w) {
 }
 
 }  // namespace
+
+void KeepAboveOwner(HWND hwnd) {
+    Window* w = LookupWindow(hwnd);
+    if (!w || !w->frame || !IsTopLevel(*w) || !w->owner) return;
+    QWindow* own = w->frame->windowHandle();
+    // The owner may be a hidden window (the colour dialog's): the nearest
+    // owner that shows is the one to stay above.
+    for (Window* o = LookupWindow(w->owner); o && own; o = LookupWindow(o->owner)) {
+        if (!o->frame || !o->visible || !o->frame->isVisible() || !o->frame->windowHandle()) continue;
+        own->setTransientParent(o->frame->windowHandle());
+        return;
+    }
+}
 
 void BringOwnedForward(HWND hwnd) {
     HWND top = TopLevelOf(hwnd);
@@ -197,8 +211,7 @@ namespace {
 // The steps of CreateWindow.
 
 // An owned window is a dialog to the window manager, which keeps it above
-// its owner: Qt names the nearest owner with a window of its own as the one
-// it stays with (the colour dialog's owner is hidden and never has one). A captioned frame without a thick frame cannot be resized and
+// its owner (KeepAboveOwner names the owner once Qt has made its window). A captioned frame without a thick frame cannot be resized and
 // has only the buttons its style asks for.
 Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
     Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;

@@ -99,6 +99,9 @@ bool IsShownDeep(HWND hwnd);
 // widget holding it and the scroll bars; nullptr for a window that is gone.
 QWidget* ClientWidget(HWND hwnd);
 QWidget* FrameWidgetOf(HWND hwnd);
+// Qt made the native window of a top-level frame, about to show it: an
+// owned window names the nearest shown owner as the window it stays above.
+void KeepAboveOwner(HWND hwnd);
 // A click reached a disabled top-level window: the shown, enabled window
 // it owns (the modal dialog that disabled it) comes forward.
 void BringOwnedForward(HWND hwnd);
