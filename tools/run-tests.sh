@@ -35,8 +35,9 @@ fi
 # (build-fuzz/, with clang; any finding fails it), then the package of the
 # plain build: installed with apt-get, opened under Xvfb and removed again
 # when ORVANE_E2E_INSTALL=1, else unpacked and run.
+# shellcheck disable=SC2086
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
-  -DORVANE_BENCH=OFF >/dev/null
+  -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 (cd "$root/build-asan" &&
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \

@@ -95,8 +95,8 @@ int32_t Clamp(int64_t d, int32_t pos, int32_t max) {
 // 16-bit distance.
 int16_t PixelDistance(int32_t steps, int16_t unit) {
     int64_t px = -int64_t{steps} * unit;
-    if (px > 32767) px = 32767;
-    if (px < -32767) px = -32767;
+    if (px > INT16_MAX) px = INT16_MAX;
+    if (px < -INT16_MAX) px = -INT16_MAX;
     return static_cast<int16_t>(px);
 }
 
@@ -132,14 +132,14 @@ void PaintLines(HDC dc, const RECT& damaged) {
     if (first >= last) return;
 
     // Room for the widest display line the layout makes, its NUL and its end mark.
-    char line[256];
+    char line[kLineBufferBytes];
     int32_t offset = LineStart(first);
     int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
     for (int32_t i = first; i < last; ++i) {
         int16_t n;
         int32_t next = ExtractAndStep(line, offset, &n);
         int32_t y = (i - g.VScrollPos + 1) * int32_t{g.LineHeight};
-        if (n != 0 && y <= 32767 && x >= -32768)
+        if (n != 0 && y <= INT16_MAX && x >= INT16_MIN)
             CHNTEXTOUT(dc, static_cast<int16_t>(x), static_cast<int16_t>(y), line, n);
         offset = next;
     }
@@ -156,6 +156,21 @@ void ForgetPaintStart() {
 void ResizeView(HWND hwnd) {
     SendMessage(hwnd, WM_SIZE, 0,
                 MAKELPARAM(static_cast<WORD>(ViewGeometry.ClientWidth), static_cast<WORD>(ViewGeometry.ClientHeight)));
+}
+
+void RepaintView(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+}
+
+void Reflow(HWND hwnd) {
+    if (!TextDocument.Loaded) return;
+    ForgetPaintStart();
+    ViewGeometry.VScrollPos = 0;
+    TextDocument.LineCount = CountLines();
+    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    ResizeView(hwnd);
+    RepaintView(hwnd);
 }
 
 LRESULT OnCreate(HWND hwnd) {
@@ -181,7 +196,7 @@ LRESULT OnSize(HWND hwnd, LPARAM lParam) {
 
     int32_t hmax = (int32_t{TextDocument.Width} - g.ClientWidth) / g.CharWidth + 2;
     if (hmax < 0) hmax = 0;
-    if (hmax > 32767) hmax = 32767;
+    if (hmax > INT16_MAX) hmax = INT16_MAX;
     g.HScrollMax = static_cast<int16_t>(hmax);
     if (g.HScrollPos > g.HScrollMax) g.HScrollPos = g.HScrollMax;
     SetScrollRange(hwnd, SB_HORZ, 0, g.HScrollMax, FALSE);

@@ -1,34 +1,23 @@
 // Rectangle helpers of USER: the API's and the layer's own.
-#include <algorithm>
-
+#include "clamp.h"
+#include "rect.h"
 #include "user/window.h"
 #include "win/user.h"
 
 namespace plat {
 
 RECT MakeRect(int32_t l, int32_t t, int32_t r, int32_t b) {
-    auto c = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
-    return RECT{c(l), c(t), c(r), c(b)};
+    return RECT{Clamp16(l), Clamp16(t), Clamp16(r), Clamp16(b)};
 }
-bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT RectUnion(const RECT& a, const RECT& b) {
-    if (RectEmpty(a)) return b;
-    if (RectEmpty(b)) return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-RECT RectIntersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (RectEmpty(r)) return RECT{0, 0, 0, 0};
-    return r;
-}
+bool RectEmpty(const RECT& r) { return IsEmpty(r); }
+RECT RectUnion(const RECT& a, const RECT& b) { return Union(a, b); }
+RECT RectIntersect(const RECT& a, const RECT& b) { return Intersection(a, b); }
 
 }  // namespace plat
 
 extern "C" {
 
-BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
+BOOL IsRectEmpty(const RECT* rect) { return !rect || plat::IsEmpty(*rect); }
 
 void SetRectEmpty(RECT* rect) {
     if (rect) *rect = RECT{0, 0, 0, 0};
@@ -44,8 +33,8 @@ void CopyRect(RECT* dst, const RECT* src) {
 
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b) return FALSE;
-    *dst = plat::RectIntersect(*a, *b);
-    return IsRectEmpty(dst) ? FALSE : TRUE;
+    *dst = plat::Intersection(*a, *b);
+    return !plat::IsEmpty(*dst);
 }
 
 }  // extern "C"

@@ -15,23 +15,20 @@
 #include "user/widget.h"
 #include "user/window.h"
 #include "user/resource.h"
+#include "clamp.h"
 #include "recorder.h"
 
 namespace plat {
 namespace {
 
 std::vector<HWND> g_order;  // live windows, creation order
-
-// Top-level windows of CW_USEDEFAULT position are cascaded: each next one
-// kCascadeStep pixels right of and below the last, starting over after
-// kCascadeSlots windows, so that none opens far off the screen.
-constexpr int32_t kCascadeStep = 24;
+// CW_USEDEFAULT: top-level windows cascade from the screen's corner down and
+// to the right, a step for each, and start over after the last slot; their
+// default size is three quarters of the available screen.
 constexpr int kCascadeSlots = 8;
+constexpr int kCascadeStep = 24;
+constexpr int kDefaultSizeQuarters = 3;
 int g_defaultSlot = 0;
-// CW_USEDEFAULT size: this share of the work area in each direction.
-constexpr int32_t kDefaultSizeNum = 3, kDefaultSizeDen = 4;
-
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
 
 void SyncGeometryFromFrame(Window& w) {
     if (!w.frame) return;
@@ -263,8 +260,8 @@ QRect InitialGeometry(bool child, int16_t x, int16_t y, int16_t width, int16_t h
             gy = avail.y() + kCascadeStep * (slot + 1);
         }
         if (width == CW_USEDEFAULT) {
-            gw = avail.width() * kDefaultSizeNum / kDefaultSizeDen;
-            gh = avail.height() * kDefaultSizeNum / kDefaultSizeDen;
+            gw = avail.width() * kDefaultSizeQuarters / 4;
+            gh = avail.height() * kDefaultSizeQuarters / 4;
         }
     } else {
         if (x == CW_USEDEFAULT) gx = gy = 0;

@@ -4,6 +4,8 @@
 
 #include "win/gdi.h"
 
+WIN_API_BEGIN
+
 extern "C" {
 // Completes DIB headers leaving biSizeImage 0 and/or setting biClrUsed (0
 // keeps it as given).
@@ -12,3 +14,5 @@ void PlatformTest_SetDibHeaderCompletion(BOOL leaveSizeImageZero, DWORD clrUsed)
 // from where the system keeps them).
 void PlatformTest_SetDialogFontDir(const char* dir);
 }
+
+WIN_API_END
