@@ -5,8 +5,8 @@
 #include "mainwnd.h"
 
 #include "document/document.h"
+#include "document/layout.h"
 #include "document/viewsettings.h"
-#include "linewalk.h"
 #include "qorl.h"
 #include "selection.h"
 #include "settings.h"
@@ -25,12 +25,13 @@ HBRUSH BackgroundBrush = 0;
 // A paint a little further down walks on from there; a paint anywhere else
 // starts from the nearest line the layout noted. Either way the cost of a
 // paint does not grow with its position in the text.
-// The pair also notes the text and line width it was found under, so a
-// change of either that bypassed ForgetPaintStart still cannot mislead it.
+// The pair also notes the text and layout (width and code) it was found
+// under, so a change of either that bypassed ForgetPaintStart still cannot
+// mislead it.
 int32_t RememberedLine = -1;
 int32_t RememberedOffset = 0;
 const void* RememberedText = nullptr;
-int16_t RememberedWidth = 0;
+int32_t RememberedRule = 0;
 
 // Wheel movement below one notch, kept for the next wheel message.
 int32_t WheelRest = 0;
@@ -62,14 +63,14 @@ int32_t ExtractAndStep(char* line, int32_t offset, int16_t* length) {
 int32_t LineStart(int32_t n) {
     int32_t offset;
     if (RememberedLine >= 0 && RememberedLine <= n && RememberedLine >= IndexedLineBefore(n) &&
-        RememberedText == TextDocument.Text && RememberedWidth == ViewSettings.BytePerLine)
+        RememberedText == TextDocument.Text && RememberedRule == LayoutRuleKey())
         offset = WalkLines(RememberedOffset, n - RememberedLine);
     else
         offset = LineOffset(n);
     RememberedLine = n;
     RememberedOffset = offset;
     RememberedText = TextDocument.Text;
-    RememberedWidth = ViewSettings.BytePerLine;
+    RememberedRule = LayoutRuleKey();
     return offset;
 }
 
