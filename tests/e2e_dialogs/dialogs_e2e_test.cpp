@@ -241,18 +241,34 @@ TEST(DialogsEndToEnd, OnADesktopTheModalDialogStaysOnTopAndTheRestoredWindowFits
     // One click on the main window, far from the dialog: the dialog stays in
     // front with the keys, and the screen where it stands does not change.
     const Box dialog = ClientBox(env, page);
-    Screen before = xsession::Shoot(env, home / "1-page-setup.png");
+    // The screen as it settles with the dialog drawn: two shots alike.
+    Screen before, last;
+    xsession::WaitForScreen(
+        env, home / "1-page-setup.png",
+        [&](const Screen& s) {
+            const bool settled = s.Differences(last) == 0;
+            last = s;
+            return settled;
+        },
+        &before);
     ASSERT_TRUE(before.Ok());
     Do(env, {"mousemove", "--window", main, "900", "700"});
     Do(env, {"click", "1"});
     ASSERT_TRUE(xsession::WaitForFocus(env, page)) << "the click left the keys with the main window";
-    Screen after = xsession::Shoot(env, home / "2-clicked.png");
+    // Its focus mark may go and come back with the click: the area is polled
+    // until it shows as before, which it never would under the main window.
+    auto changedPixels = [&](const Screen& after) {
+        int changed = 0;
+        for (int y = dialog.y; y < dialog.y + dialog.height && y < after.height; ++y)
+            for (int x = dialog.x; x < dialog.x + dialog.width && x < after.width; ++x)
+                for (int c = 0; c < 3; ++c) changed += before.At(x, y, c) != after.At(x, y, c) ? 1 : 0;
+        return changed;
+    };
+    Screen after;
+    xsession::WaitForScreen(
+        env, home / "2-clicked.png", [&](const Screen& s) { return changedPixels(s) == 0; }, &after);
     ASSERT_TRUE(after.Ok());
-    int changed = 0;
-    for (int y = dialog.y; y < dialog.y + dialog.height && y < after.height; ++y)
-        for (int x = dialog.x; x < dialog.x + dialog.width && x < after.width; ++x)
-            for (int c = 0; c < 3; ++c) changed += before.At(x, y, c) != after.At(x, y, c) ? 1 : 0;
-    EXPECT_EQ(changed, 0) << "the dialog was covered; see " << (home / "2-clicked.png");
+    EXPECT_EQ(changedPixels(after), 0) << "the dialog was covered; see " << (home / "2-clicked.png");
     std::string order;
     xsession::Run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}, env, &order);
     EXPECT_GT(order.find(Hex(page)), order.find(Hex(main))) << "the dialog is not above the main window: " << order;

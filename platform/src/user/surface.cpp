@@ -1,5 +1,4 @@
-// The pixels of windows: made when first needed, resized keeping what both
-// sizes share, and kept in Qt's buffer for big top-level windows.
+// The pixels of windows: made when first needed, resized, kept in Qt's buffer.
 #include <QRect>
 
 #include <algorithm>
