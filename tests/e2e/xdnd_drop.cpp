@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
     }
     if (!(status.data.l[1] & 1)) {
         Send(aware, aLeave, 0, 0, 0, 0);
+        // Closing waits until the server has handled the leave, so a drag
+        // that a next program starts cannot overtake it.
+        XCloseDisplay(dpy);
         return 2;
     }
     Send(aware, aDrop, 0, static_cast<long>(now), 0, 0);
