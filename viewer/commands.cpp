@@ -8,6 +8,7 @@
 #include "dibutil.h"
 #include "document/document.h"
 #include "document/globals.h"
+#include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
@@ -41,11 +42,17 @@ void Mark(WORD item, bool on) {
     CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
+// Exactly one code bears the mark: the one in use, GB for any other value.
 void MarkCode() {
-    bool hz = ViewSettings.CodeUsed == CODE_HZ;
-    Mark(IDM_HZ, hz);
-    Mark(IDM_GB, !hz);
+    const int16_t code = ViewSettings.CodeUsed;
+    Mark(IDM_GB, code != CODE_HZ && code != CODE_GBK && code != CODE_UTF8);
+    Mark(IDM_HZ, code == CODE_HZ);
+    Mark(IDM_GBK, code == CODE_GBK);
+    Mark(IDM_UTF8, code == CODE_UTF8);
 }
+
+// Whether the extension set was loaded by UseExtFonts.
+bool ExtFontsLoaded = false;
 
 void Repaint(HWND hwnd) {
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -91,13 +98,26 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
 void CodeCommand(HWND hwnd, int16_t code) {
     ViewSettings.CodeUsed = code;
     MarkCode();
-    // Going back to GB leaves decoded text as it is: the bytes of the file
-    // are only read again when it is opened again.
+    // Going back to GB leaves decoded or converted text as it is: the bytes
+    // of the file are only read again when it is opened again.
     if (code == CODE_HZ) DecodeHz();
+    if (code == CODE_GBK || code == CODE_UTF8) UseExtFonts();
+    if (code == CODE_UTF8) ConvertUtf8Once();
     Reflow(hwnd);
 }
 
 }  // namespace
+
+void UseExtFonts() {
+    if (ExtFontsLoaded) return;
+    ExtFontsLoaded = INITEXTFONTS() != 0;
+}
+
+void ReleaseExtFonts() {
+    if (!ExtFontsLoaded) return;
+    CLEAREXTFONTS();
+    ExtFontsLoaded = false;
+}
 
 void ShowUsage(HWND owner) {
     MessageBox(owner, kUsage, "Orvane v1.31", MB_ICONINFORMATION);
@@ -159,6 +179,8 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_FANTI: SwitchFontSet(hwnd, 2); return 0;
     case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
+    case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;
+    case IDM_UTF8: CodeCommand(hwnd, CODE_UTF8); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

@@ -18,6 +18,8 @@ enum : WORD {
     IDM_FANTI = 52,
     IDM_GB = 56,
     IDM_HZ = 57,
+    IDM_GBK = 58,
+    IDM_UTF8 = 59,
 };
 
 // The loaded menu resource and its pop-up 0, which the right button shows
@@ -30,6 +32,12 @@ extern HMENU PopupMenu;
 void LoadPopupMenu();
 // Destroys both menus where they still exist (close and destroy both do it).
 void DestroyPopupMenus();
+
+// Loads the font library's extension set the first time GBK or UTF-8 is
+// in use; the pairs it holds draw as boxes until then. ReleaseExtFonts
+// unloads it when it was loaded.
+void UseExtFonts();
+void ReleaseExtFonts();
 
 // The step after a change of line width, spacing or code: top line, lines
 // counted again, line height recomputed, ranges recomputed, repainted.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/globals.h"
+#include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -116,7 +117,9 @@ int16_t OpenDocument(LPCSTR path) {
         return 0;
     }
     FinishText(n);
+    Utf8Converted = 0;  // these are the file's own bytes again
     if (ViewSettings.CodeUsed == CODE_HZ) DecodeHz();
+    if (ViewSettings.CodeUsed == CODE_UTF8) ConvertUtf8Once();
     TextDocument.LineCount = CountLines();
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);

@@ -19,7 +19,7 @@ struct TextDocumentRecord {
 extern TextDocumentRecord TextDocument;
 
 // Reads the file into memory, ends it with a newline and a NUL, decodes HZ
-// when that is the code in use, counts the lines and captions the main
+// or converts UTF-8 when that is the code in use, counts the lines and captions the main
 // window. 1 on success; 0 after telling the user why (a file that cannot be
 // opened leaves the current document untouched).
 int16_t OpenDocument(LPCSTR path);

@@ -1,0 +1,95 @@
+// mkgbktable: writes the viewer's table from Unicode to GBK, read from
+// glibc iconv's GBK converter, as a C++ source file.
+//
+//   mkgbktable OUT.cpp
+//
+// The table has two levels: for each block of 256 code points of the Basic
+// Multilingual Plane, the number of its page (0 for a block without a GBK
+// character), and for each page the GBK code of each of its code points,
+// lead byte high, trail byte low (0 for none). Code points below 0x80 are
+// their own bytes and are not in the table.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The GBK code of cp: a two-byte code as lead << 8 | trail, 0 for none.
+uint16_t GbkOf(iconv_t cd, char32_t cp) {
+    unsigned char in[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
+                           static_cast<unsigned char>(cp >> 16), 0};
+    unsigned char out[8] = {};
+    char* ip = reinterpret_cast<char*>(in);
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = sizeof in, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0;
+    // Only ASCII is a single byte of GBK, and the viewer keeps ASCII as it is.
+    if (sizeof out - ol != 2) return 0;
+    return static_cast<uint16_t>(out[0] << 8 | out[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkgbktable OUT.cpp\n");
+        return 2;
+    }
+    iconv_t cd = iconv_open("GBK", "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        std::fprintf(stderr, "mkgbktable: iconv knows no GBK: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::vector<uint8_t> pageOf(256, 0);
+    std::vector<std::vector<uint16_t>> pages(1, std::vector<uint16_t>(256, 0));
+    for (char32_t block = 0; block < 256; ++block) {
+        std::vector<uint16_t> page(256, 0);
+        bool any = false;
+        for (char32_t low = 0; low < 256; ++low) {
+            const char32_t cp = block << 8 | low;
+            if (cp < 0x80 || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+            page[low] = GbkOf(cd, cp);
+            any = any || page[low] != 0;
+        }
+        if (!any) continue;
+        pageOf[block] = static_cast<uint8_t>(pages.size());
+        pages.push_back(page);
+    }
+    iconv_close(cd);
+    if (pages.size() > 255) {
+        std::fprintf(stderr, "mkgbktable: too many pages\n");
+        return 1;
+    }
+
+    const std::string path = argv[1], temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "mkgbktable: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::fprintf(f, "// Made by mkgbktable from iconv's GBK table; not to be edited.\n");
+    std::fprintf(f, "#include \"document/gbktable.h\"\n\n");
+    std::fprintf(f, "const uint8_t kGbkPageOf[256] = {");
+    for (size_t i = 0; i < 256; ++i) std::fprintf(f, "%s%u,", i % 16 ? "" : "\n    ", pageOf[i]);
+    std::fprintf(f, "\n};\n\nconst uint16_t kGbkPages[%zu][256] = {\n", pages.size());
+    for (const auto& page : pages) {
+        std::fprintf(f, "    {");
+        for (size_t i = 0; i < 256; ++i) std::fprintf(f, "%s0x%04X,", i % 12 ? "" : "\n        ", page[i]);
+        std::fprintf(f, "\n    },\n");
+    }
+    std::fprintf(f, "};\n");
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "mkgbktable: cannot write %s\n", path.c_str());
+        std::remove(temp.c_str());
+        return 1;
+    }
+    return 0;
+}
