@@ -38,7 +38,7 @@ int SequenceLength(const uint8_t* p, const uint8_t* end) {
 }  // namespace
 
 int32_t Utf8ToGbk(char* text, int32_t size) {
-    if (!text || size <= 0) return size < 0 ? 0 : size;
+    if (!text || size <= 0) return 0;
     auto* const start = reinterpret_cast<uint8_t*>(text);
     const uint8_t* const end = start + size;
     const uint8_t* r = start;

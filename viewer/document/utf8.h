@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-// Converts size bytes at text in place; returns the new byte count.
+// Converts size bytes at text in place; returns the new byte count (0 for
+// no text).
 int32_t Utf8ToGbk(char* text, int32_t size);
 
 // Nonzero once the document's text was converted since its file was read;
