@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "cliptext.h"
 #include "commands.h"
 #include "document/globals.h"
 #include "selection.h"
@@ -325,11 +326,16 @@ WORD FreeDib(PackedDib dib) {
 void CopySelectionToClipboard(HWND hwnd) {
     if (OpenClipboard(hwnd)) {
         DrawBand(hwnd, &Selection.Rect);
+        // The characters are found in client coordinates, where the lines
+        // are laid out, before the band moves to the screen's.
+        HGLOBAL text = SelectionTextBlock(hwnd, Selection.Rect);
         BandToScreen(&Selection.Rect);
         HBITMAP bitmap = CaptureScreenBitmap(&Selection.Rect);
         EmptyClipboard();
         // From here on the bitmap is the clipboard's; nothing here frees it.
         SetClipboardData(CF_BITMAP, bitmap);
+        // The text goes beside it, and is the clipboard's too once taken.
+        if (text && !SetClipboardData(CF_UTF8TEXT, text)) GlobalFree(text);
         CloseClipboard();
     } else {
         DrawBand(hwnd, &Selection.Rect);

@@ -1,5 +1,5 @@
-// mkgbktable: writes the viewer's table from Unicode to GBK, read from
-// glibc iconv's GBK converter, as a C++ source file.
+// mkgbktable: writes the viewer's tables between Unicode and GBK (and
+// GB2312), read from glibc iconv's converters, as a C++ source file.
 //
 //   mkgbktable OUT.cpp
 //
@@ -8,6 +8,10 @@
 // character), and for each page the GBK code of each of its code points,
 // lead byte high, trail byte low (0 for none). Code points below 0x80 are
 // their own bytes and are not in the table.
+//
+// The other way, for each GBK pair (lead 0x81..0xFE, trail 0x40..0xFE
+// without 0x7F) and each GB2312 pair (both bytes 0xA1..0xFE), the Unicode
+// character it stands for, 0 for none.
 #include <iconv.h>
 
 #include <cerrno>
@@ -32,6 +36,38 @@ uint16_t GbkOf(iconv_t cd, char32_t cp) {
     // Only ASCII is a single byte of GBK, and the viewer keeps ASCII as it is.
     if (sizeof out - ol != 2) return 0;
     return static_cast<uint16_t>(out[0] << 8 | out[1]);
+}
+
+// The character of one pair in the code cd reads, 0 for none.
+uint16_t UnicodeOf(iconv_t cd, unsigned lead, unsigned trail) {
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    unsigned char out[8] = {};
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = sizeof in, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || ol != 4) return 0;
+    if (out[2] || out[3]) return 0;  // the viewer copies text of the Basic Multilingual Plane
+    return static_cast<uint16_t>(out[0] | out[1] << 8);
+}
+
+void WriteArray(std::FILE* f, const char* declaration, const std::vector<uint16_t>& values) {
+    std::fprintf(f, "\n%s = {", declaration);
+    for (size_t i = 0; i < values.size(); ++i) std::fprintf(f, "%s0x%04X,", i % 12 ? "" : "\n    ", values[i]);
+    std::fprintf(f, "\n};\n");
+}
+
+// Every pair of a code, in the order of the viewer's table; leads and
+// trails are the ranges of the code.
+std::vector<uint16_t> PairTable(const char* code, unsigned firstLead, unsigned lastLead,
+                                const std::vector<unsigned>& trails) {
+    std::vector<uint16_t> table;
+    iconv_t cd = iconv_open("UTF-32LE", code);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+    for (unsigned lead = firstLead; lead <= lastLead; ++lead)
+        for (unsigned trail : trails) table.push_back(UnicodeOf(cd, lead, trail));
+    iconv_close(cd);
+    return table;
 }
 
 }  // namespace
@@ -67,6 +103,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::vector<unsigned> gbkTrails, gbTrails;
+    for (unsigned t = 0x40; t <= 0xFE; ++t)
+        if (t != 0x7F) gbkTrails.push_back(t);
+    for (unsigned t = 0xA1; t <= 0xFE; ++t) gbTrails.push_back(t);
+    const std::vector<uint16_t> fromGbk = PairTable("GBK", 0x81, 0xFE, gbkTrails);
+    const std::vector<uint16_t> fromGb = PairTable("GB2312", 0xA1, 0xFE, gbTrails);
+    if (fromGbk.size() != 126 * 190 || fromGb.size() != 94 * 94) {
+        std::fprintf(stderr, "mkgbktable: iconv cannot read GBK or GB2312\n");
+        return 1;
+    }
+
     const std::string path = argv[1], temp = path + ".tmp";
     std::FILE* f = std::fopen(temp.c_str(), "w");
     if (!f) {
@@ -84,6 +131,8 @@ int main(int argc, char** argv) {
         std::fprintf(f, "\n    },\n");
     }
     std::fprintf(f, "};\n");
+    WriteArray(f, "const uint16_t kUnicodeOfGbk[126 * 190]", fromGbk);
+    WriteArray(f, "const uint16_t kUnicodeOfGb2312[94 * 94]", fromGb);
     const bool ok = std::fflush(f) == 0 && !std::ferror(f);
     std::fclose(f);
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
