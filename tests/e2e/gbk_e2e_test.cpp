@@ -72,10 +72,7 @@ TEST(GbkEndToEnd, Utf8ChosenFromTheMenuShowsItsTextAndACopyCarriesIt) {
     }
     pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", file.string()}, env, (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { xsession::WaitFor(pid, 0); }
-    } reaper{viewer};
+    xsession::Reaper reaper(viewer);
     std::string out;
     ASSERT_EQ(0, xsession::Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Tulvex - "}, env, &out, 15));
     const std::string window = out.substr(0, out.find('\n'));

@@ -70,10 +70,7 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
                                    (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
     // Whatever fails below, the viewer does not outlive the test.
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { xsession::WaitFor(pid, 0); }
-    } reaper{viewer};
+    xsession::Reaper reaper(viewer);
     std::string out;
     ASSERT_EQ(0, xsession::Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Tulvex - "}, env, &out, 15))
         << "no window captioned with the file appeared";
