@@ -8,7 +8,6 @@
 #include "dibutil.h"
 #include "document/document.h"
 #include "document/globals.h"
-#include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
@@ -16,9 +15,6 @@
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/user.h"
-
-HMENU LoadedMenu = 0;
-HMENU PopupMenu = 0;
 
 namespace {
 
@@ -54,11 +50,6 @@ void MarkCode() {
 // Whether the extension set was loaded by UseExtFonts.
 bool ExtFontsLoaded = false;
 
-void Repaint(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, TRUE);
-    UpdateWindow(hwnd);
-}
-
 void OpenCommand(HWND hwnd) {
     char file[256] = "";
     OPENFILENAME ofn{};
@@ -76,7 +67,7 @@ void OpenCommand(HWND hwnd) {
     if (!OpenDocument(file)) return;
     ViewGeometry.VScrollPos = 0;
     ResizeView(hwnd);
-    Repaint(hwnd);
+    RepaintView(hwnd);
 }
 
 // A set that fails to load hides the document, since its text would be
@@ -90,9 +81,9 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
         TextDocument.Loaded = 0;
     }
     ViewSettings.FontUsed = set;
-    Mark(set == 1 ? IDM_JIANTI : IDM_FANTI, true);
-    Mark(set == 1 ? IDM_FANTI : IDM_JIANTI, false);
-    Repaint(hwnd);
+    Mark(set == QORL_JIANTI ? IDM_JIANTI : IDM_FANTI, true);
+    Mark(set == QORL_JIANTI ? IDM_FANTI : IDM_JIANTI, false);
+    RepaintView(hwnd);
 }
 
 void CodeCommand(HWND hwnd, int16_t code) {
@@ -128,7 +119,7 @@ void LoadPopupMenu() {
     PopupMenu = GetSubMenu(LoadedMenu, 0);
     MarkCode();
     // A set the library did not find stays gray for the whole run.
-    if (ViewSettings.FontUsed == 1) {
+    if (ViewSettings.FontUsed == QORL_JIANTI) {
         Mark(IDM_JIANTI, true);
         if (FanTiAvailable) Mark(IDM_FANTI, false);
         else EnableMenuItem(PopupMenu, IDM_FANTI, MF_BYCOMMAND | MF_GRAYED);
@@ -148,16 +139,6 @@ void DestroyPopupMenus() {
     PopupMenu = 0;
 }
 
-void Reflow(HWND hwnd) {
-    if (!TextDocument.Loaded) return;
-    ForgetPaintStart();
-    ViewGeometry.VScrollPos = 0;
-    TextDocument.LineCount = CountLines();
-    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
-    ResizeView(hwnd);
-    Repaint(hwnd);
-}
-
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam) {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ClientToScreen(hwnd, &pt);
@@ -175,8 +156,8 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
     case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
     case IDM_COLORS: return OnColorsCommand(hwnd);
-    case IDM_JIANTI: SwitchFontSet(hwnd, 1); return 0;
-    case IDM_FANTI: SwitchFontSet(hwnd, 2); return 0;
+    case IDM_JIANTI: SwitchFontSet(hwnd, QORL_JIANTI); return 0;
+    case IDM_FANTI: SwitchFontSet(hwnd, QORL_FANTI); return 0;
     case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
     case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;

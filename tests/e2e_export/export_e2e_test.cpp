@@ -15,8 +15,6 @@ namespace {
 
 using Env = std::vector<std::string>;
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 std::string Sh(const Env& env, const std::vector<std::string>& argv, int* code = nullptr) {
     std::string out;
     int c = xsession::Run(argv, env, &out);
@@ -39,27 +37,25 @@ bool WindowOrigin(const Env& env, const std::string& window, int* x, int* y) {
 // Drags with the left button over the window from (x1, y1) to (x2, y2).
 void Drag(const Env& env, const std::string& window, int x1, int y1, int x2, int y2) {
     auto s = [](int v) { return std::to_string(v); };
+    // The server hands the program these events in order, so none waits
+    // for the one before it.
     Sh(env, {"xdotool", "mousemove", "--window", window, s(x1), s(y1)});
-    Pause(150);
     Sh(env, {"xdotool", "mousedown", "1"});
-    Pause(100);
     Sh(env, {"xdotool", "mousemove", "--window", window, s((x1 + x2) / 2), s((y1 + y2) / 2)});
-    Pause(100);
     Sh(env, {"xdotool", "mousemove", "--window", window, s(x2), s(y2)});
-    Pause(100);
     Sh(env, {"xdotool", "mouseup", "1"});
-    Pause(200);
 }
 
-// Opens the pop-up menu over the window and picks Copy, then the item.
-void CopyCommand(const Env& env, const std::string& window, const char* mnemonic) {
+// Opens the pop-up menu over the window and picks the item of a submenu,
+// each key sent once the menu it goes to shows.
+bool MenuCommand(const Env& env, const std::string& window, const char* submenu, const char* item) {
     Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
     Sh(env, {"xdotool", "click", "3"});
-    Pause(600);
-    Sh(env, {"xdotool", "key", "c"});
-    Pause(300);
-    Sh(env, {"xdotool", "key", mnemonic});
-    Pause(600);
+    if (!xsession::WaitForMenus(env, 1)) return false;
+    Sh(env, {"xdotool", "key", submenu});
+    if (!xsession::WaitForMenus(env, 2)) return false;
+    Sh(env, {"xdotool", "key", item});
+    return xsession::WaitForMenus(env, 0);
 }
 
 // The system's Python, which has the distribution's PIL, before any other
@@ -90,26 +86,42 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
                                    (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
     int code = -1;
-    std::string found = Sh(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", " - "}, &code);
-    ASSERT_EQ(code, 0) << "no viewer window appeared";
-    const std::string window = found.substr(0, found.find('\n'));
-    Pause(800);
+    const std::string window = xsession::FindWindow(env, "Tulvex - ");
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
     int wx = 0, wy = 0;
     ASSERT_TRUE(WindowOrigin(env, window, &wx, &wy));
 
-    // The screen before anything is selected.
+    // The screen before anything is selected, once the text shows and
+    // nothing changes any more.
     const fs::path before = home / "before.png";
-    Sh(env, {"import", "-window", "root", before.string()});
+    xsession::Screen last;
+    ASSERT_TRUE(xsession::WaitForScreen(
+        env, before,
+        [&](const xsession::Screen& s) {
+            bool settled = s.Count([&](int x, int y) { return s.IsDark(x, y); }) > 20000 && s.Differences(last) == 0;
+            last = s;
+            return settled;
+        },
+        nullptr))
+        << "the text did not show; see " << before;
 
     // A band over the text, copied to the clipboard and read by another program.
     const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
     Drag(env, window, x2, y2, x1, y1);  // from the lower right: the corners come out of order
-    CopyCommand(env, window, "l");
+    ASSERT_TRUE(MenuCommand(env, window, "c", "l")) << "the menu did not take to Clipboard";
     std::string why;
     for (const char* type : {"png", "bmp"}) {
         const fs::path clip = home / (std::string("clip.") + type);
-        Sh(env, {"sh", "-c", std::string("xclip -selection clipboard -t image/") + type + " -o > '" + clip.string() + "'"},
-           &code);
+        // The copy is done when the clipboard offers the image.
+        xsession::WaitUntil(
+            [&] {
+                Sh(env,
+                   {"sh", "-c",
+                    std::string("xclip -selection clipboard -t image/") + type + " -o > '" + clip.string() + "'"},
+                   &code);
+                return code == 0;
+            },
+            15, 100);
         ASSERT_EQ(code, 0) << "the clipboard gives no image/" << type;
         EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, clip, &why)) << type << ": " << why;
         EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
@@ -117,26 +129,22 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
 
     // The same area saved under a name typed without an extension.
     Drag(env, window, x1, y1, x2, y2);
-    CopyCommand(env, window, "d");
-    Pause(500);
+    ASSERT_TRUE(MenuCommand(env, window, "c", "d")) << "the menu did not take to File";
+    const std::string saveDialog = xsession::FindWindow(env, "Save As");
+    ASSERT_FALSE(saveDialog.empty()) << "no save dialog appeared";
+    ASSERT_TRUE(xsession::WaitForFocus(env, saveDialog)) << "the save dialog did not take the keys";
     const fs::path typed = home / "out" / "area";
     Sh(env, {"xdotool", "type", "--delay", "20", typed.string()});
-    Pause(200);
     Sh(env, {"xdotool", "key", "Return"});
+    // The file appears whole: it is written aside and renamed into place.
     const fs::path saved = home / "out" / "area.dib";
-    for (int i = 0; i < 50 && !fs::exists(saved); ++i) Pause(100);
-    ASSERT_TRUE(fs::exists(saved)) << "no " << saved << " was written";
-    Pause(300);
+    ASSERT_TRUE(xsession::WaitUntil([&] { return fs::exists(saved); }, 15, 100)) << "no " << saved << " was written";
     EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, saved, &why)) << why;
     EXPECT_NE(why.find("BMP " + std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
 
-    // File, then Exit.
-    Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
-    Sh(env, {"xdotool", "click", "3"});
-    Pause(500);
-    Sh(env, {"xdotool", "key", "f"});
-    Pause(300);
-    Sh(env, {"xdotool", "key", "x"});
+    // File, then Exit, once the save dialog has gone.
+    ASSERT_TRUE(xsession::WindowGone(env, "Save As"));
+    ASSERT_TRUE(MenuCommand(env, window, "f", "x")) << "the menu did not take Exit";
     EXPECT_EQ(0, xsession::WaitFor(viewer, 10));
     if (!HasFailure()) fs::remove_all(home);
 }

@@ -11,6 +11,10 @@
 #include "mainwnd.h"
 #include "win/win.h"
 
+// The view whose characters the copy reads; the window code that owns it
+// is not part of this program.
+ViewGeometryRecord ViewGeometry;
+
 namespace {
 
 // A text laid out as the window shows it: 16-pixel characters, lines 22

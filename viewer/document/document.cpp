@@ -9,8 +9,6 @@
 #include "win/kernel.h"
 #include "win/user.h"
 
-TextDocumentRecord TextDocument = {};
-
 namespace {
 
 constexpr int16_t kMessageBytes = 100;
@@ -62,6 +60,18 @@ void FinishText(LONG n) {
 }
 
 }  // namespace
+
+int16_t Utf8Converted = 0;
+
+void ConvertUtf8Once() {
+    if (Utf8Converted || !TextDocument.Text || TextDocument.Size <= 0) return;
+    const int32_t size = Utf8ToGbk(TextDocument.Text, TextDocument.Size);
+    TextDocument.Text[size] = '\0';
+    TextDocument.Size = size;
+    Utf8Converted = 1;
+    // Line starts noted for the longer text no longer hold.
+    ForgetLineIndex();
+}
 
 void ReleaseDocument() {
     if (TextDocument.Block != 0) {

@@ -1,22 +1,13 @@
-// The one loaded text document of the viewer.
+// Loading a file into the one text document of the viewer. Its header
+// brings the record and the algorithms the loader runs over it.
 #pragma once
 
 #include <cstdint>
 
 #include "document/hz.h"
 #include "document/layout.h"
+#include "document/text.h"
 #include "win/types.h"
-
-struct TextDocumentRecord {
-    HGLOBAL Block;      // movable block holding the text, 0 when none
-    LPSTR Text;         // the block, locked for the whole life of the document
-    int32_t Size;       // text bytes; Text[Size - 1] is a newline, Text[Size] a NUL
-    int32_t LineCount;  // display lines
-    int16_t Width;      // pixels of the widest display line (8 per byte)
-    int16_t Loaded;     // nonzero while there is a document to paint
-};
-
-extern TextDocumentRecord TextDocument;
 
 // Reads the file into memory, ends it with a newline and a NUL, decodes HZ
 // or converts UTF-8 when that is the code in use, counts the lines and captions the main
@@ -25,5 +16,13 @@ extern TextDocumentRecord TextDocument;
 int16_t OpenDocument(LPCSTR path);
 // Releases the current block, then allocates one of Size + 2 bytes.
 int16_t AllocDocument();
+// Nonzero once the document's text was converted from UTF-8 since its file
+// was read; loading clears it.
+extern int16_t Utf8Converted;
+// Converts the document's text from UTF-8 to GBK in place (Utf8ToGbk),
+// unless it was converted already since the file was read: a second
+// conversion would take GBK bytes for UTF-8. The text keeps its final
+// newline and the NUL after it; the lines are not counted again here.
+void ConvertUtf8Once();
 // Unlocks and frees the block and clears every field.
 void ReleaseDocument();

@@ -1,11 +1,10 @@
 // UTF-8 to GBK in place.
 #include "document/utf8.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "document/document.h"
 #include "document/gbktable.h"
-#include "document/layout.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ bool IsTrail(uint8_t b) { return (b & 0xC0) == 0x80; }
 // overlong forms, surrogates and code points past U+10FFFF.
 int SequenceLength(const uint8_t* p, const uint8_t* end) {
     const uint8_t b = p[0];
-    const ptrdiff_t room = end - p;
+    const std::ptrdiff_t room = end - p;
     if (b < 0x80) return 1;
     if (b < 0xC2) return 0;
     if (b < 0xE0) return room >= 2 && IsTrail(p[1]) ? 2 : 0;
@@ -84,16 +83,4 @@ int32_t Utf8ToGbk(char* text, int32_t size) {
         w += 2;
     }
     return static_cast<int32_t>(w - start);
-}
-
-int16_t Utf8Converted = 0;
-
-void ConvertUtf8Once() {
-    if (Utf8Converted || !TextDocument.Text || TextDocument.Size <= 0) return;
-    const int32_t size = Utf8ToGbk(TextDocument.Text, TextDocument.Size);
-    TextDocument.Text[size] = '\0';
-    TextDocument.Size = size;
-    Utf8Converted = 1;
-    // Line starts noted for the longer text no longer hold.
-    ForgetLineIndex();
 }

@@ -15,12 +15,3 @@
 // no text).
 int32_t Utf8ToGbk(char* text, int32_t size);
 
-// Nonzero once the document's text was converted since its file was read;
-// loading clears it.
-extern int16_t Utf8Converted;
-
-// Converts the document's text, unless it was converted already since the
-// file was read: a second conversion would take GBK bytes for UTF-8. The
-// text keeps its final newline and the NUL after it; the lines are not
-// counted again here.
-void ConvertUtf8Once();

@@ -3,6 +3,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 extern "C" {
 
 // A format of the layer's own: text in UTF-8. The data is a movable global
@@ -29,3 +31,5 @@ BOOL CloseClipboard(void);
 HANDLE GetClipboardData(UINT format);
 
 }  // extern "C"
+
+WIN_API_END
