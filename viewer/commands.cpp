@@ -11,7 +11,10 @@
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
+#include "selection.h"
 #include "settings.h"
+#include "win/kernel.h"
+#include "win/shell.h"
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -50,6 +53,16 @@ void MarkCode() {
 // Whether the extension set was loaded by UseExtFonts.
 bool ExtFontsLoaded = false;
 
+void OpenAndShow(HWND hwnd, LPCSTR file) {
+    // Loading may release the old text before it fails, so the line start
+    // the last paint remembered is stale either way.
+    ForgetPaintStart();
+    if (!OpenDocument(file)) return;
+    ViewGeometry.VScrollPos = 0;
+    ResizeView(hwnd);
+    RepaintView(hwnd);
+}
+
 void OpenCommand(HWND hwnd) {
     char file[256] = "";
     OPENFILENAME ofn{};
@@ -61,13 +74,7 @@ void OpenCommand(HWND hwnd) {
     ofn.nMaxFile = sizeof file;
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     if (!GetOpenFileName(&ofn)) return;
-    // Loading may release the old text before it fails, so the line start
-    // the last paint remembered is stale either way.
-    ForgetPaintStart();
-    if (!OpenDocument(file)) return;
-    ViewGeometry.VScrollPos = 0;
-    ResizeView(hwnd);
-    RepaintView(hwnd);
+    OpenAndShow(hwnd, file);
 }
 
 // A set that fails to load hides the document, since its text would be
@@ -95,6 +102,19 @@ void CodeCommand(HWND hwnd, int16_t code) {
     if (code == CODE_GBK || code == CODE_UTF8) UseExtFonts();
     if (code == CODE_UTF8) ConvertUtf8Once();
     Reflow(hwnd);
+}
+
+// The menu at a point of the client area, as the right button opens it.
+void ShowPopupMenu(HWND hwnd, int16_t x, int16_t y) {
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    TrackPopupMenu(PopupMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+}
+
+// A key stands for its item only while the item can be chosen from the menu.
+bool ItemGrayed(WPARAM command) {
+    UINT state = GetMenuState(PopupMenu, command, MF_BYCOMMAND);
+    return state != 0xFFFF && (state & (MF_GRAYED | MF_DISABLED)) != 0;
 }
 
 }  // namespace
@@ -140,14 +160,33 @@ void DestroyPopupMenus() {
 }
 
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam) {
-    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    ClientToScreen(hwnd, &pt);
-    TrackPopupMenu(PopupMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+    ShowPopupMenu(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    return 0;
+}
+
+LRESULT OnDropFiles(HWND hwnd, WPARAM wParam) {
+    HDROP drop = static_cast<HDROP>(wParam);
+    // Only the first of several files is opened; the band over the old text
+    // goes before the text changes under it, as with the open dialog.
+    UINT length = DragQueryFile(drop, 0, nullptr, 0);
+    HLOCAL block = length ? LocalAlloc(LMEM_ZEROINIT, static_cast<UINT>(length + 1)) : 0;
+    if (block) {
+        LPSTR path = static_cast<LPSTR>(LocalLock(block));
+        if (DragQueryFile(drop, 0, path, static_cast<UINT>(length + 1)) == length) {
+            ClearSelection(hwnd);
+            OpenAndShow(hwnd, path);
+        }
+        LocalUnlock(block);
+        LocalFree(block);
+    }
+    DragFinish(drop);
     return 0;
 }
 
 LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(static_cast<DWORD>(lParam)) == 1 && ItemGrayed(wParam)) return 0;
     switch (wParam) {
+    case IDM_KEYMENU: ShowPopupMenu(hwnd, 0, 0); return 0;
     case IDM_OPEN: OpenCommand(hwnd); return 0;
     case IDM_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
     case IDM_USAGE: ShowUsage(MainWindow); return 0;

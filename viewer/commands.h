@@ -17,6 +17,9 @@ void UseExtFonts();
 void ReleaseExtFonts();
 
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam);
+// A file dropped on the window, or handed over by a second launch, opens as
+// Open opens the chosen one.
+LRESULT OnDropFiles(HWND hwnd, WPARAM wParam);
 LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The usage text of the program; shown at start without a file and by the

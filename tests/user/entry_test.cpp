@@ -48,6 +48,11 @@ TEST(EntryTest, ArgumentsJoinIntoOneCommandLineAndEachRunStartsClean) {
         {{"prog", "my", "file.gb"}, "my file.gb"},
         {{"prog", "my file.gb"}, "my file.gb"},
         {{"prog"}, ""},
+        // A file:// address names the local file; any other stays as it is.
+        {{"prog", "file:///tmp/my%20file.gb"}, "/tmp/my file.gb"},
+        {{"prog", "file://localhost/tmp/a.gb"}, "/tmp/a.gb"},
+        {{"prog", "file://otherhost/tmp/a.gb"}, "file://otherhost/tmp/a.gb"},
+        {{"prog", "http://example.com/a.gb"}, "http://example.com/a.gb"},
     };
     for (const Case& c : cases) {
         g_seen = EntrySeen{};

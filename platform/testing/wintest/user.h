@@ -96,6 +96,10 @@ bool PlatformTest_Wheel(HWND hwnd, int16_t x, int16_t y, int16_t delta, unsigned
 // autoRepeat set, and ends with one release without it.
 bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat = false, unsigned keys = 0);
 
+// Addresses dropped in the middle of a window's client area, as a file
+// manager drops them; true when the window took the drop.
+bool PlatformTest_DropUrls(HWND hwnd, const std::vector<std::string>& urls);
+
 // ---------------------------------------------------------------- scroll bars
 enum class TestScrollPart { LineUp, LineDown, PageUp, PageDown, Top, Bottom };
 // A mouse click (press and release) on an arrow or on the trough of a
