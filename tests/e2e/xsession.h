@@ -365,4 +365,37 @@ inline bool WaitForChange(const std::vector<std::string>& env, const std::filesy
     return WaitForScreen(env, png, [&](const Screen& s) { return s.Differences(before) > pixels; }, last, seconds);
 }
 
+// A window manager (openbox) on the display for the life of the object, so
+// that windows get frames, stacking and focus as on a desktop. Ok() once it
+// runs: it has set _NET_SUPPORTING_WM_CHECK on the root window.
+class WindowManager {
+public:
+    explicit WindowManager(const std::vector<std::string>& env, const std::string& logPath = "/dev/null") {
+        if (!HaveProgram("openbox")) return;
+        pid_ = Spawn({"openbox", "--sm-disable"}, env, logPath);
+        if (pid_ <= 0) return;
+        running_ = WaitUntil(
+            [&] {
+                std::string out;
+                return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, &out) == 0 &&
+                       out.find("window id #") != std::string::npos;
+            },
+            15);
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            WaitFor(pid_, 5);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Ok() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
 }  // namespace xsession

@@ -83,6 +83,8 @@ bool PlatformTest_FileDialogOpen();
 // Chooses the path in the open dialog and presses Open; or cancels it.
 bool PlatformTest_FileDialogAccept(const char* path);
 bool PlatformTest_FileDialogCancel();
+// The folder the open dialog shows; "" when none is open.
+std::string PlatformTest_FileDialogFolder();
 
 // ---------------------------------------------------------------- input
 // Real Qt events sent to the widget that shows a window's client area, at
