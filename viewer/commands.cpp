@@ -41,11 +41,17 @@ void Mark(WORD item, bool on) {
     CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
+// Exactly one code bears the mark: the one in use, GB for any other value.
 void MarkCode() {
-    bool hz = ViewSettings.CodeUsed == CODE_HZ;
-    Mark(IDM_HZ, hz);
-    Mark(IDM_GB, !hz);
+    const int16_t code = ViewSettings.CodeUsed;
+    Mark(IDM_GB, code != CODE_HZ && code != CODE_GBK && code != CODE_UTF8);
+    Mark(IDM_HZ, code == CODE_HZ);
+    Mark(IDM_GBK, code == CODE_GBK);
+    Mark(IDM_UTF8, code == CODE_UTF8);
 }
+
+// Whether the extension set was loaded by UseExtFonts.
+bool ExtFontsLoaded = false;
 
 void OpenAndShow(HWND hwnd, LPCSTR file) {
     // Loading may release the old text before it fails, so the line start
@@ -90,9 +96,11 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
 void CodeCommand(HWND hwnd, int16_t code) {
     ViewSettings.CodeUsed = code;
     MarkCode();
-    // Going back to GB leaves decoded text as it is: the bytes of the file
-    // are only read again when it is opened again.
+    // Going back to GB leaves decoded or converted text as it is: the bytes
+    // of the file are only read again when it is opened again.
     if (code == CODE_HZ) DecodeHz();
+    if (code == CODE_GBK || code == CODE_UTF8) UseExtFonts();
+    if (code == CODE_UTF8) ConvertUtf8Once();
     Reflow(hwnd);
 }
 
@@ -110,6 +118,17 @@ bool ItemGrayed(WPARAM command) {
 }
 
 }  // namespace
+
+void UseExtFonts() {
+    if (ExtFontsLoaded) return;
+    ExtFontsLoaded = INITEXTFONTS() != 0;
+}
+
+void ReleaseExtFonts() {
+    if (!ExtFontsLoaded) return;
+    CLEAREXTFONTS();
+    ExtFontsLoaded = false;
+}
 
 void ShowUsage(HWND owner) {
     MessageBox(owner, kUsage, "Orvane v1.31", MB_ICONINFORMATION);
@@ -180,6 +199,8 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_FANTI: SwitchFontSet(hwnd, QORL_FANTI); return 0;
     case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
+    case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;
+    case IDM_UTF8: CodeCommand(hwnd, CODE_UTF8); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

@@ -125,10 +125,13 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     }
     FontMetrics = metrics;
     SettleLineSpace(FontMetrics ? FontMetrics->tmHeight : 0);
+    // Start-up with GB or HZ never pays for the extension set.
+    if (ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8) UseExtFonts();
 
     // The early exits below write no settings, but they do give back the
     // set and the classes, so nothing stays registered behind them.
     if (!RegisterClasses(instance)) {
+        ReleaseExtFonts();
         CLEARCHINESEFONTS(ViewSettings.FontUsed);
         ReleaseClasses(instance);
         return 0;
@@ -137,6 +140,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
     if (!MainWindow) {
         DestroyPopupMenus();
+        ReleaseExtFonts();
         CLEARCHINESEFONTS(ViewSettings.FontUsed);
         ReleaseClasses(instance);
         return 0;
@@ -168,6 +172,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     }
 
     ReleaseDocument();
+    ReleaseExtFonts();
     CLEARCHINESEFONTS(ViewSettings.FontUsed);
     SaveSettings();
     ReleaseClasses(instance);

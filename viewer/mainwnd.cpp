@@ -144,14 +144,20 @@ void PaintLines(HDC dc, const RECT& damaged) {
 
     // Room for the widest display line the layout makes, its NUL and its end mark.
     char line[kLineBufferBytes];
+    // GBK and converted UTF-8 text pair more bytes, and draw GBK's further
+    // characters from the extension set.
+    const bool gbk = ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8;
     int32_t offset = LineStart(first);
     int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
     for (int32_t i = first; i < last; ++i) {
         int16_t n;
         int32_t next = ExtractAndStep(line, offset, &n);
         int32_t y = (i - g.VScrollPos + 1) * int32_t{g.LineHeight};
-        if (n != 0 && y <= INT16_MAX && x >= INT16_MIN)
-            CHNTEXTOUT(dc, static_cast<int16_t>(x), static_cast<int16_t>(y), line, n);
+        if (n != 0 && y <= INT16_MAX && x >= INT16_MIN) {
+            const auto px = static_cast<int16_t>(x), py = static_cast<int16_t>(y);
+            if (gbk) CHNTEXTOUTEX(dc, px, py, line, n, QORL_TEXT_GBK);
+            else CHNTEXTOUT(dc, px, py, line, n);
+        }
         offset = next;
     }
 }

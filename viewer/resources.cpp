@@ -56,7 +56,9 @@ std::vector<uint8_t> BuildPopupMenu() {
     PutItem(m, "to .&DIB file\tCtrl+S", IDM_TO_DIB, MF_GRAYED, true);
     PutPopup(m, "Co&des", false);
     PutItem(m, "&GB", IDM_GB, 0, false);
-    PutItem(m, "&HZ", IDM_HZ, 0, true);
+    PutItem(m, "&HZ", IDM_HZ, 0, false);
+    PutItem(m, "GBK", IDM_GBK, 0, false);
+    PutItem(m, "UTF-8", IDM_UTF8, 0, true);
     PutPopup(m, "Fo&nts", false);
     PutItem(m, "JianTi", IDM_JIANTI, 0, false);
     PutItem(m, "FanTi", IDM_FANTI, 0, true);

@@ -114,6 +114,16 @@ inline int WaitFor(pid_t pid, double seconds) {
     }
 }
 
+// Ends pid when it goes out of scope, whatever failed before: a program
+// under test never outlives its test.
+struct Reaper {
+    explicit Reaper(pid_t p) : pid(p) {}
+    Reaper(const Reaper&) = delete;
+    Reaper& operator=(const Reaper&) = delete;
+    ~Reaper() { WaitFor(pid, 0); }
+    pid_t pid;
+};
+
 // Runs a command to its end; its exit code (-1 on timeout) and output.
 inline int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string* output,
                double seconds = 20) {
