@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -146,35 +149,66 @@ inline int Run(const std::vector<std::string>& argv, const std::vector<std::stri
     return code;
 }
 
+// Polls done() until it holds (true) or the time runs out (false).
+inline bool WaitUntil(const std::function<bool()>& done, double seconds, int everyMs = 40) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+    }
+}
+
 // An Xvfb server on a free display for the life of the object.
+//
+// Many tests start servers at once, and Xvfb's own search for a free display
+// (-displayfd) races with itself under load: two servers can take one
+// number, or one gives up. So the display is picked here, at random from a
+// wide range, and counts as ours only once the server's lock file names our
+// process and its socket takes connections; a server that ends first had a
+// taken number, and another is tried.
 class Server {
 public:
     explicit Server(const char* geometry = "1280x1024x24") {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
+        std::srand(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
+        for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt) {
+            const int number = 200 + std::rand() % 30000;
+            // Built in two steps: GCC 12 takes ":" + the number for an
+            // overlapping copy (-Wrestrict).
+            std::string display(1, ':');
+            display.append(std::to_string(number));
+            pid_ = fork();
+            if (pid_ == 0) {
+                int null = open("/dev/null", O_WRONLY);
+                if (null >= 0) {
+                    dup2(null, 1);
+                    dup2(null, 2);
+                }
+                // -noreset: a desktop's server keeps running between programs;
+                // one that resets whenever its last client leaves makes the
+                // next program wait for it.
+                execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", geometry, "-nolisten", "tcp", "-noreset",
+                       static_cast<char*>(nullptr));
+                _exit(127);
             }
-            // -noreset: a desktop's server keeps running between programs;
-            // one that resets whenever its last client leaves makes the next
-            // program wait for it.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry, "-nolisten", "tcp", "-noreset",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+            if (pid_ < 0) return;
+            bool ended = false;
+            bool up = WaitUntil(
+                [&] {
+                    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return ended = true;
+                    return LockNames(number, pid_) && Accepts(number);
+                },
+                30, 20);
+            if (up) {
+                display_ = display;
+            } else {
+                if (!ended) {
+                    kill(pid_, SIGKILL);
+                    waitpid(pid_, nullptr, 0);
+                }
+                pid_ = -1;
+            }
         }
-        close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        // Built in two steps: GCC 12 takes ":" + the number for an overlapping
-        // copy (-Wrestrict).
-        if (n > 0) display_.assign(1, ':').append(std::to_string(std::atoi(buf)));
     }
     ~Server() {
         if (pid_ > 0) {
@@ -189,6 +223,24 @@ public:
     const std::string& Display() const { return display_; }
 
 private:
+    // Whether the server's lock file names that process.
+    static bool LockNames(int number, pid_t pid) {
+        std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+        long named = 0;
+        return lock >> named && named == pid;
+    }
+    // Whether the server's socket takes a connection.
+    static bool Accepts(int number) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%d", number);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0) return false;
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };
@@ -206,16 +258,6 @@ inline std::map<std::string, std::string> IniKeys(const std::filesystem::path& i
 // ---------------------------------------------------------------- waiting
 // Nothing here waits a fixed time for the screen: every wait polls for the
 // effect it expects until a deadline, so a busy machine only makes it slower.
-
-// Polls done() until it holds (true) or the time runs out (false).
-inline bool WaitUntil(const std::function<bool()>& done, double seconds, int everyMs = 40) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (true) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
-    }
-}
 
 // Runs xdotool with these arguments; whether it succeeded.
 inline bool Xdo(const std::vector<std::string>& env, std::vector<std::string> args, std::string* output = nullptr) {
