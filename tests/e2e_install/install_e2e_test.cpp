@@ -147,6 +147,13 @@ TEST(PackageContents, UnpackedCopyHoldsEveryFileAndOpensTheSample) {
     const std::string deb = MakePackage(work, &out);
     ASSERT_FALSE(deb.empty()) << out;
 
+    // Debian's own checks find no error in it.
+    if (xsession::HaveProgram("lintian")) {
+        EXPECT_EQ(Shell("lintian --fail-on error '" + deb + "'", &out), 0) << out;
+        EXPECT_EQ(out.find("\nE: "), std::string::npos) << out;
+        EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
+    }
+
     std::string listing;
     ASSERT_EQ(Shell("dpkg-deb -c '" + deb + "'", &listing), 0) << listing;
     for (const std::string& must : kPackagedFiles) EXPECT_NE(listing.find("." + must + "\n"), std::string::npos) << must;
@@ -173,12 +180,6 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
     std::string out;
     const std::string deb = MakePackage(work, &out);
     ASSERT_FALSE(deb.empty()) << out;
-    // Debian's own checks find no error in it.
-    if (xsession::HaveProgram("lintian")) {
-        EXPECT_EQ(Shell("lintian --fail-on error '" + deb + "'", &out), 0) << out;
-        EXPECT_EQ(out.find("\nE: "), std::string::npos) << out;
-        EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
-    }
 
     ASSERT_EQ(Shell("DEBIAN_FRONTEND=noninteractive apt-get install -y '" + deb + "'", &out), 0) << out;
     // From here on the package comes off again whatever happens.
