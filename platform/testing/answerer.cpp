@@ -1,4 +1,4 @@
-// The recorder and the scripted answers behind win/answerer.h.
+// The recorder and the scripted answers behind wintest/answerer.h.
 #include <cstring>
 #include <deque>
 #include <map>

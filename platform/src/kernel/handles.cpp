@@ -1,3 +1,4 @@
+// The handle table: 16-bit handles of every kind of object, and their live counts.
 #include "kernel/handles.h"
 
 #include <deque>
