@@ -126,7 +126,7 @@ TEST(GlobalMemory, LargeBlocksResizeAcrossTheirOwnMappings) {
         {"grows past its mapping", 64 * MiB, true},
         {"shrinks within it", 40 * MiB, false},
         {"grows again within it over bytes once written", 60 * MiB, true},
-        {"shrinks to a small block", 1 * MiB, false},
+        {"shrinks to a small block", MiB / 4, false},
         {"grows into a mapping again", 20 * MiB, true},
         {"shrinks to nothing", 0, false},
     };

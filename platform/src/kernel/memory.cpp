@@ -34,10 +34,11 @@ int16_t g_failAllocs = 0;
 bool ShouldFailAlloc() { return plat::TakePending(g_failAllocs); }
 
 constexpr size_t kHugePage = size_t{2} << 20;
-// From this size on a block gets a mapping of its own. Below it the heap
-// hands out recycled memory that is mostly faulted in already, and the
-// rounding to whole huge pages would waste too much.
-constexpr size_t kMappedBlockBytes = size_t{4} << 20;
+// From this size on a block gets a mapping of its own: even a first open of
+// a 1 MiB text took half the time in one. Below it the heap hands out
+// recycled memory that is mostly faulted in already, and the rounding to
+// whole huge pages would waste more than the block holds.
+constexpr size_t kMappedBlockBytes = size_t{1} << 20;
 
 // A zero-byte block still gets storage so that its pointer is distinct and
 // valid to lock.
