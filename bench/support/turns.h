@@ -1,12 +1,16 @@
 // Two programs timed in turns, the order swapped every round, so a machine
-// that gets busier or quieter during a run weighs on both alike; the ratio
-// is that of their total times over the same rounds.
+// that gets busier or quieter during a run weighs on both alike. Each is
+// reported by the median of its rounds and the ratio is that of the two
+// medians: on a shared machine a round now and then takes many times as
+// long, and a mean would follow it.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Turns {
 public:
@@ -24,24 +28,31 @@ public:
             tm = measured();
         }
         if (tm < 0 || ty < 0) return false;
-        measuredTotal_ += tm;
-        yardstickTotal_ += ty;
+        measured_.push_back(tm);
+        yardstick_.push_back(ty);
         ++rounds_;
         state.SetIterationTime(tm);
         return true;
     }
 
-    // Mean milliseconds of each as "<name>_ms", and their "ratio".
+    // Median milliseconds of each as "<name>_ms", and their "ratio".
     void Report(benchmark::State& state, const std::string& measured, const std::string& yardstick) const {
         if (rounds_ == 0) return;
-        state.counters[measured + "_ms"] = 1000 * measuredTotal_ / static_cast<double>(rounds_);
-        state.counters[yardstick + "_ms"] = 1000 * yardstickTotal_ / static_cast<double>(rounds_);
-        state.counters["ratio"] = measuredTotal_ / yardstickTotal_;
+        double tm = Median(measured_), ty = Median(yardstick_);
+        state.counters[measured + "_ms"] = 1000 * tm;
+        state.counters[yardstick + "_ms"] = 1000 * ty;
+        state.counters["ratio"] = tm / ty;
     }
 
     int64_t rounds() const { return rounds_; }
 
 private:
-    double measuredTotal_ = 0, yardstickTotal_ = 0;
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::vector<double> measured_, yardstick_;
     int64_t rounds_ = 0;
 };
