@@ -181,7 +181,7 @@ TEST(Files, LargeReadsMatchASequentialRead) {
         {"the whole file", 0, size, size, true},
         {"more than the file holds", 0, size + 100000, size, true},
         {"from an odd position to the end", 7, size - 7, size - 7, true},
-        {"a piece count that is no multiple", 3, (LONG{13} << 20) + 1, (LONG{13} << 20) + 1, true},
+        {"a count that is no multiple of a piece", 3, (LONG{21} << 20) + 1, (LONG{21} << 20) + 1, true},
         {"too little left to share", size - (LONG{1} << 20), LONG{16} << 20, LONG{1} << 20, false},
         {"at the end of the file", size, size, 0, false},
     };

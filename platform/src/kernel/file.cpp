@@ -111,8 +111,9 @@ int64_t ReadSequentially(int fd, unsigned char* p, int64_t count) {
 
 // A read this large from a plain file is shared among a few threads, each
 // reading its own piece straight into the buffer: the copy from the page
-// cache and the first touch of fresh pages then run on several cores.
-constexpr int64_t kParallelReadBytes = int64_t{8} << 20;
+// cache and the first touch of fresh pages then run on several cores. Into
+// huge pages, one core copies 8 MiB as fast as several that must be started.
+constexpr int64_t kParallelReadBytes = int64_t{16} << 20;
 constexpr int64_t kReadPieceBytes = int64_t{4} << 20;  // at least, and a multiple of this
 constexpr unsigned kMostReaders = 8;
 int16_t g_lastReadPieces = 0;
