@@ -5,10 +5,13 @@
 // (only a resize may move it), so a lock just hands out the pointer and counts.
 //
 // Small blocks are heap memory. A large block (a whole document) is a mapping
-// of its own, aligned to and rounded up to huge pages and marked for them, so
-// the first touch of its pages costs one fault per 2 MiB instead of one per
-// 4 KiB; freeing it gives the memory straight back to the system.
+// of its own that starts at a huge-page boundary and is marked for huge
+// pages, so the first touch of its pages costs one fault per 2 MiB instead of
+// one per 4 KiB; freeing it gives the memory straight back to the system.
+// The mapping ends with the block's last page: a tail shorter than a huge
+// page stays in small pages rather than cost a whole huge page of memory.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,17 +37,16 @@ int16_t g_failAllocs = 0;
 bool ShouldFailAlloc() { return plat::TakePending(g_failAllocs); }
 
 constexpr size_t kHugePage = size_t{2} << 20;
-// From this size on a block gets a mapping of its own: even a first open of
-// a 1 MiB text took half the time in one. Below it the heap hands out
-// recycled memory that is mostly faulted in already, and the rounding to
-// whole huge pages would waste more than the block holds.
-constexpr size_t kMappedBlockBytes = size_t{1} << 20;
+// From this size on, where a block can hold a huge page, it gets a mapping of
+// its own. Below it the heap hands out recycled memory that is mostly
+// faulted in already.
+constexpr size_t kMappedBlockBytes = kHugePage;
 
 // A zero-byte block still gets storage so that its pointer is distinct and
 // valid to lock.
 size_t StorageFor(DWORD bytes) { return bytes == 0 ? 1 : static_cast<size_t>(bytes); }
 
-// Maps length bytes (a multiple of kHugePage) at a huge-page boundary: maps
+// Maps length bytes (whole pages) at a huge-page boundary: maps
 // one huge page more than asked and gives back the ends around the aligned
 // part. Fresh anonymous memory reads as zeros.
 unsigned char* MapAligned(size_t length) {
@@ -67,8 +69,8 @@ unsigned char* MapAligned(size_t length) {
 // there is none to be had.
 bool AcquireStorage(MemBlock& b, size_t n, bool zero) {
     if (n >= kMappedBlockBytes) {
-        size_t length = (n + kHugePage - 1) & ~(kHugePage - 1);
-        if (length < n) return false;
+        size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        size_t length = (n + page - 1) / page * page;
         b.data = MapAligned(length);
         b.mapped = b.data ? length : 0;
     } else {
