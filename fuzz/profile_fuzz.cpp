@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string value = std::to_string(static_cast<int>(data[2]) - 128);
     const std::string old = ReadAll(file);
     if (failWrite) PlatformTest_FailNextFileWrites(1);
-    BOOL ok = WritePrivateProfileString(section, written, value.c_str(), file.c_str());
+    // Writes are gathered; the flush is where the file is replaced.
+    BOOL ok = WritePrivateProfileString(section, written, value.c_str(), file.c_str()) &&
+              WritePrivateProfileString(nullptr, nullptr, nullptr, file.c_str());
     if (failWrite) {
         FUZZ_CHECK(!ok);
         FUZZ_CHECK(ReadAll(file) == old);
@@ -77,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(WritePrivateProfileString(section, written, nullptr, file.c_str()));
         for (size_t i = 0; i < kKeyCount; ++i)
             if (kKeys[i] != written) FUZZ_CHECK(ReadString(section, kKeys[i], file, 256) == before[i]);
+        FUZZ_CHECK(WritePrivateProfileString(nullptr, nullptr, nullptr, file.c_str()));
     }
     FUZZ_CHECK(FilesInFolder() == 1);
     return 0;

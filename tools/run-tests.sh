@@ -3,8 +3,9 @@
 # test fails.
 #
 #   tools/run-tests.sh          everything: the suite, again under ASan and
-#                               UBSan, a smoke run of every fuzz target, and
-#                               the package unpacked and run
+#                               UBSan, the document tests under TSan, a smoke
+#                               run of every fuzz target, and the package
+#                               unpacked and run
 #   tools/run-tests.sh --quick  the build and the unit tests only
 #
 # Only the build dependencies are ever installed. The case that installs the
@@ -31,18 +32,28 @@ fi
 
 # ---------------------------------------------------------------- hardening
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/, any report fails it), a short smoke run of every fuzz target
+# (build-asan/, any report fails it), the document tests under
+# ThreadSanitizer (build-tsan/), a short smoke run of every fuzz target
 # (build-fuzz/, with clang; any finding fails it), then the package of the
 # plain build: installed with apt-get, opened under Xvfb and removed again
 # when ORVANE_E2E_INSTALL=1, else unpacked and run.
+# shellcheck disable=SC2086
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
-  -DORVANE_BENCH=OFF >/dev/null
+  -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 (cd "$root/build-asan" &&
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan-suppressions.txt:print_suppressions=0" \
   ctest --output-on-failure -j4 -LE install)
+# The document tests again under ThreadSanitizer (build-tsan/, only what
+# they need): counting a big text in pieces on several threads must show no
+# data race; any report fails it.
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
+  -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
+cmake --build "$root/build-tsan" -j "$jobs" --target document_tests
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/document_tests"
 ORVANE_FUZZ_BUILD="$root/build-fuzz" ORVANE_FUZZ_JOBS="$jobs" \
   bash "$root/fuzz/run-fuzz.sh" "${ORVANE_FUZZ_SECONDS:-30}"
 (cd "$root/build" && ctest --output-on-failure -L install)

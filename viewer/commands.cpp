@@ -16,9 +16,6 @@
 #include "win/gdi.h"
 #include "win/user.h"
 
-HMENU LoadedMenu = 0;
-HMENU PopupMenu = 0;
-
 namespace {
 
 constexpr LPCSTR kUsage =
@@ -47,11 +44,6 @@ void MarkCode() {
     Mark(IDM_GB, !hz);
 }
 
-void Repaint(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, TRUE);
-    UpdateWindow(hwnd);
-}
-
 void OpenCommand(HWND hwnd) {
     char file[256] = "";
     OPENFILENAME ofn{};
@@ -69,7 +61,7 @@ void OpenCommand(HWND hwnd) {
     if (!OpenDocument(file)) return;
     ViewGeometry.VScrollPos = 0;
     ResizeView(hwnd);
-    Repaint(hwnd);
+    RepaintView(hwnd);
 }
 
 // A set that fails to load hides the document, since its text would be
@@ -83,9 +75,9 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
         TextDocument.Loaded = 0;
     }
     ViewSettings.FontUsed = set;
-    Mark(set == 1 ? IDM_JIANTI : IDM_FANTI, true);
-    Mark(set == 1 ? IDM_FANTI : IDM_JIANTI, false);
-    Repaint(hwnd);
+    Mark(set == QORL_JIANTI ? IDM_JIANTI : IDM_FANTI, true);
+    Mark(set == QORL_JIANTI ? IDM_FANTI : IDM_JIANTI, false);
+    RepaintView(hwnd);
 }
 
 void CodeCommand(HWND hwnd, int16_t code) {
@@ -108,7 +100,7 @@ void LoadPopupMenu() {
     PopupMenu = GetSubMenu(LoadedMenu, 0);
     MarkCode();
     // A set the library did not find stays gray for the whole run.
-    if (ViewSettings.FontUsed == 1) {
+    if (ViewSettings.FontUsed == QORL_JIANTI) {
         Mark(IDM_JIANTI, true);
         if (FanTiAvailable) Mark(IDM_FANTI, false);
         else EnableMenuItem(PopupMenu, IDM_FANTI, MF_BYCOMMAND | MF_GRAYED);
@@ -128,16 +120,6 @@ void DestroyPopupMenus() {
     PopupMenu = 0;
 }
 
-void Reflow(HWND hwnd) {
-    if (!TextDocument.Loaded) return;
-    ForgetPaintStart();
-    ViewGeometry.VScrollPos = 0;
-    TextDocument.LineCount = CountLines();
-    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
-    ResizeView(hwnd);
-    Repaint(hwnd);
-}
-
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam) {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ClientToScreen(hwnd, &pt);
@@ -155,8 +137,8 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
     case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
     case IDM_COLORS: return OnColorsCommand(hwnd);
-    case IDM_JIANTI: SwitchFontSet(hwnd, 1); return 0;
-    case IDM_FANTI: SwitchFontSet(hwnd, 2); return 0;
+    case IDM_JIANTI: SwitchFontSet(hwnd, QORL_JIANTI); return 0;
+    case IDM_FANTI: SwitchFontSet(hwnd, QORL_FANTI); return 0;
     case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);

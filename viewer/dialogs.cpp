@@ -3,11 +3,11 @@
 // after the static has painted itself and is not wiped by that paint.
 #include "dialogs.h"
 
-#include "commands.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
+#include "settings.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -52,7 +52,7 @@ void StoreSpacing(UINT spacing) {
     if (spacing == 0) return;
     int32_t fontHeight = FontMetrics ? FontMetrics->tmHeight : 0;
     int32_t height = fontHeight + static_cast<int32_t>(spacing);
-    if (height < 1 || height > 32767) return;
+    if (height < 1 || height > kMaxLineHeight) return;
     ViewSettings.LineSpace = static_cast<int16_t>(spacing);
 }
 

@@ -1,6 +1,7 @@
 // The Page Setup and About dialogs and the two commands that open them.
 #pragma once
 
+#include "document/layout.h"
 #include "win/types.h"
 
 // Each dialog posts itself one of these whenever a static control asks for
@@ -18,8 +19,9 @@ enum : int16_t {
     IDC_SPACING = 602,     // Page Setup: spacing in pixels
 };
 
-// The widest line a paint's 256-byte line buffer holds, in characters.
-inline constexpr int16_t kMaxLineChars = 126;
+// The widest line a paint's line buffer holds, in characters (two bytes
+// each), with room for the NUL and the end mark after it.
+inline constexpr int16_t kMaxLineChars = (kLineBufferBytes - 3) / 2;
 
 extern "C" {
 BOOL LINESETUPPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,11 +2,7 @@
 #include "dibutil.h"
 
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
-#include "commands.h"
 #include "document/globals.h"
 #include "selection.h"
 #include "win/win.h"
@@ -44,22 +40,6 @@ void RestorePaletteAndRelease(HDC dc, HPALETTE previous) {
     SelectPalette(dc, previous, TRUE);
     RealizePalette(dc);
     ReleaseDC(0, dc);
-}
-
-// The file is written beside its target and renamed over it only once every
-// byte is out, so a failed write never costs the user the old file.
-std::string FreeTemporaryName(const std::string& target) {
-    for (int n = 0; n < 1000; ++n) {
-        std::string name = target + "." + std::to_string(n) + ".tmp";
-        std::error_code ec;
-        if (!std::filesystem::exists(name, ec) && !ec) return name;
-    }
-    return {};
-}
-
-void RemoveQuietly(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
 }
 
 }  // namespace
@@ -278,16 +258,15 @@ DWORD WriteHuge(HFILE file, const void* data, DWORD count) {
 WORD WriteDibFile(PackedDib dib, LPCSTR path) {
     if (!dib) return DIBERR_HANDLE;
 
-    const std::string target = path ? path : "";
-    const std::string temporary = FreeTemporaryName(target);
-    OFSTRUCT of{};
-    HFILE file = temporary.empty() ? HFILE_ERROR : OpenFile(temporary.c_str(), &of, OF_CREATE | OF_READWRITE);
+    // The bytes go to a new file that takes the place of the old one only
+    // once every byte is out, so a failed write never costs the user the old
+    // file; closing it uncommitted drops it.
+    HFILE file = OpenReplacementFile(path);
     if (file == HFILE_ERROR) return DIBERR_OPEN;
 
     auto* base = static_cast<const BYTE*>(GlobalLock(dib));
     if (!base) {
         _lclose(file);
-        RemoveQuietly(temporary);
         return DIBERR_LOCK;
     }
 
@@ -300,19 +279,12 @@ WORD WriteDibFile(PackedDib dib, LPCSTR path) {
     bool written = _lwrite(file, &fh, sizeof fh) == sizeof fh;
     written = written && WriteHuge(file, base, blockSize) == blockSize;
     GlobalUnlock(dib);
-    written = _lclose(file) == 0 && written;
 
     if (!written) {
-        RemoveQuietly(temporary);
+        _lclose(file);
         return DIBERR_WRITE;
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        RemoveQuietly(temporary);
-        return DIBERR_OPEN;
-    }
-    return DIBERR_NONE;
+    return CommitReplacementFile(file) == 0 ? DIBERR_NONE : DIBERR_WRITE;
 }
 
 WORD FreeDib(PackedDib dib) {

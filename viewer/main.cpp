@@ -48,8 +48,8 @@ BOOL RegisterClasses(HINSTANCE instance) {
     return RegisterClass(&hidden);
 }
 
-// Whatever start-up acquired beyond what the specified shutdown releases:
-// the classes and the icon they showed.
+// What start-up acquired beyond the document, the font set and the settings
+// that the end of WinMain gives back: the classes and the icon they showed.
 void ReleaseClasses(HINSTANCE instance) {
     UnregisterClass(kHiddenClass, instance);
     UnregisterClass(kMainClass, instance);
@@ -61,7 +61,7 @@ void ReleaseClasses(HINSTANCE instance) {
 // that cannot be had means there is no file.
 HLOCAL CopyCommandLine(LPCSTR commandLine) {
     size_t length = commandLine ? std::strlen(commandLine) : 0;
-    if (length == 0 || length >= 32767) return 0;
+    if (length == 0 || length >= INT16_MAX) return 0;
     HLOCAL block = LocalAlloc(LMEM_ZEROINIT, static_cast<UINT>(length + 1));
     if (!block) return 0;
     lstrcpy(static_cast<LPSTR>(LocalLock(block)), commandLine);

@@ -5,8 +5,8 @@
 #include "mainwnd.h"
 
 #include "document/document.h"
+#include "document/layout.h"
 #include "document/viewsettings.h"
-#include "linewalk.h"
 #include "qorl.h"
 #include "selection.h"
 #include "settings.h"
@@ -25,12 +25,13 @@ HBRUSH BackgroundBrush = 0;
 // A paint a little further down walks on from there; a paint anywhere else
 // starts from the nearest line the layout noted. Either way the cost of a
 // paint does not grow with its position in the text.
-// The pair also notes the text and line width it was found under, so a
-// change of either that bypassed ForgetPaintStart still cannot mislead it.
+// The pair also notes the text and layout (width and code) it was found
+// under, so a change of either that bypassed ForgetPaintStart still cannot
+// mislead it.
 int32_t RememberedLine = -1;
 int32_t RememberedOffset = 0;
 const void* RememberedText = nullptr;
-int16_t RememberedWidth = 0;
+int32_t RememberedRule = 0;
 
 // Wheel movement below one notch, kept for the next wheel message.
 int32_t WheelRest = 0;
@@ -62,14 +63,14 @@ int32_t ExtractAndStep(char* line, int32_t offset, int16_t* length) {
 int32_t LineStart(int32_t n) {
     int32_t offset;
     if (RememberedLine >= 0 && RememberedLine <= n && RememberedLine >= IndexedLineBefore(n) &&
-        RememberedText == TextDocument.Text && RememberedWidth == ViewSettings.BytePerLine)
+        RememberedText == TextDocument.Text && RememberedRule == LayoutRuleKey())
         offset = WalkLines(RememberedOffset, n - RememberedLine);
     else
         offset = LineOffset(n);
     RememberedLine = n;
     RememberedOffset = offset;
     RememberedText = TextDocument.Text;
-    RememberedWidth = ViewSettings.BytePerLine;
+    RememberedRule = LayoutRuleKey();
     return offset;
 }
 
@@ -95,8 +96,8 @@ int32_t Clamp(int64_t d, int32_t pos, int32_t max) {
 // 16-bit distance.
 int16_t PixelDistance(int32_t steps, int16_t unit) {
     int64_t px = -int64_t{steps} * unit;
-    if (px > 32767) px = 32767;
-    if (px < -32767) px = -32767;
+    if (px > INT16_MAX) px = INT16_MAX;
+    if (px < -INT16_MAX) px = -INT16_MAX;
     return static_cast<int16_t>(px);
 }
 
@@ -132,14 +133,14 @@ void PaintLines(HDC dc, const RECT& damaged) {
     if (first >= last) return;
 
     // Room for the widest display line the layout makes, its NUL and its end mark.
-    char line[256];
+    char line[kLineBufferBytes];
     int32_t offset = LineStart(first);
     int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
     for (int32_t i = first; i < last; ++i) {
         int16_t n;
         int32_t next = ExtractAndStep(line, offset, &n);
         int32_t y = (i - g.VScrollPos + 1) * int32_t{g.LineHeight};
-        if (n != 0 && y <= 32767 && x >= -32768)
+        if (n != 0 && y <= INT16_MAX && x >= INT16_MIN)
             CHNTEXTOUT(dc, static_cast<int16_t>(x), static_cast<int16_t>(y), line, n);
         offset = next;
     }
@@ -156,6 +157,21 @@ void ForgetPaintStart() {
 void ResizeView(HWND hwnd) {
     SendMessage(hwnd, WM_SIZE, 0,
                 MAKELPARAM(static_cast<WORD>(ViewGeometry.ClientWidth), static_cast<WORD>(ViewGeometry.ClientHeight)));
+}
+
+void RepaintView(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+}
+
+void Reflow(HWND hwnd) {
+    if (!TextDocument.Loaded) return;
+    ForgetPaintStart();
+    ViewGeometry.VScrollPos = 0;
+    TextDocument.LineCount = CountLines();
+    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    ResizeView(hwnd);
+    RepaintView(hwnd);
 }
 
 LRESULT OnCreate(HWND hwnd) {
@@ -181,7 +197,7 @@ LRESULT OnSize(HWND hwnd, LPARAM lParam) {
 
     int32_t hmax = (int32_t{TextDocument.Width} - g.ClientWidth) / g.CharWidth + 2;
     if (hmax < 0) hmax = 0;
-    if (hmax > 32767) hmax = 32767;
+    if (hmax > INT16_MAX) hmax = INT16_MAX;
     g.HScrollMax = static_cast<int16_t>(hmax);
     if (g.HScrollPos > g.HScrollMax) g.HScrollPos = g.HScrollMax;
     SetScrollRange(hwnd, SB_HORZ, 0, g.HScrollMax, FALSE);

@@ -41,5 +41,10 @@ void ForgetPaintStart();
 // Sends the window a size message with its current client size, so both
 // scroll ranges are worked out again.
 void ResizeView(HWND hwnd);
+// Erases and repaints the whole client area now.
+void RepaintView(HWND hwnd);
+// The step after a change of line width, spacing or code: top line, lines
+// counted again, line height recomputed, ranges recomputed, repainted.
+void Reflow(HWND hwnd);
 
 inline constexpr UINT WM_NEWCOLOURS = WM_USER + 1;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "menu.h"
 #include "dialogs.h"
 #include "win/resource.h"
 

@@ -1,7 +1,7 @@
 // The selection band of the main window.
 #include "selection.h"
 
-#include "commands.h"
+#include "menu.h"
 #include "document/globals.h"
 #include "win/win.h"
 

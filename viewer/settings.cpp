@@ -34,7 +34,7 @@ COLORREF ReadColour(LPCSTR red, LPCSTR green, LPCSTR blue, WORD fallback) {
 
 int16_t LoadSettings() {
     ViewSettings.CodeUsed = ReadKey("CodeUsed", 0) == 1 ? CODE_HZ : CODE_GB;
-    ViewSettings.FontUsed = static_cast<int16_t>(ReadKey("FontUsed", 1));
+    ViewSettings.FontUsed = static_cast<int16_t>(ReadKey("FontUsed", QORL_JIANTI));
     ViewSettings.BytePerLine = static_cast<int16_t>(ReadKey("BytePerLine", kDefaultBytePerLine));
     ViewSettings.LineSpace = static_cast<int16_t>(ReadKey("LineSpace", kDefaultLineSpace));
     ViewSettings.TextColor = ReadColour("TextColorRed", "TextColorGreen", "TextColorBlue", 0);
@@ -45,29 +45,29 @@ int16_t LoadSettings() {
     if (ViewSettings.BytePerLine < 1 || ViewSettings.BytePerLine > kLineBufferBytes - 3)
         ViewSettings.BytePerLine = kDefaultBytePerLine;
 
-    JianTiAvailable = ISAVAILABLECHFONT(1);
-    FanTiAvailable = ISAVAILABLECHFONT(2);
+    JianTiAvailable = ISAVAILABLECHFONT(QORL_JIANTI);
+    FanTiAvailable = ISAVAILABLECHFONT(QORL_FANTI);
     if (!JianTiAvailable && !FanTiAvailable) {
         MessageBox(GetFocus(), "NO chinese font available!", "== Error ==", MB_ICONHAND);
         return 0;
     }
-    if (ViewSettings.FontUsed == 1) {
-        if (!JianTiAvailable) ViewSettings.FontUsed = 2;
+    if (ViewSettings.FontUsed == QORL_JIANTI) {
+        if (!JianTiAvailable) ViewSettings.FontUsed = QORL_FANTI;
     } else if (!FanTiAvailable) {
-        ViewSettings.FontUsed = 1;
+        ViewSettings.FontUsed = QORL_JIANTI;
     }
     return 1;
 }
 
 void SettleLineSpace(int16_t fontHeight) {
     int32_t height = int32_t{fontHeight} + ViewSettings.LineSpace;
-    if (height < 1 || height > 32767) ViewSettings.LineSpace = kDefaultLineSpace;
+    if (height < 1 || height > kMaxLineHeight) ViewSettings.LineSpace = kDefaultLineSpace;
 }
 
 int16_t ComputeLineHeight(int16_t fontHeight) {
     int32_t height = int32_t{fontHeight} + ViewSettings.LineSpace;
     if (height < 1) height = 1;
-    if (height > 32767) height = 32767;
+    if (height > kMaxLineHeight) height = kMaxLineHeight;
     return static_cast<int16_t>(height);
 }
 
@@ -82,5 +82,8 @@ int16_t SaveSettings() {
     WriteNumber("BkColorRed", GetRValue(ViewSettings.BkColor));
     WriteNumber("BkColorGreen", GetGValue(ViewSettings.BkColor));
     WriteNumber("BkColorBlue", GetBValue(ViewSettings.BkColor));
+    // The ten keys reach the disk together, in one replacement of the file:
+    // an exit cut short leaves the old settings or the new ones, never a mix.
+    WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);
     return 1;
 }

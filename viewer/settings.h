@@ -1,7 +1,13 @@
 // The user's choices kept in "Orvane.ini" between runs.
 #pragma once
 
+#include <cstdint>
+
 #include "win/types.h"
+
+// The tallest display line, in pixels: scroll positions times the line
+// height must stay within the 16-bit coordinates of the layer.
+inline constexpr int32_t kMaxLineHeight = INT16_MAX;
 
 // Reads the ten keys and settles the font set against the sets installed.
 // 0 when no font set is available at all (the user has been told).

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/layout.h"
 #include "document/viewsettings.h"
 #include "gbtext.h"
 #include "turns.h"
@@ -105,8 +107,11 @@ void BM_FirstOpenBesidePlainRead(benchmark::State& state) {
 
 // Opening again the file that is open: the block of the last open has just
 // been given back, so this times an open into recently freed memory.
+// Argument: the code in use. The same GB bytes opened as GBK are laid out
+// with the wider lead range and must cost about the same.
 void BM_ReopenDocumentAndCountLines(benchmark::State& state) {
     ViewSettings = kDefaultViewSettings;
+    ViewSettings.CodeUsed = static_cast<int16_t>(state.range(0));
     for (auto _ : state) {
         if (OpenDocument(Data().path.c_str()) != 1) state.SkipWithError("open failed");
         benchmark::DoNotOptimize(TextDocument.LineCount);
@@ -115,18 +120,53 @@ void BM_ReopenDocumentAndCountLines(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * TextDocument.Size);
     state.counters["lines"] = TextDocument.LineCount;
     ReleaseDocument();
+    ViewSettings = kDefaultViewSettings;
 }
 
+// Arguments: width, wide vectors, and the pieces counted side by side (0:
+// as many as the size calls for, 1: one walk).
 void BM_CountLines(benchmark::State& state) {
     ViewSettings = kDefaultViewSettings;
     ViewSettings.BytePerLine = static_cast<int16_t>(state.range(0));
     LayoutTest_UseWideInstructions(state.range(1) != 0);
+    LayoutTest_CountInPieces(static_cast<int32_t>(state.range(2)), INT32_MAX);
     OpenDocument(Data().path.c_str());
     for (auto _ : state) benchmark::DoNotOptimize(TextDocument.LineCount = CountLines());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * TextDocument.Size);
     ReleaseDocument();
     PlatformTest_ClearRecorded();
     LayoutTest_UseWideInstructions(true);
+    LayoutTest_CountInPieces(0, 0);
+}
+
+// The count of a big text of the given MiB (the 8 MiB one over and over,
+// cut at a line end), in as many pieces as the size calls for (argument
+// 0), or in the given number of pieces of equal size (1: one walk). It
+// decides where counting in pieces starts to pay.
+void BM_CountLinesOfABigText(benchmark::State& state) {
+    static std::string big;
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    if (big.size() < bytes) {
+        const std::string part = gbtext::Make(kTextBytes);
+        big.reserve(bytes + part.size());
+        while (big.size() < bytes) big += part;
+    }
+    const size_t size = big.rfind('\n', bytes - 1) + 1;
+    ViewSettings = kDefaultViewSettings;
+    const auto pieces = static_cast<int32_t>(state.range(1));
+    LayoutTest_CountInPieces(pieces, pieces > 0 ? static_cast<int32_t>(size / static_cast<size_t>(pieces)) : 0);
+    const TextDocumentRecord saved = TextDocument;
+    const char kept = big[size];
+    big[size] = '\0';
+    TextDocument.Text = big.data();
+    TextDocument.Size = static_cast<int32_t>(size);
+    for (auto _ : state) benchmark::DoNotOptimize(TextDocument.LineCount = CountLines());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * TextDocument.Size);
+    state.counters["lines"] = TextDocument.LineCount;
+    ForgetLineIndex();
+    big[size] = kept;
+    TextDocument = saved;
+    LayoutTest_CountInPieces(0, 0);
 }
 
 void BM_MemchrNewlineCount(benchmark::State& state) {
@@ -170,8 +210,13 @@ BENCHMARK(BM_FirstOpenBesidePlainRead)
     ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReopenDocumentAndCountLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenDocumentAndCountLines)->Arg(CODE_GB)->Arg(CODE_GBK)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrNewlineCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CountLines)->Args({80,1})->Args({80,0})->Args({253,1})->Args({253,0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLines)
+    ->Args({80, 1, 1})->Args({80, 0, 1})->Args({253, 1, 1})->Args({253, 0, 1})
+    ->Args({80, 1, 0})->Args({253, 1, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLinesOfABigText)
+    ->ArgsProduct({{8, 16, 32}, {1, 2, 4, 8}})->ArgsProduct({{64, 1024}, {1, 0}})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineOffsetOfLastLine)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/layout.h"
 #include "document/globals.h"
-#include "linewalk.h"
 #include "main.h"
 #include "mainwnd.h"
 #include "win/entry.h"

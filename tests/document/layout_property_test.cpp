@@ -22,8 +22,14 @@ struct ModelLayout {
     int32_t width = 0;                // pixels
 };
 
+// The lead bytes of each code, as plainly as they can be said.
+bool IsLead(unsigned char c, int16_t code) {
+    if (code == CODE_GBK || code == CODE_UTF8) return c >= 0x81 && c <= 0xFE;
+    return c >= 0xA1;
+}
+
 // The rules in their plainest form, one byte at a time.
-ModelLayout Model(std::string t, int32_t b) {
+ModelLayout Model(std::string t, int32_t b, int16_t code = CODE_GB) {
     ModelLayout m;
     const size_t size = t.size();
     int32_t column = 0, widest = 0;
@@ -41,7 +47,7 @@ ModelLayout Model(std::string t, int32_t b) {
         }
         if (c == '\r') t[i] = ' ';
         ++column;
-        if (c >= 0xA1) {
+        if (IsLead(c, code)) {
             if (++i == size) break;  // the NUL is no part of a line
             ++column;
         }
@@ -75,7 +81,7 @@ std::string RandomText(std::mt19937& rng, size_t least = 0, size_t spread = 1500
             case 1: s += static_cast<char>('a' + rng() % 26); break;
             case 2: s += "\n"; break;
             case 3: s += "\r"; break;
-            case 4: s += static_cast<char>(0x80 + rng() % 0x22); break;  // high, not leads
+            case 4: s += static_cast<char>(0x80 + rng() % 0x22); break;  // GBK's own leads, and 0x80
             case 5: s += static_cast<char>(rng() % 256); break;
             case 6: s += (rng() % 2) ? "\xB0\xA1" : "\xB0\n"; break;
             default: s += (rng() % 3) ? ' ' : '\n'; break;
@@ -103,6 +109,24 @@ protected:
         for (int32_t n : {count + 1, count + kLineIndexStep, INT32_MAX}) ASSERT_EQ(LineOffset(n), TextDocument.Size);
         for (int32_t n : {-1, INT32_MIN}) ASSERT_EQ(LineOffset(n), 0);
     }
+    // Counts the text in pieces as given (1: in one walk) and checks the
+    // count, the width, the blanked text and every noted line start
+    // against the model.
+    void ExpectCountInPieces(const std::string& original, int32_t pieces, int32_t pieceBytes) {
+        SCOPED_TRACE(std::to_string(pieces) + " pieces of " + std::to_string(pieceBytes));
+        const ModelLayout m = Model(original, LayoutWidth(), ViewSettings.CodeUsed);
+        SetText(original);
+        LayoutTest_CountInPieces(pieces, pieceBytes);
+        const int32_t count = CountLines();
+        LayoutTest_CountInPieces(0, 0);
+        ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
+        ASSERT_EQ(TextDocument.Width, m.width);
+        ASSERT_EQ(Text(), m.text);
+        ASSERT_EQ(IndexedLineBefore(count), count / kLineIndexStep * kLineIndexStep);
+        for (int32_t n = kLineIndexStep; n <= count; n += kLineIndexStep) {
+            ASSERT_EQ(LineOffset(n), n < count ? m.starts[static_cast<size_t>(n)] : m.end) << "line " << n;
+        }
+    }
     // Another text of the same size in the same buffer, as a document
     // loaded after the last one was released may well be.
     void ReplaceInPlace(const std::string& bytes) {
@@ -119,6 +143,9 @@ protected:
 TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
     auto buf = std::make_unique<char[]>(kLineBufferBytes);
     const int16_t oddWidths[] = {-7, 0, 254, 300, 32767};
+    for (int16_t code : {CODE_GB, CODE_GBK}) {
+    ViewSettings.CodeUsed = code;
+    SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
     for (bool wide : {true, false}) {
     SCOPED_TRACE(LayoutTest_UseWideInstructions(wide) ? "wide vectors" : "narrow vectors");
     std::mt19937 rng(20261222);
@@ -129,7 +156,7 @@ TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
         SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(b));
         SetText(original);
 
-        const ModelLayout m = Model(original, LayoutWidth());
+        const ModelLayout m = Model(original, LayoutWidth(), code);
         const int32_t count = CountLines();
         ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
         ASSERT_EQ(TextDocument.Width, m.width);
@@ -146,12 +173,18 @@ TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
             ASSERT_LT(n, count);
             ASSERT_EQ(offset, m.starts[static_cast<size_t>(n)]);
             ASSERT_EQ(LineOffset(n), offset);
+            if (n > 0) {
+                ASSERT_EQ(WalkLines(m.starts[static_cast<size_t>(n - 1)], 1), offset);
+            }
             ASSERT_EQ(std::string(buf.get(), static_cast<size_t>(k)), m.lines[static_cast<size_t>(n)]);
             offset += k + (buf[k + 1] == '\n' ? 1 : 0);
             ++n;
         }
         ASSERT_EQ(n, count);
         ASSERT_EQ(LineOffset(count + 1), TextDocument.Size);
+        ASSERT_EQ(WalkLines(0, count), m.end);
+        ASSERT_EQ(WalkLines(m.end, 1), TextDocument.Size);
+    }
     }
     }
     LayoutTest_UseWideInstructions(true);
@@ -197,6 +230,19 @@ TEST_F(LayoutProperty, LineStartsFromTheNotedLinesMatchTheModel) {
             ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
         }
 
+        // The other code's lead bytes: neither may the notes counted under
+        // one code be used under the other.
+        ViewSettings.CodeUsed = CODE_GBK;
+        m = Model(Text(), LayoutWidth(), CODE_GBK);
+        {
+            SCOPED_TRACE("switched to GBK");
+            ASSERT_EQ(IndexedLineBefore(INT32_MAX), 0);
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+        }
+        ViewSettings.CodeUsed = CODE_GB;
+
         std::string other = RandomText(rng, original.size(), 1);
         other.resize(original.size(), 'x');
         ASSERT_NO_FATAL_FAILURE(ReplaceInPlace(other));
@@ -211,4 +257,49 @@ TEST_F(LayoutProperty, LineStartsFromTheNotedLinesMatchTheModel) {
     }
     }
     LayoutTest_UseWideInstructions(true);
+}
+
+// Pieces may start only after a newline that is no second half; wherever
+// the cuts fall, the pieces together give what one walk gives.
+TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
+    const std::string a16(16, 'a'), lines(300, '\n');
+    struct Case {
+        const char* what;
+        std::string text;
+        int16_t width;
+        int32_t pieceBytes;
+    };
+    const Case cases[] = {
+        // The cut at 16 finds a newline taken by the lead byte before it.
+        {"a lead byte right before the first newline", a16 + "a\xB0\nbb\n" + lines + a16 + "\xB0\n\n", 80, 16},
+        {"an even run of lead bytes longer than a piece", std::string("x").append(50, '\xB0') + "\n" + lines, 80, 16},
+        {"an odd run of lead bytes longer than a piece", std::string("x").append(51, '\xB0') + "\nz\n" + lines, 80, 16},
+        {"lead bytes from the start", std::string(33, '\xD6') + "\n\n" + lines, 7, 8},
+        {"pieces with no newline", std::string(100, 'a') + "\n" + lines + std::string(70, 'b') + "\n", 80, 16},
+        {"CR LF across a boundary", std::string(15, 'a') + "\r\n" + "\xB0\r\n" + lines + "\r\r\n", 80, 16},
+        {"a GBK pair whose trail byte stands before a newline", a16 + "\x86\xB4\n" + lines, 80, 16},
+        {"lines of 253 and 254 bytes", std::string(253, 'a') + "\n" + std::string(252, 'a') + "\xB0\xA1\n" + lines,
+         253, 200},
+        {"a last line that runs out", lines + "ab\xB0\n", 80, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewSettings.BytePerLine = c.width;
+        for (int16_t code : {CODE_GB, CODE_GBK}) {
+            ViewSettings.CodeUsed = code;
+            SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
+            for (int32_t pieces : {1, 2, 5, 16, 64}) ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(c.text, pieces, c.pieceBytes));
+        }
+    }
+    std::mt19937 rng(20261225);
+    for (int round = 0; round < 120; ++round) {
+        ViewSettings.BytePerLine = round % 5 == 4 ? 253 : static_cast<int16_t>(1 + rng() % 253);
+        ViewSettings.CodeUsed = round % 2 ? CODE_GBK : CODE_GB;
+        const std::string text = RandomText(rng, 2000, 30000);
+        const int32_t pieces = 2 + static_cast<int32_t>(rng() % 63);
+        // Pieces that cover the text, and small ones that leave the rest to the last.
+        const int32_t bytes = round % 3 ? static_cast<int32_t>(text.size()) / pieces : 1 + static_cast<int32_t>(rng() % 300);
+        SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(ViewSettings.BytePerLine));
+        ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(text, pieces, bytes));
+    }
 }

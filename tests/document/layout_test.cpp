@@ -135,3 +135,44 @@ TEST_F(Layout, OffsetsPastTheTextReadNothingBeyondIt) {
     EXPECT_EQ(ExtractLine(buf, 1000), 0);
     EXPECT_EQ(ExtractLine(buf, -5), 4);
 }
+
+// GBK leads from 0x81 to 0xFE and takes any byte after it; the same bytes
+// under GB keep their old lines.
+TEST_F(Layout, GbkLeadBytesAndTheSameBytesUnderGb) {
+    const std::string zhe = "\x86\xB4";               // a GBK character outside GB2312
+    const std::string face = "\x94\x39\xFC\x36";      // one four-byte GB18030 sequence
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> gbk, gb;
+        int16_t gbkWidth, gbWidth;
+    } cases[] = {
+        {"a GBK trail byte before a newline keeps the break", "a" + zhe + "\nb\n", {"a" + zhe, "b"},
+         {"a" + zhe + "\nb"}, 24, 40},
+        {"a GBK character at the last column", a79 + zhe + "x\n", {a79 + zhe, "x"}, {a79 + "\x86", "\xB4x"}, 640, 640},
+        {"a GBK character filling the line", std::string(78, 'a') + zhe + "\nz\n", {std::string(78, 'a') + zhe, "z"},
+         {std::string(78, 'a') + "\x86\xB4\n", "z"}, 640, 640},
+        {"a four-byte sequence is two characters at a break", a79 + face + "\n",
+         {a79 + "\x94\x39", "\xFC\x36"}, {a79 + "\x94", "\x39\xFC\x36"}, 640, 640},
+        {"0x80 and 0xFF stand alone", "\x80\xFF\x81\x40\n", {"\x80\xFF\x81\x40"}, {"\x80\xFF\x81\x40"}, 32, 32},
+        {"a trail byte below 0x40 is taken too", "\x81\n\x81\r\n", {"\x81\n\x81\r"}, {"\x81", "\x81 "}, 32, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SCOPED_TRACE("GBK");
+            ViewSettings.CodeUsed = CODE_GBK;
+            Expect(80, c.text, c.gbk, c.gbkWidth);
+        }
+        {
+            SCOPED_TRACE("UTF-8, laid out as GBK");
+            ViewSettings.CodeUsed = CODE_UTF8;
+            Expect(80, c.text, c.gbk, c.gbkWidth);
+        }
+        for (int16_t code : {CODE_GB, CODE_HZ}) {
+            SCOPED_TRACE(code == CODE_GB ? "GB" : "HZ");
+            ViewSettings.CodeUsed = code;
+            Expect(80, c.text, c.gb, c.gbWidth);
+        }
+    }
+}

@@ -164,7 +164,9 @@ public:
         char buf[32] = {};
         ssize_t n = read(fds[0], buf, sizeof buf - 1);
         close(fds[0]);
-        if (n > 0) display_ = std::string(":") + std::to_string(std::atoi(buf));
+        // Built in two steps: GCC 12 takes ":" + the number for an overlapping
+        // copy (-Wrestrict).
+        if (n > 0) display_.assign(1, ':').append(std::to_string(std::atoi(buf)));
     }
     ~Server() {
         if (pid_ > 0) {

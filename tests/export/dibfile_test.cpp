@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,59 @@ TEST_F(DibFile, FailuresAreNumberedAndLeaveTheOldFileAndNoTemporary) {
     EXPECT_STREQ(DibErrorText(DIBERR_LOCK), "Error locking memory!");
     EXPECT_STREQ(DibErrorText(DIBERR_HANDLE), "Invalid Handle");
     FreeDib(dib);
+}
+
+// A folder shared with another user, who planted links at every name a
+// predictable writer would use for its temporary, each aimed at a file of
+// their choice. The save neither writes through a link nor fails, and the
+// saved file is a plain file of the saver's.
+TEST_F(DibFile, PlantedNamesInASharedFolderNeitherRedirectNorStopTheSave) {
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    const fs::path chosen = dir / "chosen-by-them";
+    WriteAll(chosen, std::vector<BYTE>(10, 0x33));
+    ASSERT_EQ(chown(chosen.c_str(), 65534, 65534), 0);
+    // A long name: the temporary beside it must still fit the name limit.
+    for (const std::string& name : {std::string("shot.dib"), std::string(246, 'p') + ".dib"}) {
+        SCOPED_TRACE(name.size());
+        const fs::path file = dir / name;
+        // Names too long to exist cannot be planted (nor used by such a writer).
+        for (int n = 0; n < 1000 && name.size() < 200; ++n) {
+            const fs::path planted = dir / (name + "." + std::to_string(n) + ".tmp");
+            ASSERT_EQ(symlink(chosen.c_str(), planted.c_str()), 0);
+            ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+        }
+        PackedDib dib = MakeDib(24, 40 + 24);
+        EXPECT_EQ(WriteDibFile(dib, file.c_str()), DIBERR_NONE);
+        FreeDib(dib);
+        struct stat st;
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(ReadAll(file).size(), 14u + 40 + 24);
+        EXPECT_EQ(ReadAll(chosen), std::vector<BYTE>(10, 0x33));
+        EXPECT_EQ(Names().size(), name.size() == 8 ? 1002u : 1003u);  // chosen, links, saved files
+    }
+}
+
+// Saving over a file keeps what the user made of it: a link stays a link
+// and the file it names gets the bitmap, with the mode and owner it had.
+TEST_F(DibFile, AReplacedFileKeepsItsLinkModeAndOwner) {
+    const fs::path real = dir / "real.dib";
+    WriteAll(real, std::vector<BYTE>(300, 0x11));
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+    const fs::path link = dir / "link.dib";
+    ASSERT_EQ(symlink("real.dib", link.c_str()), 0);
+    PackedDib dib = MakeDib(24, 40 + 24);
+    ASSERT_EQ(WriteDibFile(dib, link.c_str()), DIBERR_NONE);
+    FreeDib(dib);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadAll(real).size(), 14u + 40 + 24);
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.dib", "real.dib"}));
 }
 
 // A real fault: the process may not write files longer than 16 KB.

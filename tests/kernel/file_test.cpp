@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +116,144 @@ TEST(Files, SeekBeyondALongFailsAndKeepsThePosition) {
     EXPECT_EQ(_llseek(f, 0x7FFFFFFF, 1), HFILE_ERROR);
     EXPECT_EQ(_llseek(f, 0, 1), 5);
     _lclose(f);
+}
+
+// ---------------------------------------------------------------- replacement files
+
+namespace {
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The one name in `now` that is not in `before`.
+std::string NewName(const std::set<std::string>& before, const std::set<std::string>& now) {
+    std::string found;
+    for (const std::string& n : now)
+        if (!before.count(n)) found = n;
+    return found;
+}
+
+}  // namespace
+
+// The new file lives beside the target under a fresh, unguessable name of
+// its own, private to its owner, until the commit puts it in place at once.
+TEST(ReplacementFiles, WrittenBesideTheTargetAndPutInPlaceWhole) {
+    TempDir dir;
+    // A name of 250 bytes still leaves room for the temporary beside it.
+    const std::string target = dir.Write(std::string(246, 'n') + ".dib", "old");
+    const auto before = NamesIn(dir.path());
+    HFILE f = OpenReplacementFile(target.c_str());
+    ASSERT_NE(f, HFILE_ERROR);
+    const std::string temp = NewName(before, NamesIn(dir.path()));
+    ASSERT_FALSE(temp.empty());
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File(temp).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(_lwrite(f, "new bytes", 9), 9u);
+    EXPECT_EQ(ReadAll(target), "old");  // nothing shows before the commit
+
+    // A second replacement of the same target gets another name.
+    HFILE g = OpenReplacementFile(target.c_str());
+    ASSERT_NE(g, HFILE_ERROR);
+    EXPECT_EQ(NamesIn(dir.path()).size(), before.size() + 2);
+    EXPECT_EQ(_lclose(g), 0);  // closed uncommitted: dropped
+
+    EXPECT_EQ(CommitReplacementFile(f), 0);
+    EXPECT_EQ(ReadAll(target), "new bytes");
+    EXPECT_EQ(NamesIn(dir.path()), before);
+    EXPECT_EQ(PlatformLiveCount(ObjectKind::File), 0);
+}
+
+// What the replaced file keeps: a link stays a link to the file it names,
+// which is what gets replaced; the old mode and owner carry over; a new file
+// gets the mode any new file would.
+TEST(ReplacementFiles, TheNewFileKeepsTheOldOnesPlaceModeAndOwner) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool link;
+        mode_t mode;    // 0: no old file
+        uid_t owner;
+    } cases[] = {
+        {"private file", false, 0600, 0},
+        {"group file", false, 0640, 0},
+        {"someone else's file", false, 0644, 65534},
+        {"link to a private file", true, 0600, 0},
+        {"link to a file yet to be made", true, 0, 0},
+        {"new file", false, 0, 0},
+    };
+    const mode_t mask = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = dir.File(std::string("real-") + c.name);
+        const std::string path = c.link ? dir.File(std::string("link-") + c.name) : real;
+        if (c.mode) {
+            dir.Write(std::string("real-") + c.name, "old");
+            ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+            ASSERT_EQ(chown(real.c_str(), c.owner, c.owner), 0);
+        }
+        if (c.link) {
+            ASSERT_EQ(symlink(("real-" + std::string(c.name)).c_str(), path.c_str()), 0);
+        }
+        HFILE f = OpenReplacementFile(path.c_str());
+        ASSERT_NE(f, HFILE_ERROR);
+        ASSERT_EQ(_lwrite(f, "new", 3), 3u);
+        ASSERT_EQ(CommitReplacementFile(f), 0);
+        EXPECT_EQ(ReadAll(real), "new");
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.link);
+        struct stat st;
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode ? c.mode : 0644u);
+        EXPECT_EQ(st.st_uid, c.owner);
+    }
+    umask(mask);
+}
+
+// Every failure leaves the target as it was and no temporary behind.
+TEST(ReplacementFiles, FailuresLeaveTheTargetAndNoTemporary) {
+    TempDir dir;
+    const std::string target = dir.Write("keep.dat", "old");
+    const std::string folder = dir.File("folder");
+    std::filesystem::create_directory(folder);
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto before = NamesIn(dir.path());
+
+    // Nothing that is not a regular file is replaced.
+    for (const std::string& p : {folder, fifo, dir.File("no/such/folder/x"), std::string()})
+        EXPECT_EQ(OpenReplacementFile(p.c_str()), HFILE_ERROR) << p;
+    EXPECT_EQ(OpenReplacementFile(nullptr), HFILE_ERROR);
+    EXPECT_EQ(CommitReplacementFile(HFILE_ERROR), HFILE_ERROR);
+
+    // Closed without a commit.
+    HFILE f = OpenReplacementFile(target.c_str());
+    ASSERT_NE(f, HFILE_ERROR);
+    _lwrite(f, "half", 4);
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(NamesIn(dir.path()), before);
+
+    // The target turned into something else while the new file was written.
+    f = OpenReplacementFile(target.c_str());
+    ASSERT_NE(f, HFILE_ERROR);
+    ASSERT_EQ(rename(target.c_str(), dir.File("moved").c_str()), 0);
+    std::filesystem::create_directory(target);
+    EXPECT_EQ(CommitReplacementFile(f), HFILE_ERROR);
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    std::filesystem::remove(target);
+    ASSERT_EQ(rename(dir.File("moved").c_str(), target.c_str()), 0);
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(NamesIn(dir.path()), before);
+
+    // A plain file handle is no replacement to commit.
+    HFILE plain = _lopen(target.c_str(), OF_READ);
+    ASSERT_NE(plain, HFILE_ERROR);
+    EXPECT_EQ(CommitReplacementFile(plain), HFILE_ERROR);
+    EXPECT_EQ(_lclose(plain), 0);
+    EXPECT_EQ(PlatformLiveCount(ObjectKind::File), 0);
 }
 
 TEST(Modules, FileNamesOfProgramAndLibrary) {

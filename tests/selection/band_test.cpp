@@ -7,14 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "commands.h"
 #include "document/globals.h"
+#include "menu.h"
 #include "selection.h"
 #include "wintest/counts.h"
 #include "wintest/user.h"
 #include "win/win.h"
-
-HMENU PopupMenu = 0;
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include "document/document.h"
 #include "document/layout.h"
 #include "document/viewsettings.h"
-#include "linewalk.h"
 
 namespace {
 
 // Texts made of the bytes that decide the layout: newlines, first halves
-// of characters, single bytes just below them, and ordinary letters; lines
-// short and long, so both the newline and the width end them.
+// of characters (of GB and of GBK), single bytes just below them, and
+// ordinary letters; lines short and long, so both the newline and the width
+// end them.
 std::vector<char> RandomText(std::mt19937& rng) {
-    static const unsigned char kBytes[] = {'\n', 'a', ' ', '\r', 0x7E, 0xA0, 0xA1, 0xB0, 0xD6, 0xFE, 0xFF};
+    static const unsigned char kBytes[] = {'\n', 'a', ' ', '\r', 0x7E, 0xA0, 0xA1, 0xB0, 0xD6, 0xFE, 0xFF, 0x81, 0x40};
     std::uniform_int_distribution<int> length(0, 900), pick(0, sizeof kBytes - 1), newlineEvery(1, 300);
     const int n = length(rng);
     const int every = newlineEvery(rng);
@@ -33,9 +33,14 @@ std::vector<char> RandomText(std::mt19937& rng) {
 }  // namespace
 
 TEST(LineWalk, AgreesWithTheLayoutEverywhere) {
-    std::mt19937 rng(20261222);
     const TextDocumentRecord savedDoc = TextDocument;
     const ViewSettingsRecord savedSettings = ViewSettings;
+    // 0xA0 leads under GBK and 0xFF stands alone: the same texts break apart
+    // elsewhere.
+    for (int16_t code : {CODE_GB, CODE_GBK}) {
+    ViewSettings.CodeUsed = code;
+    SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
+    std::mt19937 rng(20261222);
     for (int round = 0; round < 3000; ++round) {
         std::vector<char> text = RandomText(rng);
         const int32_t size = static_cast<int32_t>(text.size());
@@ -54,6 +59,7 @@ TEST(LineWalk, AgreesWithTheLayoutEverywhere) {
             ASSERT_EQ(LineOffset(n), stepped) << "round " << round << " line " << n;
             stepped = WalkLines(stepped, 1);
         }
+    }
     }
     TextDocument = savedDoc;
     ViewSettings = savedSettings;

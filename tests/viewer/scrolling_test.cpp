@@ -2,6 +2,7 @@
 // and with real keys, wheel and scroll bar drags.
 #include "document/document.h"
 #include "document/globals.h"
+#include "document/viewsettings.h"
 #include "harness.h"
 #include "mainwnd.h"
 #include "wintest/answerer.h"
@@ -257,6 +258,45 @@ TEST(InChild, LongDocument) {
         EXPECT_EQ(39000, GetScrollPos32(MainWindow, SB_VERT));
         VScroll(SB_BOTTOM);
         EXPECT_EQ(39981, GetScrollPos32(MainWindow, SB_VERT));
+    }});
+    EXPECT_EQ(0, code);
+}
+
+// A paint walks on from the line the last paint started at only while the
+// layout is the one that line was found under. Here the code changes behind
+// the window's back: under GB every trail byte B4 takes the newline after
+// it, under GBK the pair 86 B4 leaves it alone, so the same line numbers lie
+// at other offsets. The picture must be the one a paint from scratch draws.
+TEST(ScrollingCode, APaintAfterAChangeOfCodeWalksUnderTheNewRule) {
+    Sandbox sb({FontFile::Gbj16});
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "line " + std::to_string(100 + i) + " \x86\xB4\n";
+    fs::path file = sb.AddFile("zhe.gbk", text);
+    EXPECT_TRUE(sb.RunChild("CodeChangedBehindThePaint", {{"ORVANE_FILE", file.string()}}));
+}
+
+TEST(InChild, CodeChangedBehindThePaint) {
+    CHILD_ONLY();
+    auto repaintAll = [] {
+        InvalidateRect(MainWindow, nullptr, TRUE);
+        UpdateWindow(MainWindow);
+        std::vector<uint32_t> px;
+        int32_t w = 0, h = 0;
+        EXPECT_TRUE(PlatformTest_WindowPixels(MainWindow, &px, &w, &h));
+        return px;
+    };
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {[&] {
+        SetClientSize(400, 60);
+        ASSERT_EQ(9, TextDocument.LineCount);  // GB: the text lines run on into each other
+        VScroll(SB_THUMBTRACK, 5);
+        repaintAll();
+        ViewSettings.CodeUsed = CODE_GBK;
+        TextDocument.LineCount = CountLines();
+        ASSERT_EQ(60, TextDocument.LineCount);
+        VScroll(SB_THUMBTRACK, 7);
+        const std::vector<uint32_t> walkedOn = repaintAll();
+        ForgetPaintStart();
+        EXPECT_TRUE(walkedOn == repaintAll()) << "the paint walked on from a line found under GB";
     }});
     EXPECT_EQ(0, code);
 }

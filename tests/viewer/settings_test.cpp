@@ -1,6 +1,11 @@
 // "Orvane.ini": what a start reads from it and what the next exit writes.
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
+
+#include "document/globals.h"
 #include "document/viewsettings.h"
 #include "harness.h"
 #include "mainwnd.h"
@@ -71,6 +76,41 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"HeightLargest", {FontFile::Gbj16}, true, {{"LineSpace", "32751"}}, With(kDefaults, {{"LineSpace", "32751"}})},
         SettingsCase{"HeightTooLarge", {FontFile::Gbj16}, true, {{"LineSpace", "32752"}}, kDefaults}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+// An "Orvane.ini" that is no file reads as missing and is never waited on:
+// the window shows with the defaults, and the exit leaves the thing as it is.
+TEST(Settings, AProfileThatIsNoFileStartsWithTheDefaults) {
+    struct Case {
+        const char* name;
+        std::function<int(const fs::path&)> make;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { return mkfifo(p.c_str(), 0600); }},
+        {"a link to /dev/zero", [](const fs::path& p) { return symlink("/dev/zero", p.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox sb({FontFile::Gbj16});
+        ASSERT_EQ(0, c.make(sb.Ini()));
+        const fs::file_type type = fs::symlink_status(sb.Ini()).type();
+        EXPECT_TRUE(sb.RunChild("StartsWithTheDefaults"));
+        EXPECT_EQ(type, fs::symlink_status(sb.Ini()).type());
+    }
+}
+
+TEST(InChild, StartsWithTheDefaults) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    int code = RunViewer({}, {[] {
+        EXPECT_TRUE(IsWindowVisible(MainWindow));
+        EXPECT_EQ(CODE_GB, ViewSettings.CodeUsed);
+        EXPECT_EQ(1, ViewSettings.FontUsed);
+        EXPECT_EQ(80, ViewSettings.BytePerLine);
+        EXPECT_EQ(6, ViewSettings.LineSpace);
+        EXPECT_EQ(RGB(0, 0, 0), ViewSettings.TextColor);
+        EXPECT_EQ(RGB(255, 255, 255), ViewSettings.BkColor);
+    }});
+    EXPECT_EQ(0, code);
+}
 
 // "FontUsed" of 7 stays 7 while FanTi is there: the library refuses it and
 // start-up ends with its message, writing nothing.

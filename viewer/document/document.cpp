@@ -8,8 +8,6 @@
 #include "win/kernel.h"
 #include "win/user.h"
 
-TextDocumentRecord TextDocument = {};
-
 namespace {
 
 constexpr int16_t kMessageBytes = 100;

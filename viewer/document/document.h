@@ -1,22 +1,13 @@
-// The one loaded text document of the viewer.
+// Loading a file into the one text document of the viewer. Its header
+// brings the record and the algorithms the loader runs over it.
 #pragma once
 
 #include <cstdint>
 
 #include "document/hz.h"
 #include "document/layout.h"
+#include "document/text.h"
 #include "win/types.h"
-
-struct TextDocumentRecord {
-    HGLOBAL Block;      // movable block holding the text, 0 when none
-    LPSTR Text;         // the block, locked for the whole life of the document
-    int32_t Size;       // text bytes; Text[Size - 1] is a newline, Text[Size] a NUL
-    int32_t LineCount;  // display lines
-    int16_t Width;      // pixels of the widest display line (8 per byte)
-    int16_t Loaded;     // nonzero while there is a document to paint
-};
-
-extern TextDocumentRecord TextDocument;
 
 // Reads the file into memory, ends it with a newline and a NUL, decodes HZ
 // when that is the code in use, counts the lines and captions the main

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "document/document.h"
+#include "document/text.h"
 
 namespace {
 

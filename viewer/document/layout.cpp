@@ -8,30 +8,63 @@
 // character, and whether it is a newline (or a carriage return to blank).
 // Both are found for 64 bytes at a time, with the character pairing carried
 // from block to block, and the lines are then read off those masks.
+//
+// A big text is counted in pieces side by side. A piece starts right after
+// a newline that is no second half: any byte outside the lead range ends a
+// character, so the parity of the run of lead bytes before a newline tells,
+// without a walk from the top, that the next byte starts a display line.
 #include "document/layout.h"
 
+#include <atomic>
+#include <barrier>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
-#include "document/document.h"
+#include "document/text.h"
 #include "document/viewsettings.h"
 
 namespace {
 
 constexpr unsigned char kNewline = 10;
 constexpr unsigned char kReturn = 13;
-constexpr unsigned char kLeadMin = 0xA1;
 constexpr int32_t kMaxWidth = kLineBufferBytes - 3;
 constexpr size_t kBlock = 64;
 
+// The bytes that lead a two-byte character: min to min + span. GB (and HZ,
+// decoded to GB) leads from 0xA1 up; GBK, and UTF-8 once converted to it,
+// from 0x81 to 0xFE, so 0x80 and 0xFF stay single.
+struct LeadRule {
+    unsigned char min;
+    unsigned char span;
+};
+constexpr LeadRule kGbLeads{0xA1, 0xFF - 0xA1};
+constexpr LeadRule kGbkLeads{0x81, 0xFE - 0x81};
+
+LeadRule RuleInUse() {
+    const int16_t code = ViewSettings.CodeUsed;
+    return code == CODE_GBK || code == CODE_UTF8 ? kGbkLeads : kGbLeads;
+}
+
+inline bool IsLead(unsigned char c, LeadRule rule) {
+    return static_cast<unsigned char>(c - rule.min) <= rule.span;
+}
+
+// Vectors compare bytes as signed numbers. Shifted so that the top of the
+// lead range lands on 127, the lead bytes are exactly those above
+// 127 - span - 1, whatever the code: one add and one compare per byte.
+inline unsigned char LeadShift(LeadRule rule) { return static_cast<unsigned char>(0x7F - (rule.min + rule.span)); }
+inline signed char LeadAbove(LeadRule rule) { return static_cast<signed char>(0x7F - rule.span - 1); }
+
 // Bit n of each mask stands for byte n of a 64-byte block.
 struct ByteMasks {
-    uint64_t high = 0;     // 0xA1 or more: a lead byte unless it is a second half
+    uint64_t high = 0;     // in the lead range: a lead byte unless it is a second half
     uint64_t newline = 0;
     uint64_t ret = 0;      // carriage returns
 };
@@ -41,15 +74,16 @@ struct ByteMasks {
 #if defined(__SSE2__)
 struct Sse2 {
     template <bool wantReturns>
-    [[gnu::always_inline]] static inline ByteMasks Classify(const unsigned char* p) {
-        const __m128i leadMin = _mm_set1_epi8(static_cast<char>(kLeadMin));
+    [[gnu::always_inline]] static inline ByteMasks Classify(const unsigned char* p, LeadRule rule) {
+        const __m128i shift = _mm_set1_epi8(static_cast<char>(LeadShift(rule)));
+        const __m128i above = _mm_set1_epi8(static_cast<char>(LeadAbove(rule)));
         const __m128i nl = _mm_set1_epi8(kNewline);
         const __m128i cr = _mm_set1_epi8(kReturn);
         ByteMasks m;
         __m128i anyReturn = _mm_setzero_si128();
         for (int k = 0; k < 4; ++k) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            m.high |= Bits(_mm_cmpeq_epi8(_mm_max_epu8(x, leadMin), x), k);
+            m.high |= Bits(_mm_cmpgt_epi8(_mm_add_epi8(x, shift), above), k);
             m.newline |= Bits(_mm_cmpeq_epi8(x, nl), k);
             if (wantReturns) anyReturn = _mm_or_si128(anyReturn, _mm_cmpeq_epi8(x, cr));
         }
@@ -66,14 +100,16 @@ struct Sse2 {
 // The same sixteen-byte steps, 32 bytes at a time, for processors that can.
 struct Avx2 {
     template <bool wantReturns>
-    [[gnu::target("avx2")]] static inline ByteMasks Classify(const unsigned char* p) {
-        const __m256i leadMin = _mm256_set1_epi8(static_cast<char>(kLeadMin));
+    [[gnu::target("avx2")]] static inline ByteMasks Classify(const unsigned char* p, LeadRule rule) {
+        const __m256i shift = _mm256_set1_epi8(static_cast<char>(LeadShift(rule)));
+        const __m256i above = _mm256_set1_epi8(static_cast<char>(LeadAbove(rule)));
         const __m256i nl = _mm256_set1_epi8(kNewline);
         const __m256i cr = _mm256_set1_epi8(kReturn);
         __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
         ByteMasks m;
-        m.high = Bits(_mm256_cmpeq_epi8(_mm256_max_epu8(lo, leadMin), lo), _mm256_cmpeq_epi8(_mm256_max_epu8(hi, leadMin), hi));
+        m.high = Bits(_mm256_cmpgt_epi8(_mm256_add_epi8(lo, shift), above),
+                      _mm256_cmpgt_epi8(_mm256_add_epi8(hi, shift), above));
         m.newline = Bits(_mm256_cmpeq_epi8(lo, nl), _mm256_cmpeq_epi8(hi, nl));
         if (wantReturns) {
             __m256i rlo = _mm256_cmpeq_epi8(lo, cr), rhi = _mm256_cmpeq_epi8(hi, cr);
@@ -91,10 +127,10 @@ struct Avx2 {
 // Without vector instructions, byte by byte.
 struct Plain {
     template <bool wantReturns>
-    static inline ByteMasks Classify(const unsigned char* p) {
+    static inline ByteMasks Classify(const unsigned char* p, LeadRule rule) {
         ByteMasks m;
         for (size_t k = 0; k < kBlock; ++k) {
-            m.high |= static_cast<uint64_t>(p[k] >= kLeadMin) << k;
+            m.high |= static_cast<uint64_t>(IsLead(p[k], rule)) << k;
             m.newline |= static_cast<uint64_t>(p[k] == kNewline) << k;
             if (wantReturns) m.ret |= static_cast<uint64_t>(p[k] == kReturn) << k;
         }
@@ -130,26 +166,51 @@ struct LayoutResult {
     size_t widest = 0;
 };
 
-// Where every kLineIndexStep-th display line starts, for the text, size and
-// width it was laid out from. One offset per step of lines is little beside
-// the text itself (at worst a sixty-fourth of it, for a text of empty
+// Where every step-th display line of a walk starts. The document's index
+// holds one offset per kLineIndexStep lines from the top, which is little
+// beside the text itself (at worst a sixty-fourth of it, for a text of empty
 // lines), and walking a step of lines of the widest layout is a small part
-// of painting a page.
+// of painting a page. A piece of a parallel count notes its own lines more
+// closely, so that the document's lines are found from them in a few steps.
+struct LineNotes {
+    int32_t* starts = nullptr;  // starts[i]: where line (i + 1) * step starts
+    int32_t count = 0;
+    int32_t capacity = 0;
+    int32_t step = kLineIndexStep;
+    bool refused = false;  // a table that could not grow, and so holds nothing
+};
+
+// The document's notes, for the text, size, width and lead rule they were
+// laid out from.
 struct LineIndex {
     const unsigned char* text = nullptr;
     size_t size = 0;
     size_t width = 0;
+    unsigned char leadMin = 0;
     bool valid = false;
-    int32_t* starts = nullptr;  // starts[i]: where line (i + 1) * kLineIndexStep starts
-    int32_t count = 0;
-    int32_t capacity = 0;
+    LineNotes notes;
 };
 
 LineIndex g_index;
-int32_t g_growthsLeft = -1;  // the test hook's budget; negative: unlimited
+std::atomic<int32_t> g_growthsLeft{-1};  // the test hook's budget; negative: unlimited
+
+// Whether a table may grow once more, as far as the test hook is concerned.
+bool MayGrow() {
+    int32_t left = g_growthsLeft.load(std::memory_order_relaxed);
+    while (left != 0) {
+        if (left < 0 || g_growthsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
+}
+
+void DropNotes(LineNotes& x) {
+    std::free(x.starts);
+    x.starts = nullptr;
+    x.count = x.capacity = 0;
+}
 
 void DropIndex() {
-    std::free(g_index.starts);
+    DropNotes(g_index.notes);
     g_index = LineIndex{};
 }
 
@@ -157,50 +218,52 @@ void DropIndex() {
 // the walk is to stop next: at the next line to note, or at maxLines. A
 // table that cannot grow is dropped: LineOffset then lays out from the
 // top, which is slow but right.
-[[gnu::noinline]] int32_t NoteLineStart(int32_t lines, size_t s, int32_t maxLines) {
-    LineIndex& x = g_index;
+[[gnu::noinline]] int32_t NoteLineStart(LineNotes& x, int32_t lines, size_t s, int32_t maxLines) {
     if (x.count == x.capacity) {
         const int32_t grown = x.capacity ? x.capacity * 2 : 64;
-        void* p = g_growthsLeft == 0 ? nullptr : std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown));
+        void* p = MayGrow() ? std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown)) : nullptr;
         if (!p) {
-            DropIndex();
+            DropNotes(x);
+            x.refused = true;
             return maxLines;
         }
-        if (g_growthsLeft > 0) --g_growthsLeft;
         x.starts = static_cast<int32_t*>(p);
         x.capacity = grown;
     }
     x.starts[x.count++] = static_cast<int32_t>(s);
-    return lines < maxLines - kLineIndexStep ? lines + kLineIndexStep : maxLines;
+    return lines < maxLines - x.step ? lines + x.step : maxLines;
 }
 
-// Lays out up to maxLines display lines from offset `from`, a line start. A
-// line start is a character boundary, so the pairing of bytes into
-// characters begins afresh there. A line that would reach past the end of
-// the text has no end and is not counted; with the text's final newline
-// that is only a line whose last character took that newline as its second
-// half without filling the width, and in a text filled in by hand without
-// one, also a line whose last character would take the NUL.
+// Lays out up to maxLines display lines from offset `from`, a line start,
+// up to `size`. A line start is a character boundary, so the pairing of
+// bytes into characters begins afresh there. A line that would reach past
+// `size` has no end and is not counted; with the text's final newline that
+// is only a line whose last character took that newline as its second half
+// without filling the width, and in a text filled in by hand without one,
+// also a line whose last character would take the NUL. Bytes from
+// `readable` on are neither read nor written: the end of the text and its
+// NUL, or the end of a piece, which another walk may be changing.
 //
-// With `noteStarts`, every kLineIndexStep-th line start from offset 0 goes
-// into the index. The walk stops at the next line to note as it stops at
+// With `noteStarts`, every notes->step-th line start from `from` goes into
+// the notes. The walk stops at the next line to note as it stops at
 // maxLines, so the count per line costs no compare it did not make already.
 template <bool fixReturns, bool noteStarts, class Bytes>
-LayoutResult Layout(unsigned char* t, size_t size, size_t from, size_t width, int32_t maxLines) {
+LayoutResult Layout(unsigned char* t, size_t size, size_t readable, size_t from, size_t width, LeadRule rule,
+                    int32_t maxLines, LineNotes* notes) {
     int32_t lines = 0;
-    int32_t stopAt = noteStarts && kLineIndexStep < maxLines ? kLineIndexStep : maxLines;
+    int32_t stopAt = noteStarts && notes->step < maxLines ? notes->step : maxLines;
     size_t widest = 0;
     bool wrapped = false;
     size_t s = from;
     uint64_t carry = 0;
     for (size_t base = from; base < size && lines < maxLines; base += kBlock) {
         ByteMasks m;
-        if (base + kBlock <= size + 1) {
-            m = Bytes::template Classify<fixReturns>(t + base);  // within the text and its NUL
+        if (base + kBlock <= readable) {
+            m = Bytes::template Classify<fixReturns>(t + base, rule);
         } else {
             unsigned char tail[kBlock] = {};
-            std::memcpy(tail, t + base, size + 1 - base);
-            m = Bytes::template Classify<fixReturns>(tail);
+            std::memcpy(tail, t + base, readable - base);
+            m = Bytes::template Classify<fixReturns>(tail, rule);
         }
         const uint64_t halves = SecondHalves(m.high, carry);
         carry = CarryOut(m.high, carry);
@@ -242,7 +305,7 @@ LayoutResult Layout(unsigned char* t, size_t size, size_t from, size_t width, in
                 s = end;
             }
             if (!noteStarts || lines < stopAt || lines >= maxLines) break;
-            stopAt = NoteLineStart(lines, s, maxLines);
+            stopAt = NoteLineStart(*notes, lines, s, maxLines);
         }
     }
     // A line the width ends at the very end of the text, where a block ends
@@ -253,7 +316,7 @@ LayoutResult Layout(unsigned char* t, size_t size, size_t from, size_t width, in
         ++lines;
         widest = width;
         s = size;
-        if (noteStarts && lines == stopAt && lines < maxLines) NoteLineStart(lines, s, maxLines);
+        if (noteStarts && lines == stopAt && lines < maxLines) NoteLineStart(*notes, lines, s, maxLines);
     }
     return LayoutResult{lines, s < size ? s : size, widest};
 }
@@ -261,9 +324,10 @@ LayoutResult Layout(unsigned char* t, size_t size, size_t from, size_t width, in
 #if defined(__SSE2__)
 template <bool fixReturns, bool noteStarts>
 // Flattened, so the whole walk is compiled for the wider instructions.
-[[gnu::target("avx2"), gnu::flatten]] LayoutResult LayoutAvx2(unsigned char* t, size_t size, size_t from, size_t width,
-                                                              int32_t maxLines) {
-    return Layout<fixReturns, noteStarts, Avx2>(t, size, from, width, maxLines);
+[[gnu::target("avx2"), gnu::flatten]] LayoutResult LayoutAvx2(unsigned char* t, size_t size, size_t readable,
+                                                              size_t from, size_t width, LeadRule rule,
+                                                              int32_t maxLines, LineNotes* notes) {
+    return Layout<fixReturns, noteStarts, Avx2>(t, size, readable, from, width, rule, maxLines, notes);
 }
 #endif
 
@@ -278,12 +342,13 @@ bool g_wide = HasAvx2();
 #endif
 
 template <bool fixReturns, bool noteStarts>
-LayoutResult LayoutText(unsigned char* t, size_t size, size_t from, size_t width, int32_t maxLines) {
+LayoutResult LayoutText(unsigned char* t, size_t size, size_t readable, size_t from, size_t width, LeadRule rule,
+                        int32_t maxLines, LineNotes* notes = nullptr) {
 #if defined(__SSE2__)
-    if (g_wide) return LayoutAvx2<fixReturns, noteStarts>(t, size, from, width, maxLines);
-    return Layout<fixReturns, noteStarts, Sse2>(t, size, from, width, maxLines);
+    if (g_wide) return LayoutAvx2<fixReturns, noteStarts>(t, size, readable, from, width, rule, maxLines, notes);
+    return Layout<fixReturns, noteStarts, Sse2>(t, size, readable, from, width, rule, maxLines, notes);
 #else
-    return Layout<fixReturns, noteStarts, Plain>(t, size, from, width, maxLines);
+    return Layout<fixReturns, noteStarts, Plain>(t, size, readable, from, width, rule, maxLines, notes);
 #endif
 }
 
@@ -295,6 +360,188 @@ size_t TextSize() {
 
 size_t Width() { return static_cast<size_t>(LayoutWidth()); }
 
+// ---------------------------------------------------------------- pieces
+// Below kParallelBytes a count is too quick for threads to pay (measured:
+// starting them costs about what they save on a text of some 16 MiB);
+// above it, each piece holds at least kPieceBytes. There are more pieces
+// than threads, so a thread that started late or runs slow leaves its
+// share to the others.
+constexpr size_t kParallelBytes = size_t{16} << 20;
+constexpr size_t kPieceBytes = size_t{4} << 20;
+constexpr int32_t kMaxPieces = 64;
+constexpr int32_t kPiecesPerThread = 4;
+constexpr unsigned kMaxThreads = 16;
+// How closely a piece notes its own lines: the document's notes are then
+// found at most this many lines on from one of them.
+constexpr int32_t kPieceNoteStep = 32;
+
+size_t g_forcedPieceBytes = 0;  // the test hook's piece size
+int32_t g_forcedPieces = 0;     // and count; 0: chosen by size
+
+struct Piece {
+    size_t from = 0;
+    size_t end = 0;       // where the next piece starts, or the text's size
+    size_t readable = 0;  // end, or for the last piece the NUL after the text too
+    int32_t firstLine = 0;
+    LayoutResult result;
+    LineNotes notes;
+};
+
+struct PieceWalk {
+    unsigned char* text = nullptr;
+    size_t width = 0;
+    LeadRule rule{};
+    Piece pieces[kMaxPieces];
+    int32_t count = 0;
+    unsigned threads = 1;
+    // The next piece to count, and then to note, for whichever thread asks.
+    std::atomic<int32_t> nextToCount{0};
+    std::atomic<int32_t> nextToNote{0};
+    LayoutResult total;
+    bool noting = false;  // the document's notes are being filled in
+    ~PieceWalk() {
+        for (int32_t i = 0; i < count; ++i) DropNotes(pieces[i].notes);
+    }
+};
+
+// The first line start at or after c that is known without a walk from the
+// top, looked for before `limit`; SIZE_MAX when there is none. A newline
+// starts one after it unless it is the second half of a character, which it
+// is exactly when an odd run of lead bytes stands right before it.
+size_t KnownLineStartAfter(const unsigned char* t, size_t c, size_t limit, LeadRule rule) {
+    while (c < limit) {
+        const void* q = std::memchr(t + c, kNewline, limit - c);
+        if (!q) return SIZE_MAX;
+        const size_t nl = static_cast<size_t>(static_cast<const unsigned char*>(q) - t);
+        size_t k = nl;
+        while (k > 0 && IsLead(t[k - 1], rule)) --k;
+        if (((nl - k) & 1u) == 0) return nl + 1;
+        c = nl + 1;
+    }
+    return SIZE_MAX;
+}
+
+// Cuts the text into pieces at known line starts; one piece when it is too
+// small to share out.
+int32_t CutIntoPieces(PieceWalk& w, size_t size) {
+    int32_t wanted = 1;
+    size_t every = size;
+    w.threads = 1;
+    if (g_forcedPieces == 0 && size < kParallelBytes) return 1;
+    const unsigned cores = std::thread::hardware_concurrency();
+    w.threads = cores < 1 ? 1 : (cores > kMaxThreads ? kMaxThreads : cores);
+    if (g_forcedPieces > 0) {
+        wanted = g_forcedPieces < kMaxPieces ? g_forcedPieces : kMaxPieces;
+        every = g_forcedPieceBytes > 0 ? g_forcedPieceBytes : 1;
+    } else if (w.threads > 1) {
+        const size_t bySize = size / kPieceBytes;
+        const size_t byThreads = static_cast<size_t>(w.threads) * kPiecesPerThread;
+        wanted = static_cast<int32_t>(bySize < byThreads ? (bySize < kMaxPieces ? bySize : kMaxPieces)
+                                                         : (byThreads < kMaxPieces ? byThreads : kMaxPieces));
+        every = size / static_cast<size_t>(wanted);
+    }
+    w.count = 0;
+    size_t from = 0;
+    for (int32_t i = 1; i <= wanted; ++i) {
+        size_t cut = SIZE_MAX;
+        if (i < wanted) {
+            const size_t c = static_cast<size_t>(i) * every;
+            const size_t limit = i + 1 < wanted ? static_cast<size_t>(i + 1) * every : size;
+            if (c > from && c < size) cut = KnownLineStartAfter(w.text, c, limit < size ? limit : size, w.rule);
+            if (cut >= size) continue;  // no known start in this stretch: the piece runs on
+        }
+        Piece& p = w.pieces[w.count++];
+        p.from = from;
+        p.end = i < wanted ? cut : size;
+        p.readable = i < wanted ? cut : size + 1;
+        p.notes.step = kPieceNoteStep;
+        from = p.end;
+    }
+    if (static_cast<unsigned>(w.count) < w.threads) w.threads = static_cast<unsigned>(w.count);
+    return w.count;
+}
+
+void CountPiece(PieceWalk& w, Piece& p) {
+    p.result = LayoutText<true, true>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX, &p.notes);
+}
+
+// Once every piece is counted: the lines add up, the widest line is the
+// widest of all pieces (a piece broken by width reports the width, as the
+// whole walk would from then on), and the document's notes get their table.
+void JoinCounts(PieceWalk& w) {
+    LayoutResult& total = w.total;
+    bool kept = true;
+    for (int32_t i = 0; i < w.count; ++i) {
+        Piece& p = w.pieces[i];
+        p.firstLine = total.lines;
+        total.lines += p.result.lines;
+        if (p.result.widest > total.widest) total.widest = p.result.widest;
+        if (p.notes.refused) kept = false;
+    }
+    total.next = w.pieces[w.count - 1].result.next;
+    LineNotes& x = g_index.notes;
+    const int32_t wanted = total.lines / kLineIndexStep;
+    if (!kept || (wanted > 0 && !MayGrow())) {
+        x.refused = true;
+        return;
+    }
+    if (wanted == 0) return;
+    x.starts = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(wanted)));
+    if (!x.starts) {
+        x.refused = true;
+        return;
+    }
+    x.count = x.capacity = wanted;
+    w.noting = true;
+}
+
+// Notes where each line of the document that is a multiple of the step and
+// falls in this piece starts, from the closest of the piece's own notes.
+void NotePiece(PieceWalk& w, const Piece& p, int32_t below) {
+    LineNotes& x = g_index.notes;
+    const int32_t first = p.firstLine > 0 ? (p.firstLine + kLineIndexStep - 1) / kLineIndexStep : 1;
+    for (int32_t n = first; n <= x.count && n * kLineIndexStep < below; ++n) {
+        const int32_t j = n * kLineIndexStep - p.firstLine;
+        const int32_t m = j / p.notes.step;
+        const int32_t rest = j - m * p.notes.step;
+        size_t s = m == 0 ? p.from : static_cast<size_t>(p.notes.starts[m - 1]);
+        if (rest > 0) s = LayoutText<false, false>(w.text, p.end, p.readable, s, w.width, w.rule, rest).next;
+        x.starts[n - 1] = static_cast<int32_t>(s);
+    }
+}
+
+// What each thread does: count pieces while there are any, wait for all to
+// be counted and joined, then note pieces while there are any.
+template <class Sync>
+void WorkOnPieces(PieceWalk& w, Sync& sync) {
+    for (int32_t i; (i = w.nextToCount.fetch_add(1, std::memory_order_relaxed)) < w.count;) CountPiece(w, w.pieces[i]);
+    sync.arrive_and_wait();
+    if (!w.noting) return;
+    for (int32_t i; (i = w.nextToNote.fetch_add(1, std::memory_order_relaxed)) < w.count;)
+        NotePiece(w, w.pieces[i], i + 1 < w.count ? w.pieces[i + 1].firstLine : w.total.lines + 1);
+}
+
+// Counts the pieces on a few threads and this one. The result is the one
+// walk's in every field; carriage returns are blanked by whichever thread
+// counts the piece that holds them, and no thread reads a byte another
+// may be writing. A thread that cannot be started leaves its share to the
+// others; none is left running on return.
+LayoutResult CountInPieces(PieceWalk& w) {
+    std::barrier sync(static_cast<std::ptrdiff_t>(w.threads), [&w]() noexcept { JoinCounts(w); });
+    std::thread helpers[kMaxThreads];
+    for (unsigned k = 1; k < w.threads; ++k) {
+        try {
+            helpers[k] = std::thread([&w, &sync] { WorkOnPieces(w, sync); });
+        } catch (const std::system_error&) {
+            sync.arrive_and_drop();
+        }
+    }
+    WorkOnPieces(w, sync);
+    for (unsigned k = 1; k < w.threads; ++k)
+        if (helpers[k].joinable()) helpers[k].join();
+    return w.total;
+}
+
 }  // namespace
 
 int32_t LayoutWidth() {
@@ -302,32 +549,49 @@ int32_t LayoutWidth() {
     return b < 1 ? 1 : (b > kMaxWidth ? kMaxWidth : b);
 }
 
+int32_t LayoutRuleKey() { return LayoutWidth() | static_cast<int32_t>(RuleInUse().min) << 16; }
+
 int32_t CountLines() {
     DropIndex();
-    LayoutResult r = LayoutText<true, true>(TextBytes(), TextSize(), 0, Width(), INT32_MAX);
+    unsigned char* t = TextBytes();
+    const size_t size = TextSize();
+    PieceWalk w;
+    w.text = t;
+    w.width = Width();
+    w.rule = RuleInUse();
+    LayoutResult r;
+    if (CutIntoPieces(w, size) > 1)
+        r = CountInPieces(w);
+    else
+        r = LayoutText<true, true>(t, size, size + 1, 0, w.width, w.rule, INT32_MAX, &g_index.notes);
     TextDocument.Width = static_cast<int16_t>(r.widest * 8);
-    // Noting may have failed part way; then the index stays dropped.
-    if (r.lines < kLineIndexStep || g_index.starts) {
-        if (g_index.capacity > g_index.count) {
-            // Growth by doubling leaves up to half the table unused.
-            void* p = std::realloc(g_index.starts, sizeof(int32_t) * static_cast<size_t>(g_index.count));
-            if (p) {
-                g_index.starts = static_cast<int32_t*>(p);
-                g_index.capacity = g_index.count;
-            }
-        }
-        g_index.text = TextBytes();
-        g_index.size = TextSize();
-        g_index.width = Width();
-        g_index.valid = true;
+    LineNotes& x = g_index.notes;
+    if (x.refused) {
+        DropIndex();  // noting failed part way: no index rather than part of one
+        return r.lines;
     }
+    if (x.capacity > x.count) {
+        // Growth by doubling leaves up to half the table unused.
+        void* p = std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(x.count));
+        if (p) {
+            x.starts = static_cast<int32_t*>(p);
+            x.capacity = x.count;
+        }
+    }
+    g_index.text = t;
+    g_index.size = size;
+    g_index.width = w.width;
+    g_index.leadMin = w.rule.min;
+    g_index.valid = true;
     return r.lines;
 }
 
 int32_t IndexedLineBefore(int32_t n) {
     const LineIndex& x = g_index;
-    if (!x.valid || x.text != TextBytes() || x.size != TextSize() || x.width != Width() || n < kLineIndexStep) return 0;
-    const int32_t i = n / kLineIndexStep < x.count ? n / kLineIndexStep : x.count;
+    if (!x.valid || x.text != TextBytes() || x.size != TextSize() || x.width != Width() ||
+        x.leadMin != RuleInUse().min || n < kLineIndexStep)
+        return 0;
+    const int32_t i = n / kLineIndexStep < x.notes.count ? n / kLineIndexStep : x.notes.count;
     return i * kLineIndexStep;
 }
 
@@ -336,22 +600,32 @@ void ForgetLineIndex() { DropIndex(); }
 int32_t LineOffset(int32_t n) {
     if (n <= 0) return 0;
     const int32_t from = IndexedLineBefore(n);
-    const size_t start = from > 0 ? static_cast<size_t>(g_index.starts[from / kLineIndexStep - 1]) : 0;
+    const size_t start = from > 0 ? static_cast<size_t>(g_index.notes.starts[from / kLineIndexStep - 1]) : 0;
     if (from == n) return static_cast<int32_t>(start);
-    LayoutResult r = LayoutText<false, false>(TextBytes(), TextSize(), start, Width(), n - from);
-    return static_cast<int32_t>(r.lines == n - from ? r.next : TextSize());
+    const size_t size = TextSize();
+    LayoutResult r = LayoutText<false, false>(TextBytes(), size, size + 1, start, Width(), RuleInUse(), n - from);
+    return static_cast<int32_t>(r.lines == n - from ? r.next : size);
+}
+
+int32_t WalkLines(int32_t offset, int32_t lines) {
+    const size_t size = TextSize();
+    const size_t from = offset < 0 ? 0 : (static_cast<size_t>(offset) > size ? size : static_cast<size_t>(offset));
+    if (lines <= 0 || from == size) return static_cast<int32_t>(from);
+    LayoutResult r = LayoutText<false, false>(TextBytes(), size, size + 1, from, Width(), RuleInUse(), lines);
+    return static_cast<int32_t>(r.lines == lines ? r.next : size);
 }
 
 int16_t ExtractLine(LPSTR buffer, int32_t offset) {
     const unsigned char* t = TextBytes();
     const size_t size = TextSize();
+    const LeadRule rule = RuleInUse();
     size_t s = offset < 0 ? 0 : static_cast<size_t>(offset);
     if (s > size) s = size;
     const size_t limit = s + Width() < size ? s + Width() : size;
     // Stops at most one byte past limit: a lead byte just before it takes
     // its second half along, which is at worst the NUL after the text.
     size_t i = s;
-    while (i < limit && t[i] != kNewline) i += t[i] >= kLeadMin ? 2 : 1;
+    while (i < limit && t[i] != kNewline) i += IsLead(t[i], rule) ? 2 : 1;
     size_t k = i - s;
     if (k > 0) std::memcpy(buffer, t + s, k);
     buffer[k] = '\0';
@@ -359,7 +633,12 @@ int16_t ExtractLine(LPSTR buffer, int32_t offset) {
     return static_cast<int16_t>(k);
 }
 
-void LayoutTest_RefuseIndexGrowthAfter(int32_t times) { g_growthsLeft = times; }
+void LayoutTest_RefuseIndexGrowthAfter(int32_t times) { g_growthsLeft.store(times, std::memory_order_relaxed); }
+
+void LayoutTest_CountInPieces(int32_t pieces, int32_t pieceBytes) {
+    g_forcedPieces = pieces > 0 ? pieces : 0;
+    g_forcedPieceBytes = pieceBytes > 0 ? static_cast<size_t>(pieceBytes) : 0;
+}
 
 bool LayoutTest_UseWideInstructions(bool wide) {
 #if defined(__SSE2__)

@@ -1,7 +1,10 @@
 // Display lines: the text broken into lines of at most BytePerLine columns.
 //
-// A byte of 0xA1 or more leads a two-column character and takes the next
-// byte with it, whatever it is; any other byte but the newline is one column.
+// A lead byte starts a two-column character and takes the next byte with
+// it, whatever it is; any other byte but the newline is one column. With GB
+// and HZ text the lead bytes are 0xA1 and above, with GBK and UTF-8 (which
+// is GBK by the time it is laid out) 0x81 to 0xFE. Every operation reads the
+// code in use when it is called.
 // A line ends at a newline (consumed) or after the character that reaches
 // the width (a newline right after it is consumed too). The three operations
 // below agree exactly on this layout.
@@ -21,15 +24,25 @@ inline constexpr int16_t kLineBufferBytes = 256;
 
 // The width in columns the layout uses for the current BytePerLine.
 int32_t LayoutWidth();
+// A value that differs whenever the width in use or the lead bytes do:
+// a line start found under one key is no line start under another.
+int32_t LayoutRuleKey();
 // Counts the display lines, replaces each carriage return that is a
 // character of its own by a space, and sets TextDocument.Width (8 pixels per
 // column of the widest line). On the way it notes where every
 // kLineIndexStep-th line starts, so that LineOffset lays out at most that
-// many lines wherever it is asked to start.
+// many lines wherever it is asked to start. A big text is counted in pieces
+// on several threads, all of them finished when it returns; the result is
+// the same in every respect.
 int32_t CountLines();
 // Byte offset where display line n starts: 0 for n <= 0, Size for any n past
 // the last line.
 int32_t LineOffset(int32_t n);
+// Offset of the display line that lies `lines` display lines after the one
+// starting at offset (a line start of the text); never past the end of the
+// text. Walking from 0 gives what LineOffset(lines) gives. A paint steps on
+// from the line the last one started at with it.
+int32_t WalkLines(int32_t offset, int32_t lines);
 
 inline constexpr int32_t kLineIndexStep = 256;
 // The line, at or before n, from which LineOffset(n) lays out: a noted one
@@ -49,6 +62,10 @@ int16_t ExtractLine(LPSTR buffer, int32_t offset);
 // default) or with the narrower ones every x86-64 has, so tests can compare
 // both. Returns whether the wide ones are now in use.
 bool LayoutTest_UseWideInstructions(bool wide);
+// Test hook: count every text in `pieces` pieces (at most 64) cut every
+// `pieceBytes` bytes, the last one taking the rest, so small texts meet
+// piece boundaries; 0 pieces goes back to choosing by size.
+void LayoutTest_CountInPieces(int32_t pieces, int32_t pieceBytes);
 // Test hook: let the table of line starts grow `times` more times and then
 // refuse, as a full heap would; a negative count never refuses.
 void LayoutTest_RefuseIndexGrowthAfter(int32_t times);

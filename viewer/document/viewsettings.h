@@ -16,7 +16,7 @@ inline constexpr int16_t kDefaultLineSpace = 6;
 
 struct ViewSettingsRecord {
     int16_t CodeUsed;     // a CodeMode
-    int16_t FontUsed;     // font set: 1 simplified (JianTi), 2 traditional (FanTi)
+    int16_t FontUsed;     // font set: QORL_JIANTI (simplified) or QORL_FANTI (traditional)
     int16_t BytePerLine;  // bytes per display line, as read: the layout clamps it where used
     int16_t LineSpace;    // pixels added to the font height
     COLORREF TextColor;

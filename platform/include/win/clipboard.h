@@ -3,6 +3,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 extern "C" {
 
 // The clipboard is opened by one window at a time; 0 when it is open already.
@@ -20,3 +22,5 @@ BOOL CloseClipboard(void);
 HANDLE GetClipboardData(UINT format);
 
 }  // extern "C"
+
+WIN_API_END

@@ -3,6 +3,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 // ---------------------------------------------------------------- open dialog
 extern "C" {
 
@@ -45,3 +47,5 @@ extern "C" {
 BOOL ChooseColor(CHOOSECOLOR* cc);
 
 }  // extern "C"
+
+WIN_API_END

@@ -11,6 +11,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 // Notification codes in the high word of a control's WM_COMMAND lParam.
 enum : WORD { BN_CLICKED = 0 };
 // Button and edit messages (the 16-bit numbers, counted from WM_USER).
@@ -88,3 +90,5 @@ struct DLGSPEC {
     LPCSTR faceName;
 };
 std::vector<uint8_t> BuildDialogTemplate(const DLGSPEC& dialog, const DLGITEMSPEC* items, BYTE count);
+
+WIN_API_END

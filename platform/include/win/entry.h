@@ -3,6 +3,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 typedef int16_t (*WinMainFn)(HINSTANCE instance, HINSTANCE prevInstance, LPSTR cmdLine, int16_t cmdShow);
 
 extern "C" {
@@ -18,3 +20,5 @@ extern "C" {
 int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR programName);
 
 }  // extern "C"
+
+WIN_API_END

@@ -8,6 +8,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 struct LOGBRUSH {
     UINT lbStyle;
     COLORREF lbColor;
@@ -144,3 +146,5 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC hdc);
 
 }  // extern "C"
+
+WIN_API_END

@@ -9,6 +9,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 #ifndef WINAPI_C
 #define WINAPI_C extern "C"
 #endif
@@ -79,6 +81,17 @@ WINAPI_C HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style);
 // position, in 64 bits, so a caller can tell a file too large for a LONG from
 // a file whose length cannot be found (-1: not seekable or not open).
 WINAPI_C int64_t GetFileLength64(HFILE file);
+// Layer extension: a file written to take the place of path as a whole. The
+// handle is an empty new file beside path (path itself is untouched) that
+// reads, writes and seeks like any other. CommitReplacementFile puts it in
+// place of path in one step, so that no reader ever sees it half-written:
+// a symlinked path is followed and the file it names is replaced, and the
+// new file keeps the old one's mode and, where this process may, its owner.
+// It closes the handle and returns 0, or HFILE_ERROR with path left as it
+// was. _lclose without a commit drops the new file. Opening fails when path
+// names something that is not a regular file (a folder, a device).
+WINAPI_C HFILE OpenReplacementFile(LPCSTR path);
+WINAPI_C HFILE CommitReplacementFile(HFILE file);
 
 // ---------------------------------------------------------------- strings
 WINAPI_C int16_t lstrlen(LPCSTR s);          // 0 for nullptr; saturates at 32767
@@ -127,9 +140,13 @@ WINAPI_C int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defa
                                          int16_t bufSize, LPCSTR file);
 // Sets one key and keeps every other line of the file; creates the section,
 // the file and the configuration folder as needed. A null value removes the
-// key, a null key the whole section. The file is replaced as a whole through
-// a temporary file in the same folder, so it is never seen half-written;
-// returns 0 when the write failed, leaving the old file as it was.
+// key, a null key the whole section. Writes are gathered in memory and the
+// reads of this process see them; the file is replaced as a whole, once,
+// when section, key and value are all null (the flush; a null file too
+// flushes every file) and at process exit, so it is never seen half-written.
+// The flush returns 0 when the file could not be replaced, leaving the old
+// file as it was. A file that is not a regular file reads as missing and is
+// never replaced.
 WINAPI_C BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
 // ---------------------------------------------------------------- instances
@@ -139,3 +156,5 @@ WINAPI_C BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value
 // broken runtime folder never keeps the program from starting). Calling it
 // again in the same process returns TRUE.
 WINAPI_C BOOL PlatformAcquireInstanceLock(LPCSTR programName);
+
+WIN_API_END

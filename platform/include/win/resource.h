@@ -20,6 +20,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 extern "C" {
 
 // Copies the bytes; a second registration of the same instance, type and
@@ -38,3 +40,5 @@ BOOL FreeResource(HGLOBAL loaded);
 DWORD SizeofResource(HINSTANCE instance, HRSRC res);
 
 }  // extern "C"
+
+WIN_API_END

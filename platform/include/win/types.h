@@ -9,6 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// The layer is built with its symbols hidden: what the public headers
+// declare between these two marks is what libplatform.so exports. They wrap
+// whole headers, so a declaration added anywhere in one is exported too.
+#define WIN_API_BEGIN _Pragma("GCC visibility push(default)")
+#define WIN_API_END _Pragma("GCC visibility pop")
+
+WIN_API_BEGIN
+
 // ---------------------------------------------------------------- scalars
 typedef int16_t BOOL;
 typedef uint8_t BYTE;
@@ -484,3 +492,5 @@ enum : DWORD {
     CC_RGBINIT = 0x01, CC_FULLOPEN = 0x02, CC_PREVENTFULLOPEN = 0x04, CC_SHOWHELP = 0x08,
     CC_ENABLEHOOK = 0x10, CC_ENABLETEMPLATE = 0x20, CC_ENABLETEMPLATEHANDLE = 0x40,
 };
+
+WIN_API_END

@@ -6,6 +6,8 @@
 
 #include "win/types.h"
 
+WIN_API_BEGIN
+
 // ---------------------------------------------------------------- records and constants
 struct CREATESTRUCT {
     LPVOID lpCreateParams;
@@ -179,8 +181,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int16_t x, int16_t y, int16_t reserv
 
 // ---------------------------------------------------------------- message boxes
 // A modal box over its owner (the program's other windows included with
-// MB_TASKMODAL). Every call is recorded; a scripted answer, when one is
-// armed, is returned without showing anything.
+// MB_TASKMODAL). Returns the button chosen (IDOK, IDCANCEL, ...). Every
+// call is recorded; a scripted answer, when one is armed, is returned
+// without showing anything.
 int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 
 // ---------------------------------------------------------------- icons, cursors
@@ -201,14 +204,6 @@ enum : int16_t {
     SM_CXFULLSCREEN = 16, SM_CYFULLSCREEN = 17,
 };
 
-// ---------------------------------------------------------------- message boxes, captions (recorded; KERNEL helper's part)
-extern "C" {
-// Returns the button chosen (IDOK, IDCANCEL, ...). Every call is recorded
-// (win/answerer.h); tests answer it with scripted answers.
-int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
-void SetWindowText(HWND hwnd, LPCSTR text);
-}  // extern "C"
-
 // ---------------------------------------------------------------- rectangles (selection and bitmap export)
 extern "C" {
 
@@ -221,3 +216,5 @@ void CopyRect(RECT* dst, const RECT* src);
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);
 
 }  // extern "C"
+
+WIN_API_END

@@ -8,3 +8,5 @@
 #include "win/commdlg.h"
 #include "win/clipboard.h"
 #include "win/dialog.h"
+#include "win/entry.h"
+#include "win/resource.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commdlg/filters.h"
 #include "user/window.h"
 #include "recorder.h"
 #include "win/commdlg.h"
@@ -20,27 +21,6 @@ namespace {
 
 QPointer<QFileDialog> g_openDialog;
 RecordedOpenFileName g_lastOpen;
-
-// "desc\0pattern\0desc\0pattern\0\0" as (description, pattern) pairs.
-std::vector<std::pair<std::string, std::string>> FilterPairs(LPCSTR list) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const char* p = list; p && *p;) {
-        std::string desc = p;
-        p += desc.size() + 1;
-        if (!*p) break;
-        std::string pattern = p;
-        p += pattern.size() + 1;
-        out.emplace_back(desc, pattern);
-    }
-    return out;
-}
-
-// Qt reads the patterns from the last parentheses of a filter's name.
-QString NameFilter(const std::string& desc, const std::string& pattern) {
-    QString d = QString::fromLocal8Bit(desc.c_str());
-    QString pats = QString::fromLocal8Bit(pattern.c_str()).replace(';', ' ');
-    return d.endsWith("(" + pats + ")") ? d : d + " (" + pats + ")";
-}
 
 // Puts the path into the caller's buffer with its offsets. A path that does
 // not fit the buffer (with its NUL), or whose offsets would not fit 16 bits,
@@ -75,13 +55,13 @@ using namespace plat;
 
 extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
-    auto filters = FilterPairs(ofn->lpstrFilter);
+    const std::vector<FileFilter> filters = ReadFileFilters(ofn->lpstrFilter);
     std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
 
     RecordedOpenFileName rec;
     rec.structSize = ofn->lStructSize;
     rec.owner = ofn->hwndOwner;
-    for (auto& [d, p] : filters) rec.filters.push_back(d + "|" + p);
+    for (const FileFilter& f : filters) rec.filters.push_back(f.description + "|" + f.pattern);
     rec.filterIndex = ofn->nFilterIndex;
     rec.maxFile = ofn->nMaxFile;
     rec.initialFile = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
@@ -107,13 +87,8 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setWindowTitle(title.empty() ? QStringLiteral("Open") : QString::fromLocal8Bit(title.c_str()));
-    QStringList names;
-    for (auto& [d, p] : filters) names << NameFilter(d, p);
-    if (!names.isEmpty()) {
-        dialog.setNameFilters(names);
-        DWORD index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= static_cast<DWORD>(names.size()) ? ofn->nFilterIndex : 1;
-        dialog.selectNameFilter(names[static_cast<int>(index - 1)]);
-    }
+    const QStringList names = QtFilterNames(filters);
+    ShowFilters(dialog, names, ofn->nFilterIndex);
     dialog.setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
     if (!rec.initialFile.empty()) dialog.selectFile(QFile::decodeName(QByteArray(rec.initialFile.c_str())));
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "commdlg/filters.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "recorder.h"
@@ -21,35 +22,6 @@ namespace {
 
 // The dialog while it is open, for tests to work it.
 QPointer<QFileDialog> g_saveDialog;
-
-struct FilterPair {
-    QString description;
-    QString pattern;
-};
-
-// The filter is pairs of NUL-terminated strings ended by an empty one.
-std::vector<FilterPair> ReadFilters(LPCSTR list) {
-    std::vector<FilterPair> out;
-    if (!list) return out;
-    while (*list) {
-        const char* description = list;
-        list += std::strlen(list) + 1;
-        const char* pattern = list;
-        if (!*pattern) break;
-        list += std::strlen(list) + 1;
-        out.push_back({QString::fromLocal8Bit(description), QString::fromLocal8Bit(pattern)});
-    }
-    return out;
-}
-
-// Qt takes the patterns from the last parentheses of a filter's name; a
-// description that already shows them stays as the user knows it.
-QString QtFilterName(const FilterPair& f) {
-    QString shown = f.pattern;
-    shown.replace(';', ' ');
-    if (f.description.endsWith("(" + shown + ")")) return f.description;
-    return f.description + " (" + shown + ")";
-}
 
 bool HasExtension(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -104,9 +76,7 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
         return ok;
     }
 
-    const std::vector<FilterPair> filters = ReadFilters(ofn->lpstrFilter);
-    QStringList names;
-    for (const FilterPair& f : filters) names << QtFilterName(f);
+    const QStringList names = plat::QtFilterNames(plat::ReadFileFilters(ofn->lpstrFilter));
 
     if (plat::NobodyCanAnswer()) return FALSE;
     // On the heap and watched: destroying the owner while the dialog is open
@@ -118,11 +88,7 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setWindowTitle(title.empty() ? QStringLiteral("Save As") : QString::fromLocal8Bit(title.c_str()));
-    if (!names.isEmpty()) {
-        dialog->setNameFilters(names);
-        const DWORD index = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= names.size() ? ofn->nFilterIndex : 1;
-        dialog->selectNameFilter(names[static_cast<int>(index - 1)]);
-    }
+    plat::ShowFilters(*dialog, names, ofn->nFilterIndex);
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt) dialog->setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
     dialog->setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
     if (ofn->lpstrFile[0]) {

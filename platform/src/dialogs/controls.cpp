@@ -11,6 +11,7 @@
 
 #include "dialogs/internal.h"
 #include "kernel/handles.h"
+#include "rect.h"
 #include "user/window.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
@@ -580,7 +581,7 @@ void SetControlText(HWND hwnd, const std::string& text) {
 }
 
 void FillSolid(HDC hdc, const RECT& r, COLORREF colour) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
+    if (IsEmpty(r)) return;
     HBRUSH b = CreateSolidBrush(colour);
     if (!b) return;
     FillRect(hdc, &r, b);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "clamp.h"
 #include "dialogs/internal.h"
 #include "kernel/handles.h"
 #include "user/resource.h"
@@ -57,8 +58,6 @@ const BaseUnits& Units() {
     }();
     return units;
 }
-
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
 
 const std::vector<HWND>* ChildrenOf(HWND hwnd) {
     Window* w = LookupWindow(hwnd);
@@ -464,7 +463,7 @@ UINT GetDlgItemInt(HWND dialog, int16_t id, BOOL* translated, BOOL isSigned) {
     while (i < s.size() && s[i] == ' ') ++i;
     if (i != s.size()) return 0;
     if (negative) value = -value;
-    if (isSigned ? (value < -32768 || value > 32767) : value > 65535) return 0;
+    if (isSigned ? (value < INT16_MIN || value > INT16_MAX) : value > UINT16_MAX) return 0;
     if (translated) *translated = TRUE;
     return static_cast<UINT>(value & 0xFFFF);
 }

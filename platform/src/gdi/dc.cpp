@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "clamp.h"
 #include "gdi/objects.h"
 
 namespace plat {
@@ -62,20 +63,6 @@ HWND DesktopWindowHandle() {
 
 namespace gdi {
 
-Box Intersect(const Box& a, const Box& b) {
-    Box r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-    if (r.Empty()) return Box{};
-    return r;
-}
-
-Box Union(const Box& a, const Box& b) {
-    if (a.Empty()) return b;
-    if (b.Empty()) return a;
-    return Box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-               std::max(a.bottom, b.bottom)};
-}
-
 uint32_t DevicePixel(const DCObj& dc, COLORREF c) {
     uint32_t p = ColorRefToPixel(c);
     if (!dc.mono) return p;
@@ -88,7 +75,7 @@ Box DrawableBox(const DCObj& dc) {
     if (!dc.surface) return Box{};
     // Every drawing and reading call asks for this box before it touches pixels.
     if (dc.kind == DCKind::Display) DesktopSurface();
-    return Intersect(dc.clip, Box{0, 0, dc.surface->width, dc.surface->height});
+    return Intersection(dc.clip, Box{0, 0, dc.surface->width, dc.surface->height});
 }
 
 namespace {
@@ -158,10 +145,10 @@ HWND WindowOfDC(HDC hdc) {
 
 RECT TouchedRect(HDC hdc) {
     gdi::DCObj* dc = gdi::LookupDC(hdc);
-    if (!dc || dc->touched.Empty()) return RECT{0, 0, 0, 0};
+    if (!dc || IsEmpty(dc->touched)) return RECT{0, 0, 0, 0};
     // Surfaces are at most 32767 pixels a side, so the box fits 16 bits.
-    auto c = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
-    return RECT{c(dc->touched.left), c(dc->touched.top), c(dc->touched.right), c(dc->touched.bottom)};
+    return RECT{Clamp16(dc->touched.left), Clamp16(dc->touched.top), Clamp16(dc->touched.right),
+                Clamp16(dc->touched.bottom)};
 }
 
 }  // namespace plat

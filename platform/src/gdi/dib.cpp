@@ -124,7 +124,7 @@ int16_t GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, B
         return 0;
     const int64_t width = bi.biWidth;
     const int64_t height = std::llabs(static_cast<long long>(bi.biHeight));
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return 0;
+    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return 0;
     const bool bottomUp = bi.biHeight > 0;
     const DWORD rowBytes = static_cast<DWORD>((width * depth + 31) / 32 * 4);
     const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);

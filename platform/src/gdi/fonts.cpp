@@ -24,6 +24,7 @@
 #include FT_MODULE_H
 #include FT_WINFONTS_H
 
+#include "clamp.h"
 #include "gdi/objects.h"
 
 namespace plat::gdi {
@@ -80,18 +81,17 @@ FT_Library FreeType() {
 }
 
 BYTE Clamp8(int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); }
-int16_t Clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, 0, 32767)); }
 
 TEXTMETRIC MetricsOf(const FT_WinFNT_HeaderRec& h) {
     TEXTMETRIC tm{};
-    tm.tmHeight = Clamp16(h.pixel_height);
-    tm.tmAscent = Clamp16(h.ascent);
-    tm.tmDescent = Clamp16(static_cast<long>(h.pixel_height) - h.ascent);
-    tm.tmInternalLeading = Clamp16(h.internal_leading);
-    tm.tmExternalLeading = Clamp16(h.external_leading);
-    tm.tmAveCharWidth = Clamp16(h.avg_width);
-    tm.tmMaxCharWidth = Clamp16(h.max_width);
-    tm.tmWeight = Clamp16(h.weight);
+    tm.tmHeight = ClampSize16(h.pixel_height);
+    tm.tmAscent = ClampSize16(h.ascent);
+    tm.tmDescent = ClampSize16(static_cast<long>(h.pixel_height) - h.ascent);
+    tm.tmInternalLeading = ClampSize16(h.internal_leading);
+    tm.tmExternalLeading = ClampSize16(h.external_leading);
+    tm.tmAveCharWidth = ClampSize16(h.avg_width);
+    tm.tmMaxCharWidth = ClampSize16(h.max_width);
+    tm.tmWeight = ClampSize16(h.weight);
     tm.tmItalic = h.italic;
     tm.tmUnderlined = h.underline;
     tm.tmStruckOut = h.strike_out;
@@ -103,8 +103,8 @@ TEXTMETRIC MetricsOf(const FT_WinFNT_HeaderRec& h) {
     tm.tmPitchAndFamily = h.pitch_and_family;
     tm.tmCharSet = h.charset;
     tm.tmOverhang = 0;
-    tm.tmDigitizedAspectX = Clamp16(h.horizontal_resolution);
-    tm.tmDigitizedAspectY = Clamp16(h.vertical_resolution);
+    tm.tmDigitizedAspectX = ClampSize16(h.horizontal_resolution);
+    tm.tmDigitizedAspectY = ClampSize16(h.vertical_resolution);
     return tm;
 }
 

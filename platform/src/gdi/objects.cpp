@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "clamp.h"
+
 namespace plat::gdi {
 namespace {
 
@@ -221,7 +223,7 @@ int16_t GetObject(HGDIOBJ obj, int16_t cb, void* out) {
             bm.bmHeight = static_cast<int16_t>(b->surface.height);
             // Rows of whole 16-bit words, as the 16-bit system counts them.
             int32_t bytes = b->bitsPixel == 1 ? (b->surface.width + 15) / 16 * 2 : b->surface.width * 4;
-            bm.bmWidthBytes = static_cast<int16_t>(std::min<int32_t>(bytes, 32767));
+            bm.bmWidthBytes = Clamp16(bytes);
             bm.bmPlanes = 1;
             bm.bmBitsPixel = b->bitsPixel;
             bm.bmBits = 0;

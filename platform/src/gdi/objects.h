@@ -20,18 +20,17 @@
 
 #include "kernel/handles.h"
 #include "gdi/surface.h"
+#include "rect.h"
 #include "win/gdi.h"
 
 namespace plat::gdi {
 
 // A rectangle in surface pixels, half-open, 32-bit so that logical 16-bit
-// coordinates plus an origin never overflow.
+// coordinates plus an origin never overflow (IsEmpty, Intersection and Union
+// of rect.h work on it).
 struct Box {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool Empty() const { return right <= left || bottom <= top; }
 };
-Box Intersect(const Box& a, const Box& b);
-Box Union(const Box& a, const Box& b);  // an empty side is ignored
 
 // One bitmap face: every glyph is a run of packed 1-bit rows (most
 // significant bit leftmost, rows of whole bytes, `height` rows a glyph), so

@@ -83,8 +83,8 @@ BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD 
     if (!dc || UsesSource(code)) return FALSE;
     uint32_t pattern = 0;
     if (UsesPattern(code) && !PatternPixel(*dc, dc->brushObj, pattern)) return TRUE;
-    Box b = Intersect(LogicalBox(*dc, x, y, width, height), DrawableBox(*dc));
-    if (!b.Empty()) DestOp(*dc, b, code, pattern);
+    Box b = Intersection(LogicalBox(*dc, x, y, width, height), DrawableBox(*dc));
+    if (!IsEmpty(b)) DestOp(*dc, b, code, pattern);
     return TRUE;
 }
 
@@ -97,8 +97,8 @@ int16_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     // FillRect takes the rectangle as given: an inverted one is empty.
     Box box{rect->left + dc->originX, rect->top + dc->originY, rect->right + dc->originX,
             rect->bottom + dc->originY};
-    box = Intersect(box, DrawableBox(*dc));
-    if (!box.Empty()) Fill(*dc, box, pixel);
+    box = Intersection(box, DrawableBox(*dc));
+    if (!IsEmpty(box)) Fill(*dc, box, pixel);
     return 1;
 }
 
@@ -119,10 +119,10 @@ BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC sr
     int32_t sx = xSrc + s->originX, sy = ySrc + s->originY;
     if (w < 0) { dx += w; sx += w; w = -w; }
     if (h < 0) { dy += h; sy += h; h = -h; }
-    Box db = Intersect(Box{dx, dy, dx + w, dy + h}, DrawableBox(*d));
-    Box sb = Intersect(Box{db.left - dx + sx, db.top - dy + sy, db.right - dx + sx, db.bottom - dy + sy},
+    Box db = Intersection(Box{dx, dy, dx + w, dy + h}, DrawableBox(*d));
+    Box sb = Intersection(Box{db.left - dx + sx, db.top - dy + sy, db.right - dx + sx, db.bottom - dy + sy},
                        DrawableBox(*s));
-    if (db.Empty() || sb.Empty()) return TRUE;
+    if (IsEmpty(db) || IsEmpty(sb)) return TRUE;
     db = Box{sb.left - sx + dx, sb.top - sy + dy, sb.right - sx + dx, sb.bottom - sy + dy};
     int32_t cw = db.right - db.left;
 

@@ -110,8 +110,8 @@ BOOL TextOut(HDC hdc, int16_t x, int16_t y, LPCSTR text, int16_t count) {
     if (vert == TA_BASELINE) top -= f.ascent;
     else if (vert == TA_BOTTOM) top -= f.height;
 
-    Box vis = Intersect(Box{left, top, left + total, top + f.height}, DrawableBox(*dc));
-    if (vis.Empty()) return TRUE;
+    Box vis = Intersection(Box{left, top, left + total, top + f.height}, DrawableBox(*dc));
+    if (IsEmpty(vis)) return TRUE;
     uint32_t fg = DevicePixel(*dc, dc->textColor);
     uint32_t bg = DevicePixel(*dc, dc->bkColor);
     bool opaque = dc->bkMode == OPAQUE;

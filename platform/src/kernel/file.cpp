@@ -12,12 +12,14 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "kernel/handles.h"
 #include "kernel/hooks.h"
+#include "kernel/replace.h"
 #include "win/kernel.h"
 #include "wintest/kernel.h"
 
@@ -26,6 +28,9 @@ namespace {
 struct OpenFileRecord {
     int fd = -1;
     uint16_t counted = 0;  // the handle-table entry that makes the file count as live
+    // Set while the file is the temporary of a replacement: closing it
+    // without committing removes it.
+    std::unique_ptr<plat::Replacement> replacing;
 };
 
 std::vector<OpenFileRecord>& files() {
@@ -44,21 +49,27 @@ int FdOf(HFILE f) {
     return v[static_cast<size_t>(f)].fd;
 }
 
-HFILE Register(int fd) {
+// Lets go of a descriptor that never got a handle.
+void Drop(int fd, std::unique_ptr<plat::Replacement>& replacing) {
+    if (replacing) plat::AbandonReplacement(replacing.get());
+    else ::close(fd);
+}
+
+HFILE Register(int fd, std::unique_ptr<plat::Replacement> replacing = nullptr) {
     auto& v = files();
     size_t slot = 1;
     while (slot < v.size() && v[slot].fd >= 0) ++slot;
     if (slot > static_cast<size_t>(SHRT_MAX)) {
-        ::close(fd);
+        Drop(fd, replacing);
         return HFILE_ERROR;
     }
     uint16_t counted = plat::HandleAlloc(ObjectKind::File, nullptr);
     if (counted == 0) {
-        ::close(fd);
+        Drop(fd, replacing);
         return HFILE_ERROR;
     }
     if (slot == v.size()) v.emplace_back();
-    v[slot] = OpenFileRecord{fd, counted};
+    v[slot] = OpenFileRecord{fd, counted, std::move(replacing)};
     return static_cast<HFILE>(slot);
 }
 
@@ -314,8 +325,32 @@ HFILE _lclose(HFILE file) {
     if (fd < 0) return HFILE_ERROR;
     OpenFileRecord& r = files()[static_cast<size_t>(file)];
     plat::HandleFree(r.counted);
+    std::unique_ptr<plat::Replacement> replacing = std::move(r.replacing);
     r = OpenFileRecord{};
+    if (replacing) {
+        plat::AbandonReplacement(replacing.get());
+        return 0;
+    }
     return ::close(fd) == 0 ? 0 : HFILE_ERROR;
+}
+
+HFILE OpenReplacementFile(LPCSTR path) {
+    if (!path) return HFILE_ERROR;
+    auto replacing = std::make_unique<plat::Replacement>();
+    if (!plat::BeginReplacement(path, replacing.get())) return HFILE_ERROR;
+    int fd = replacing->fd;
+    return Register(fd, std::move(replacing));
+}
+
+HFILE CommitReplacementFile(HFILE file) {
+    int fd = FdOf(file);
+    if (fd < 0) return HFILE_ERROR;
+    OpenFileRecord& r = files()[static_cast<size_t>(file)];
+    if (!r.replacing) return HFILE_ERROR;
+    plat::HandleFree(r.counted);
+    std::unique_ptr<plat::Replacement> replacing = std::move(r.replacing);
+    r = OpenFileRecord{};
+    return plat::FinishReplacement(replacing.get()) ? 0 : HFILE_ERROR;
 }
 
 HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style) {

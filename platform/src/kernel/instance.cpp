@@ -2,6 +2,7 @@
 // the lock when the holding process ends, however it ends, so a crashed
 // instance never blocks the next start.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,18 +11,56 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "kernel/folders.h"
 #include "win/kernel.h"
 
 namespace {
 
-std::string LockFolder() {
+// A folder is the user's own when the user owns it and nobody else may add
+// or swap names in it; a lock there is the user's to take and to honour.
+bool IsOwnFolder(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Where the lock may live, best first: the runtime folder, then the
+// configuration folder. A folder that is missing, shared or someone else's
+// is skipped, so another user can never hold this user's lock.
+struct LockFolder {
+    std::string path;
+    bool mayMake;  // the configuration folder may not exist yet; the runtime folder is the system's to make
+};
+
+std::vector<LockFolder> LockFolders() {
+    std::vector<LockFolder> folders;
     const char* run = std::getenv("XDG_RUNTIME_DIR");
-    if (run && run[0] == '/') return run;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config";
+    if (run && run[0] == '/') folders.push_back({run, false});
+    folders.push_back({"/run/user/" + std::to_string(::geteuid()), false});
+    std::string config = plat::UserConfigFolder();
+    if (!config.empty()) folders.push_back({config, true});
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        folders.push_back({std::string(pw->pw_dir) + "/.config", true});
+    return folders;
+}
+
+// Opens the lock file in a folder of ours: a plain file of ours, reached
+// without following a link. -1 when there is none to be had there.
+int OpenLockIn(const LockFolder& folder, const std::string& name) {
+    if (!IsOwnFolder(folder.path)) {
+        if (!folder.mayMake || ::mkdir(folder.path.c_str(), 0700) != 0 || !IsOwnFolder(folder.path)) return -1;
+    }
+    std::string path = folder.path + "/" + name + ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Locks held by this process, by program name; their descriptors stay open
@@ -38,10 +77,9 @@ BOOL PlatformAcquireInstanceLock(LPCSTR programName) {
     for (char& c : name)
         if (c == '/') c = '_';
     if (held().count(name)) return TRUE;
-    std::string folder = LockFolder();
-    ::mkdir(folder.c_str(), 0700);
-    std::string path = folder + "/" + name + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = -1;
+    for (const LockFolder& folder : LockFolders())
+        if ((fd = OpenLockIn(folder, name)) >= 0) break;
     if (fd < 0) return TRUE;
     int rc;
     do rc = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 
+#include "clamp.h"
 #include "kernel/handles.h"
 #include "kernel/hooks.h"
 #include "win/kernel.h"
@@ -199,5 +200,5 @@ void PlatformTest_FailNextGlobalAllocs(int16_t n) { g_failAllocs = n < 0 ? 0 : n
 int16_t PlatformTest_GlobalLockCount(HGLOBAL block) {
     MemBlock* b = plat::HandleGet<MemBlock>(ObjectKind::GlobalMem, block);
     if (!b) return -1;
-    return static_cast<int16_t>(b->locks > 32767 ? 32767 : b->locks);
+    return plat::ClampSize16(b->locks);
 }

@@ -1,35 +1,39 @@
 // Private profile files: "[section]" headers and "key=value" lines.
 //
-// A write never edits the file in place: the new text goes to a temporary
-// file in the same folder, which then replaces the old one by rename, so a
-// crash or a full disk leaves either the old file or the new one, never half.
+// Writes are gathered in memory, one text per file, and reach the disk
+// together: when the program asks for the flush (all of section, key and
+// value null) or when the process exits. Reads of a file with writes still
+// pending see those writes. The disk file is never edited in place: the new
+// text replaces it as a whole (kernel/replace.h), so a crash or a kill at
+// any moment leaves either the old file or the new one.
+//
+// Every operation walks the text once. Only lines holding a '[' or a '='
+// can be headers or keys, and those are found with memchr, so a file of
+// millions of blank lines costs little more than reading it.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "kernel/hooks.h"
+#include "kernel/folders.h"
+#include "kernel/replace.h"
 #include "win/kernel.h"
 
 namespace {
 
+constexpr size_t kNone = SIZE_MAX;
+
 std::string ConfigDir() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    return std::string(home && *home ? home : "/tmp") + "/.config";
+    std::string dir = plat::UserConfigFolder();
+    return dir.empty() ? "/tmp/.config" : dir;
 }
 
 bool IsBareName(LPCSTR file) { return std::strchr(file, '/') == nullptr; }
@@ -77,75 +81,180 @@ bool KeyLine(std::string_view line, std::string_view* key, std::string_view* val
     return true;
 }
 
-// Reads the whole file as lines. A missing file is an empty profile; a file
-// that exists but cannot be read is an error (false), so a write never
-// replaces a profile it could not see.
-bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
-    lines->clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    std::string text;
-    char chunk[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) nl = text.size();
-        lines->emplace_back(text, start, nl - start);
-        start = nl + 1;
-    }
-    return true;
-}
-
-struct SectionSpan {
-    size_t header = SIZE_MAX;  // index of the "[section]" line, SIZE_MAX when absent
-    size_t end = 0;            // one past the section's last line
+// A line of the text: [start, end), end at its '\n' (every text ends with one).
+struct Line {
+    size_t start = kNone;
+    size_t end = kNone;
 };
 
-SectionSpan FindSection(const std::vector<std::string>& lines, std::string_view section) {
+// Walks the lines that hold a '[' or a '=' in order, skipping the rest at
+// memchr's pace. Each byte is looked at a bounded number of times.
+class Candidates {
+public:
+    Candidates(std::string_view text, size_t from) : text_(text), pos_(from) {
+        bracket_ = Find('[');
+        equals_ = Find('=');
+    }
+
+    bool Next(Line* line) {
+        if (pos_ >= text_.size()) return false;
+        if (bracket_ < pos_) bracket_ = Find('[');
+        if (equals_ < pos_) equals_ = Find('=');
+        size_t hit = bracket_ < equals_ ? bracket_ : equals_;
+        if (hit >= text_.size()) {
+            pos_ = text_.size();
+            return false;
+        }
+        const char* base = text_.data();
+        const void* before = hit > pos_ ? ::memrchr(base + pos_, '\n', hit - pos_) : nullptr;
+        line->start = before ? static_cast<size_t>(static_cast<const char*>(before) - base) + 1 : pos_;
+        const void* after = std::memchr(base + hit, '\n', text_.size() - hit);
+        line->end = after ? static_cast<size_t>(static_cast<const char*>(after) - base) : text_.size();
+        pos_ = line->end + 1;
+        return true;
+    }
+
+private:
+    size_t Find(char c) const {
+        if (pos_ >= text_.size()) return text_.size();
+        const void* p = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
+        return p ? static_cast<size_t>(static_cast<const char*>(p) - text_.data()) : text_.size();
+    }
+
+    std::string_view text_;
+    size_t pos_;
+    size_t bracket_;  // the first '[' at or after the last look-up, or the end
+    size_t equals_;
+};
+
+std::string_view LineText(std::string_view text, const Line& l) { return text.substr(l.start, l.end - l.start); }
+
+struct SectionSpan {
+    size_t header = kNone;  // start of the "[section]" line; kNone when absent
+    size_t body = 0;        // start of the line after it
+    size_t end = 0;         // start of the next section's header, or the text's end
+};
+
+SectionSpan FindSection(std::string_view text, std::string_view section) {
     SectionSpan span;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    Candidates walk(text, 0);
+    Line line;
+    while (walk.Next(&line)) {
         std::string_view name;
-        if (!SectionName(lines[i], &name)) continue;
-        if (span.header != SIZE_MAX) {
-            span.end = i;
+        if (!SectionName(LineText(text, line), &name)) continue;
+        if (span.header != kNone) {
+            span.end = line.start;
             return span;
         }
-        if (SameName(name, section)) span.header = i;
+        if (SameName(name, section)) {
+            span.header = line.start;
+            span.body = line.end < text.size() ? line.end + 1 : text.size();
+        }
     }
-    span.end = lines.size();
+    span.end = text.size();
     return span;
 }
 
-size_t FindKey(const std::vector<std::string>& lines, const SectionSpan& span, std::string_view key) {
-    if (span.header == SIZE_MAX) return SIZE_MAX;
-    for (size_t i = span.header + 1; i < span.end; ++i) {
+Line FindKey(std::string_view text, const SectionSpan& span, std::string_view key) {
+    if (span.header == kNone) return {};
+    Candidates walk(text.substr(0, span.end), span.body);
+    Line line;
+    while (walk.Next(&line)) {
         std::string_view k, v;
-        if (KeyLine(lines[i], &k, &v) && SameName(k, key)) return i;
+        if (KeyLine(LineText(text, line), &k, &v) && SameName(k, key)) return line;
     }
-    return SIZE_MAX;
+    return {};
 }
+
+enum class ReadResult { Read, Missing, NotAFile, Failed };
+
+// Reads a whole profile file. Only a regular file is a profile: anything
+// else (a FIFO, a device, a socket, a folder) reads as no file at all and is
+// never opened in a way that could wait. A text that does not end its last
+// line gets the line end, as every later write would give it.
+ReadResult ReadText(const std::string& path, std::string* text) {
+    text->clear();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    if (!S_ISREG(st.st_mode)) return ReadResult::NotAFile;
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    // The name may have been swapped for something else since the stat.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::NotAFile;
+    }
+    try {
+        text->reserve(static_cast<size_t>(st.st_size) + 1);
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(fd);
+                text->clear();
+                return ReadResult::Failed;
+            }
+            if (n == 0) break;
+            text->append(chunk, static_cast<size_t>(n));
+        }
+        if (!text->empty() && text->back() != '\n') text->push_back('\n');
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        text->clear();
+        text->shrink_to_fit();
+        return ReadResult::Failed;
+    }
+    ::close(fd);
+    return ReadResult::Read;
+}
+
+// Texts with writes not yet on the disk, by the path of their file.
+std::map<std::string, std::string>& pending() {
+    static auto* m = new std::map<std::string, std::string>;
+    return *m;
+}
+
+// Writes a pending text out and forgets it, whether or not the write worked:
+// what is in memory then matches the disk again, or the caller was told.
+bool Flush(std::map<std::string, std::string>::iterator it) {
+    bool ok = plat::ReplaceFileAtomically(it->first, it->second.data(), it->second.size());
+    pending().erase(it);
+    return ok;
+}
+
+bool FlushAll() {
+    bool ok = true;
+    while (!pending().empty()) ok = Flush(pending().begin()) && ok;
+    return ok;
+}
+
+void FlushAtExit() { FlushAll(); }
 
 // The value of a key, or false when file, section or key is missing.
 bool LookUp(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
     if (!section || !key || !file) return false;
-    std::vector<std::string> lines;
-    if (!ReadLines(ProfilePath(file), &lines)) return false;
-    size_t at = FindKey(lines, FindSection(lines, section), key);
-    if (at == SIZE_MAX) return false;
+    const std::string path = ProfilePath(file);
+    std::string read;
+    std::string_view text;
+    auto it = pending().find(path);
+    if (it != pending().end()) {
+        text = it->second;
+    } else {
+        if (ReadText(path, &read) != ReadResult::Read) return false;
+        text = read;
+    }
+    Line at = FindKey(text, FindSection(text, section), key);
+    if (at.start == kNone) return false;
     std::string_view k, v;
-    KeyLine(lines[at], &k, &v);
-    *value = std::string(v);
+    KeyLine(LineText(text, at), &k, &v);
+    try {
+        *value = std::string(v);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -157,31 +266,55 @@ bool MakeDir(const std::string& dir) {
     return MakeDir(dir.substr(0, slash)) && (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
-// Writes text to a fresh file beside path and renames it over path.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-    std::string target = path;
-    char real[PATH_MAX];
+bool FolderExists(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real)) target = real;
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0 && !plat::TakeWriteFailure();
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+// One edit of a profile's text, as WritePrivateProfileString describes it.
+void Edit(std::string* text, LPCSTR section, LPCSTR key, LPCSTR value) {
+    SectionSpan span = FindSection(*text, section);
+    if (!key) {
+        if (span.header != kNone) text->erase(span.header, span.end - span.header);
+        return;
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    Line at = FindKey(*text, span, key);
+    std::string line = key;
+    line += '=';
+    if (value) line += value;
+    if (at.start != kNone) {
+        if (value) text->replace(at.start, at.end - at.start, line);
+        else text->erase(at.start, at.end + 1 - at.start);
+        return;
+    }
+    if (!value) return;
+    line += '\n';
+    if (span.header == kNone) {
+        if (!text->empty()) {
+            size_t last = text->size() - 1;  // the '\n' that ends the last line
+            size_t prev = last == 0 ? std::string::npos : text->rfind('\n', last - 1);
+            size_t start = prev == std::string::npos ? 0 : prev + 1;
+            if (!Trim(std::string_view(*text).substr(start, last - start)).empty()) text->push_back('\n');
+        }
+        *text += '[';
+        *text += section;
+        *text += "]\n";
+        *text += line;
+        return;
+    }
+    // After the section's last non-blank line, so blank separators stay
+    // between sections.
+    size_t insert = span.end;
+    while (insert > span.body) {
+        size_t nl = insert - 1;  // the '\n' that ends the line before
+        size_t prev = nl > span.body ? text->rfind('\n', nl - 1) : std::string::npos;
+        size_t start = prev == std::string::npos || prev < span.body ? span.body : prev + 1;
+        if (!Trim(std::string_view(*text).substr(start, nl - start)).empty()) break;
+        insert = start;
+    }
+    text->insert(insert, line);
 }
 
 }  // namespace
@@ -211,47 +344,36 @@ int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (!section && !key && !value) {
+        if (!file) return FlushAll() ? TRUE : FALSE;
+        if (!*file) return FALSE;
+        auto it = pending().find(ProfilePath(file));
+        return it == pending().end() || Flush(it) ? TRUE : FALSE;
+    }
     if (!section || !file || !*file) return FALSE;
     // A line break in a name or value would make a second line of its own.
     for (LPCSTR s : {section, key, value})
         if (s && std::strpbrk(s, "\r\n")) return FALSE;
     std::string path = ProfilePath(file);
     if (IsBareName(file) && !MakeDir(ConfigDir())) return FALSE;
-
-    std::vector<std::string> lines;
-    if (!ReadLines(path, &lines)) return FALSE;
-    SectionSpan span = FindSection(lines, section);
-    if (!key) {
-        if (span.header != SIZE_MAX)
-            lines.erase(lines.begin() + static_cast<ptrdiff_t>(span.header), lines.begin() + static_cast<ptrdiff_t>(span.end));
-    } else {
-        size_t at = FindKey(lines, span, key);
-        std::string line = key;
-        line += '=';
-        if (value) line += value;
-        if (at != SIZE_MAX) {
-            if (value) lines[at] = line;
-            else lines.erase(lines.begin() + static_cast<ptrdiff_t>(at));
-        } else if (value) {
-            if (span.header == SIZE_MAX) {
-                if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-                std::string header = "[";
-                header += section;
-                header += ']';
-                lines.push_back(std::move(header));
-                lines.push_back(line);
-            } else {
-                // After the section's last non-blank line, so blank separators stay between sections.
-                size_t insert = span.end;
-                while (insert > span.header + 1 && Trim(lines[insert - 1]).empty()) --insert;
-                lines.insert(lines.begin() + static_cast<ptrdiff_t>(insert), line);
-            }
+    // Failures that the flush would meet anyway are told now, while the
+    // caller still knows which write it was: a folder that is not there, a
+    // file that cannot be read (a write never replaces a profile it could not
+    // see), something in its place that is no file.
+    if (!FolderExists(path)) return FALSE;
+    try {
+        auto it = pending().find(path);
+        if (it == pending().end()) {
+            std::string text;
+            ReadResult read = ReadText(path, &text);
+            if (read == ReadResult::Failed || read == ReadResult::NotAFile) return FALSE;
+            static const bool registered = std::atexit(FlushAtExit) == 0;
+            (void)registered;
+            it = pending().emplace(path, std::move(text)).first;
         }
+        Edit(&it->second, section, key, value);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
     }
-    std::string text;
-    for (const std::string& l : lines) {
-        text += l;
-        text += '\n';
-    }
-    return ReplaceFile(path, text) ? TRUE : FALSE;
+    return TRUE;
 }

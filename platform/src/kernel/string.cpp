@@ -2,12 +2,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "clamp.h"
 #include "win/kernel.h"
 
 int16_t lstrlen(LPCSTR s) {
     if (!s) return 0;
-    size_t n = std::strlen(s);
-    return static_cast<int16_t>(n > 32767 ? 32767 : n);
+    return plat::ClampSize16(std::strlen(s));
 }
 
 LPSTR lstrcpy(LPSTR dst, LPCSTR src) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "clamp.h"
 #include "user/input.h"
 #include "user/loop.h"
 #include "user/widget.h"
@@ -21,8 +22,6 @@ bool g_settingQtFocus = false;
 int g_menuTracking = 0;
 uint8_t g_keyDown[256] = {};
 uint8_t g_keyToggle[256] = {};
-
-int16_t Clamp16(double v) { return static_cast<int16_t>(std::clamp(static_cast<int>(v), -32768, 32767)); }
 
 WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     WPARAM k = 0;

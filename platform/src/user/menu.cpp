@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "clamp.h"
 #include "kernel/handles.h"
 #include "user/input.h"
 #include "user/loop.h"
@@ -259,7 +260,7 @@ HMENU GetSubMenu(HMENU menu, int16_t pos) {
 
 int16_t GetMenuItemCount(HMENU menu) {
     Menu* m = Get(menu);
-    return m ? static_cast<int16_t>(std::min<size_t>(m->items.size(), 32767)) : -1;
+    return m ? ClampSize16(m->items.size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int16_t pos) {
@@ -274,7 +275,7 @@ int16_t GetMenuString(HMENU menu, UINT item, LPSTR buffer, int16_t size, UINT fl
     size_t i = 0;
     if (!FindItem(menu, item, flags, &owner, &i)) return 0;
     const std::string& t = owner->items[i].text;
-    if (!buffer || size <= 0) return static_cast<int16_t>(std::min<size_t>(t.size(), 32767));
+    if (!buffer || size <= 0) return ClampSize16(t.size());
     size_t n = std::min<size_t>(t.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, t.data(), n);
     buffer[n] = 0;

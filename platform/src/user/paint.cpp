@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/handles.h"
+#include "rect.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "win/dialog.h"
@@ -15,14 +16,14 @@ namespace {
 RECT ClientBox(const Window& w) { return MakeRect(0, 0, w.clientW, w.clientH); }
 
 RECT Shift(const RECT& r, int32_t dx, int32_t dy) {
-    if (RectEmpty(r)) return r;
+    if (IsEmpty(r)) return r;
     return MakeRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
 }
 
 void AddDamage(Window& w, const RECT& r, bool erase) {
-    RECT c = RectIntersect(r, ClientBox(w));
-    if (RectEmpty(c)) return;
-    w.update = w.hasUpdate ? RectUnion(w.update, c) : c;
+    RECT c = Intersection(r, ClientBox(w));
+    if (IsEmpty(c)) return;
+    w.update = w.hasUpdate ? Union(w.update, c) : c;
     w.hasUpdate = true;
     if (erase) w.erasePending = true;
     QueueChanged();
@@ -72,7 +73,7 @@ LRESULT EraseBackground(HWND hwnd, HDC hdc) {
     HBRUSH brush = w->cls->background;
     if (!brush) return 0;
     RECT all = ClientBox(*w);
-    if (w->pixelsFresh && RectEmpty(TouchedRect(hdc)) && BrushColor(brush) == RGB(255, 255, 255)) return 1;
+    if (w->pixelsFresh && IsEmpty(TouchedRect(hdc)) && BrushColor(brush) == RGB(255, 255, 255)) return 1;
     if (HandleKind(brush) == ObjectKind::Brush) {
         FillRect(hdc, &all, brush);
         return 1;
@@ -111,8 +112,8 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
         // A rectangle can only shrink the update area when it covers a whole
         // side of it; anything else leaves the bounding rectangle as it is.
         RECT u = w->update;
-        RECT v = RectIntersect(*rect, u);
-        if (RectEmpty(v)) return;
+        RECT v = Intersection(*rect, u);
+        if (IsEmpty(v)) return;
         if (v.left <= u.left && v.right >= u.right) {
             if (v.top <= u.top) u.top = v.bottom;
             else if (v.bottom >= u.bottom) u.bottom = v.top;
@@ -120,7 +121,7 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
             if (v.left <= u.left) u.left = v.right;
             else if (v.right >= u.right) u.right = v.left;
         }
-        if (!RectEmpty(u)) {
+        if (!IsEmpty(u)) {
             w->update = u;
             return;
         }
@@ -178,14 +179,14 @@ void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 void ScrollWindow(HWND hwnd, int16_t dx, int16_t dy, const RECT* rect, const RECT* clip) {
     Window* w = LookupWindow(hwnd);
     if (!w) return;
-    RECT area = rect ? RectIntersect(*rect, ClientBox(*w)) : ClientBox(*w);
-    RECT a = clip ? RectIntersect(*clip, area) : area;
-    if (RectEmpty(a) || (dx == 0 && dy == 0)) return;
-    RECT m = RectIntersect(Shift(area, dx, dy), a);  // pixels that receive moved ones
+    RECT area = rect ? Intersection(*rect, ClientBox(*w)) : ClientBox(*w);
+    RECT a = clip ? Intersection(*clip, area) : area;
+    if (IsEmpty(a) || (dx == 0 && dy == 0)) return;
+    RECT m = Intersection(Shift(area, dx, dy), a);  // pixels that receive moved ones
 
     // Pixels not made yet are all white: moving them changes nothing.
     Surface& s = w->surface;
-    if (w->pixelsMade && !RectEmpty(m)) {
+    if (w->pixelsMade && !IsEmpty(m)) {
         int32_t width = m.right - m.left;
         auto copyRow = [&](int32_t y) {
             uint32_t* dst = s.Row(y) + m.left;
@@ -201,20 +202,20 @@ void ScrollWindow(HWND hwnd, int16_t dx, int16_t dy, const RECT* rect, const REC
     // Damage that was waiting moves with the pixels.
     if (w->hasUpdate) {
         RECT u = w->update;
-        RECT inside = RectIntersect(u, area);
-        if (!RectEmpty(inside)) {
-            RECT moved = RectIntersect(Shift(inside, dx, dy), a);
+        RECT inside = Intersection(u, area);
+        if (!IsEmpty(inside)) {
+            RECT moved = Intersection(Shift(inside, dx, dy), a);
             bool whollyInside = inside.left == u.left && inside.top == u.top && inside.right == u.right &&
                                 inside.bottom == u.bottom;
             if (whollyInside) {
                 w->hasUpdate = false;
                 w->update = RECT{0, 0, 0, 0};
             }
-            if (!RectEmpty(moved)) AddDamage(*w, moved, w->erasePending);
+            if (!IsEmpty(moved)) AddDamage(*w, moved, w->erasePending);
         }
     }
     // The strips left uncovered.
-    if (RectEmpty(m)) {
+    if (IsEmpty(m)) {
         AddDamage(*w, a, true);
     } else {
         if (m.top > a.top) AddDamage(*w, MakeRect(a.left, a.top, a.right, m.top), true);

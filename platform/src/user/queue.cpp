@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "clamp.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "wintest/user.h"
@@ -44,8 +45,7 @@ DWORD Now() {
 POINT CursorPoint() {
     if (!QCoreApplication::instance()) return POINT{0, 0};
     QPoint p = QCursor::pos();
-    auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
-    return POINT{clamp16(p.x()), clamp16(p.y())};
+    return POINT{Clamp16(p.x()), Clamp16(p.y())};
 }
 
 // A window filter takes the window's children along, as dialogs need.

@@ -1,11 +1,10 @@
 // Rectangle helpers of USER.
-#include <algorithm>
-
+#include "rect.h"
 #include "win/user.h"
 
 extern "C" {
 
-BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
+BOOL IsRectEmpty(const RECT* rect) { return !rect || plat::IsEmpty(*rect); }
 
 void SetRectEmpty(RECT* rect) {
     if (rect) *rect = RECT{0, 0, 0, 0};
@@ -21,14 +20,8 @@ void CopyRect(RECT* dst, const RECT* src) {
 
 BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b) return FALSE;
-    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-           std::min(a->bottom, b->bottom)};
-    if (IsRectEmpty(&r)) {
-        SetRectEmpty(dst);
-        return FALSE;
-    }
-    *dst = r;
-    return TRUE;
+    *dst = plat::Intersection(*a, *b);
+    return !plat::IsEmpty(*dst);
 }
 
 }  // extern "C"

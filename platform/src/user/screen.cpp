@@ -48,8 +48,8 @@ bool PaintScreen(Surface& screen) {
     QScreen* qs = QGuiApplication::primaryScreen();
     if (!qs) return false;
     const QRect geometry = qs->geometry();
-    const int32_t w = std::clamp(geometry.width(), 1, 32767);
-    const int32_t h = std::clamp(geometry.height(), 1, 32767);
+    const int32_t w = std::clamp(geometry.width(), 1, int32_t{INT16_MAX});
+    const int32_t h = std::clamp(geometry.height(), 1, int32_t{INT16_MAX});
     screen.Resize(w, h, 0);
 
     QPixmap shot = qs->grabWindow(0);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "clamp.h"
 #include "user/input.h"
 #include "user/loop.h"
 #include "user/widget.h"
@@ -150,9 +151,8 @@ bool ScrollBarEvent(HWND hwnd, int16_t which, QEvent* e) {
         int delta = we->angleDelta().y();
         if (v && delta != 0) {
             QPoint p = v->mapFromGlobal(we->globalPosition().toPoint());
-            PostInput(hwnd, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<int16_t>(std::clamp(delta, -32768, 32767))),
-                      MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(std::clamp(p.x(), -32768, 32767))),
-                                 static_cast<WORD>(static_cast<int16_t>(std::clamp(p.y(), -32768, 32767)))));
+            PostInput(hwnd, WM_MOUSEWHEEL, static_cast<WPARAM>(Clamp16(delta)),
+                      MAKELPARAM(static_cast<WORD>(Clamp16(p.x())), static_cast<WORD>(Clamp16(p.y()))));
         }
         return true;
     }
@@ -218,18 +218,18 @@ void SetScrollRange(HWND hwnd, int16_t bar, int16_t minPos, int16_t maxPos, BOOL
 }
 
 int16_t SetScrollPos(HWND hwnd, int16_t bar, int16_t pos, BOOL redraw) {
-    return static_cast<int16_t>(std::clamp<int32_t>(SetScrollPos32(hwnd, bar, pos, redraw), -32768, 32767));
+    return Clamp16(SetScrollPos32(hwnd, bar, pos, redraw));
 }
 
 int16_t GetScrollPos(HWND hwnd, int16_t bar) {
-    return static_cast<int16_t>(std::clamp<int32_t>(GetScrollPos32(hwnd, bar), -32768, 32767));
+    return Clamp16(GetScrollPos32(hwnd, bar));
 }
 
 void GetScrollRange(HWND hwnd, int16_t bar, int16_t* minPos, int16_t* maxPos) {
     int32_t lo = 0, hi = 0;
     GetScrollRange32(hwnd, bar, &lo, &hi);
-    if (minPos) *minPos = static_cast<int16_t>(std::clamp<int32_t>(lo, -32768, 32767));
-    if (maxPos) *maxPos = static_cast<int16_t>(std::clamp<int32_t>(hi, -32768, 32767));
+    if (minPos) *minPos = Clamp16(lo);
+    if (maxPos) *maxPos = Clamp16(hi);
 }
 
 void ShowScrollBar(HWND hwnd, int16_t bar, BOOL show) {

@@ -16,6 +16,7 @@
 #include "user/widget.h"
 #include "user/window.h"
 #include "user/resource.h"
+#include "clamp.h"
 #include "recorder.h"
 
 namespace plat {
@@ -23,6 +24,12 @@ namespace {
 
 std::map<std::string, std::unique_ptr<WindowClass>> g_classes;  // by lower-case name
 std::vector<HWND> g_order;                                      // live windows, creation order
+// CW_USEDEFAULT: top-level windows cascade from the screen's corner down and
+// to the right, a step for each, and start over after the last slot; their
+// default size is three quarters of the available screen.
+constexpr int kCascadeSlots = 8;
+constexpr int kCascadeStep = 24;
+constexpr int kDefaultSizeQuarters = 3;
 int g_defaultSlot = 0;
 
 std::string Lower(LPCSTR s) {
@@ -36,8 +43,6 @@ WindowClass* FindClass(LPCSTR name) {
     auto it = g_classes.find(Lower(name));
     return it == g_classes.end() ? nullptr : it->second.get();
 }
-
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); }
 
 QRect AvailableScreen() {
     QScreen* s = QGuiApplication::primaryScreen();
@@ -445,13 +450,13 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     if (!child) {
         QRect avail = AvailableScreen();
         if (x == CW_USEDEFAULT) {
-            int slot = g_defaultSlot++ % 8;
-            gx = avail.x() + 24 * (slot + 1);
-            gy = avail.y() + 24 * (slot + 1);
+            int slot = g_defaultSlot++ % kCascadeSlots;
+            gx = avail.x() + kCascadeStep * (slot + 1);
+            gy = avail.y() + kCascadeStep * (slot + 1);
         }
         if (width == CW_USEDEFAULT) {
-            gw = avail.width() * 3 / 4;
-            gh = avail.height() * 3 / 4;
+            gw = avail.width() * kDefaultSizeQuarters / 4;
+            gh = avail.height() * kDefaultSizeQuarters / 4;
         }
     } else {
         if (x == CW_USEDEFAULT) gx = gy = 0;

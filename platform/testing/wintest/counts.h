@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "win/types.h"
+
+WIN_API_BEGIN
+
 enum class ObjectKind : uint8_t {
     None = 0,
     Window,
@@ -25,3 +29,5 @@ enum class ObjectKind : uint8_t {
 
 // Number of live (non-stock) handles of one kind.
 int32_t PlatformLiveCount(ObjectKind kind);
+
+WIN_API_END

@@ -4,8 +4,12 @@
 
 #include "win/gdi.h"
 
+WIN_API_BEGIN
+
 extern "C" {
 // Completes DIB headers leaving biSizeImage 0 and/or setting biClrUsed (0
 // keeps it as given).
 void PlatformTest_SetDibHeaderCompletion(BOOL leaveSizeImageZero, DWORD clrUsed);
 }
+
+WIN_API_END

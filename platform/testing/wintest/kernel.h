@@ -6,6 +6,8 @@
 
 #include "win/kernel.h"
 
+WIN_API_BEGIN
+
 // The next n global or local allocations (and reallocations) fail.
 WINAPI_C void PlatformTest_FailNextGlobalAllocs(int16_t n);
 // The next n file reads (_lread/_hread) fail with HFILE_ERROR.
@@ -17,3 +19,5 @@ WINAPI_C void PlatformTest_FailNextFileWrites(int16_t n);
 WINAPI_C int16_t PlatformTest_LastReadPieces();
 // Lock count of a live global block, -1 for a bad handle.
 WINAPI_C int16_t PlatformTest_GlobalLockCount(HGLOBAL block);
+
+WIN_API_END

@@ -2,9 +2,15 @@
 // a real one while no scripted answer is armed for "GetSaveFileName".
 #pragma once
 
+#include "win/types.h"
+
+WIN_API_BEGIN
+
 // A real save dialog is showing.
 bool PlatformTest_SaveDialogOpen();
 // Types the name into the dialog's file name field and presses Save, as a
 // person does; false when no dialog is open.
 bool PlatformTest_SaveDialogAccept(const char* typed);
 bool PlatformTest_SaveDialogCancel();
+
+WIN_API_END

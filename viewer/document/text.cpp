@@ -1,0 +1,3 @@
+#include "document/text.h"
+
+TextDocumentRecord TextDocument = {};

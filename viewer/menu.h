@@ -1,0 +1,27 @@
+// The pop-up menu's command numbers and its two handles: what the commands,
+// the selection and the resources share, with nothing above it.
+#pragma once
+
+#include "win/types.h"
+
+// Command numbers of the pop-up menu items. The dialogs, the selection and
+// the copy commands refer to the same numbers.
+enum : WORD {
+    IDM_OPEN = 2,
+    IDM_EXIT = 5,
+    IDM_USAGE = 30,
+    IDM_ABOUT = 31,
+    IDM_TO_CLIPBOARD = 43,
+    IDM_TO_DIB = 44,
+    IDM_COLORS = 45,
+    IDM_PAGE = 46,
+    IDM_JIANTI = 51,
+    IDM_FANTI = 52,
+    IDM_GB = 56,
+    IDM_HZ = 57,
+};
+
+// The loaded menu resource and its pop-up 0, which the right button shows
+// and in which every command is checked and grayed by number.
+extern HMENU LoadedMenu;
+extern HMENU PopupMenu;
