@@ -65,6 +65,9 @@ inline std::string WriteFile(const std::string& dir, size_t bytes) {
         ok = write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
         written += chunk.size();
     }
+    // Written back before any timing starts, so no sample shares the disk
+    // with the writeback of its own text; the pages stay in the cache.
+    if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
     if (!ok) {
         unlink(path.c_str());
