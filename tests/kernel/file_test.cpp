@@ -288,13 +288,23 @@ size_t ThreadCount() {
 }
 
 // A joined thread may stay listed for a moment while the kernel reaps it.
-bool ThreadCountFallsTo(size_t want) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+bool ThreadCountFallsTo(size_t want, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
     while (ThreadCount() > want) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Threads of this process once a thread has come and gone: a sanitizer's
+// runtime starts a helper thread of its own along with the first one, and
+// that one stays.
+size_t ThreadCountBeforeReads() {
+    size_t before = ThreadCount();
+    std::thread([] {}).join();
+    ThreadCountFallsTo(before, std::chrono::milliseconds(500));
+    return ThreadCount();
 }
 
 // Bytes that differ at every offset within a 251-byte cycle, so a piece read
@@ -328,7 +338,7 @@ TEST(Files, LargeReadsMatchASequentialRead) {
         {"at the end of the file", size, size, 0, false},
     };
     std::vector<char> buffer(content.size() + 200000);
-    const size_t threadsBefore = ThreadCount();
+    const size_t threadsBefore = ThreadCountBeforeReads();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HFILE f = _lopen(path.c_str(), OF_READ);
@@ -362,7 +372,7 @@ TEST(Files, LargeReadErrorsMatchASequentialRead) {
     _lclose(f);
 
     // A handle open only for writing fails every piece's read.
-    const size_t threadsBefore = ThreadCount();
+    const size_t threadsBefore = ThreadCountBeforeReads();
     f = _lopen(path.c_str(), OF_WRITE);
     ASSERT_NE(f, HFILE_ERROR);
     EXPECT_EQ(_hread(f, buffer.data(), size), HFILE_ERROR);
