@@ -80,7 +80,30 @@ int16_t WidthOf(HDC dc, const char* ch) { return static_cast<int16_t>(LOWORD(Get
 
 using namespace qorl;
 
-extern "C" int16_t CHNTEXTOUT(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t count) {
+namespace qorl {
+namespace {
+
+// The font of a place of the extension set; 0 when it is not loaded or
+// has no face there.
+HFONT ExtFaceFont(int32_t index) {
+    if (index < 0 || index >= kExtPlaces) return 0;
+    return ExtFaceTable[index / kGlyphsPerFace];
+}
+
+// Draws one glyph of font at pen; the advance is the set's character width.
+int16_t DrawGlyph(DrawState& s, HFONT font, uint8_t code, int32_t pen, int16_t y, int16_t* advance) {
+    Select(s, font);
+    const char glyph = static_cast<char>(code);
+    const int16_t result = TextOut(s.dc, static_cast<int16_t>(pen), y, &glyph, 1);
+    // A set without face 01 has no character width: take the glyph's.
+    *advance = FontMetrics.tmAveCharWidth > 0 ? FontMetrics.tmAveCharWidth : WidthOf(s.dc, &glyph);
+    return result;
+}
+
+// Both forms of drawing. Read as GB, two bytes of 0xA1 or more are one
+// character; read as GBK, so is any GBK pair, and the pairs that GB2312
+// does not hold come from the extension set.
+int16_t DrawMixedText(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t count, bool gbk) {
     if (!str || count <= 0) return 0;
     // With face 01 missing the system font stands in while the context's
     // own font is taken; it is never drawn with.
@@ -100,19 +123,20 @@ extern "C" int16_t CHNTEXTOUT(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t
         if (pen > 32767) break;
         const unsigned char c = text[i + 1];
         int16_t advance = 0;
-        if (b >= kGbFirstByte && c >= kGbFirstByte) {
-            const GlyphPlace place = MapGbPair(b, c, RowSkip);
-            if (HFONT font = FaceFont(place.slot)) {
-                Select(s, font);
-                const char glyph = static_cast<char>(place.code);
-                result = TextOut(hdc, static_cast<int16_t>(pen), y, &glyph, 1);
-                if (!result) break;
-                // A set without face 01 has no character width: take the glyph's.
-                advance = FontMetrics.tmAveCharWidth > 0 ? FontMetrics.tmAveCharWidth : WidthOf(hdc, &glyph);
+        if (gbk ? IsGbkPair(b, c) : b >= kGbFirstByte && c >= kGbFirstByte) {
+            HFONT font;
+            uint8_t code;
+            if (!gbk || IsGb2312Pair(b, c)) {
+                const GlyphPlace place = MapGbPair(b, c, RowSkip);
+                font = FaceFont(place.slot);
+                code = place.code;
             } else {
-                result = DrawPlaceholder(s, pen, y, &advance);
-                if (!result) break;
+                const int32_t index = ExtIndex(b, c);
+                font = ExtFaceFont(index);
+                code = ExtPlace(index).code;
             }
+            result = font ? DrawGlyph(s, font, code, pen, y, &advance) : DrawPlaceholder(s, pen, y, &advance);
+            if (!result) break;
             ++i;  // the second byte of the pair is drawn
         } else {
             Select(s, s.saved);
@@ -125,4 +149,15 @@ extern "C" int16_t CHNTEXTOUT(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t
     }
     SelectObject(hdc, s.saved);
     return result;
+}
+
+}  // namespace
+}  // namespace qorl
+
+extern "C" int16_t CHNTEXTOUT(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t count) {
+    return DrawMixedText(hdc, x, y, str, count, false);
+}
+
+extern "C" int16_t CHNTEXTOUTEX(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t count, uint16_t flags) {
+    return DrawMixedText(hdc, x, y, str, count, (flags & QORL_TEXT_GBK) != 0);
 }

@@ -15,6 +15,7 @@ HFONT FaceTable[kFaceSlots];
 uint16_t RowSkip;
 int16_t SetFaceCount;
 TEXTMETRIC FontMetrics;
+HFONT ExtFaceTable[kExtFaces];
 
 namespace {
 
@@ -35,6 +36,9 @@ struct FontSet {
 constexpr FontSet kGbj16{"GBJ16.FON", "GBJ16_00", 35, 470};
 constexpr FontSet kCh16{"CH16.FON", "CH16_00", 37, 0};
 constexpr FontSet kGbf16{"GBF16.FON", "GBF16_00", 35, 470};
+constexpr FontSet kGbkx16{"GBKX16.FON", "GBKX16_00", kExtFaces, 0};
+// Whether this library registered the extension set's file.
+BOOL ExtRegistered;
 
 // The set that id stands for on this machine; null for an unknown id or a
 // set whose file the probe did not find.
@@ -57,11 +61,61 @@ BOOL FileBesideLibrary(size_t dirLength, LPCSTR name) {
 
 void FontsChanged() { SendMessage(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
 
+// The face number is the two digits at the end of the face name; 0 when
+// the name is too short to hold them.
+int FaceNumberOf(const LOGFONT* logfont) {
+    const size_t len = strnlen(logfont->lfFaceName, LF_FACESIZE);
+    if (len < 2) return 0;
+    const int c1 = static_cast<unsigned char>(logfont->lfFaceName[len - 2]);
+    const int c2 = static_cast<unsigned char>(logfont->lfFaceName[len - 1]);
+    return 10 * c1 + c2 - 528;
+}
+
+void DeleteFaces(HFONT* table, int16_t count) {
+    for (int16_t k = 0; k < count; ++k) {
+        if (table[k]) DeleteObject(table[k]);
+        table[k] = 0;
+    }
+}
+
 // "GBJ16_00" and 7 give "GBJ16_07".
 void FaceName(const FontSet& set, int16_t face, char* out, int16_t size) {
     lstrcpy(out, set.pattern);
     int16_t len = lstrlen(out);
     wsprintf(out + len - 2, static_cast<int16_t>(size - (len - 2)), "%02d", face);
+}
+
+// One font per face of set, each made by the enumeration callback; the
+// number of faces that got one.
+int16_t MakeFaces(const FontSet& set, FARPROC callback) {
+    HWND desktop = GetDesktopWindow();
+    HDC dc = GetDC(desktop);
+    FARPROC proc = MakeProcInstance(callback, LibraryInstance);
+    int16_t counter = 0;
+    // lParam cannot hold a pointer here: the callback gets a token for it.
+    LPARAM token = PlatformPointerToLParam(&counter);
+    for (int16_t f = 1; f <= set.faces; ++f) {
+        char name[LF_FACESIZE];
+        FaceName(set, f, name, sizeof name);
+        EnumFontFamilies(dc, name, reinterpret_cast<FONTENUMPROC>(proc), token);
+    }
+    PlatformReleaseLParam(token);
+    FreeProcInstance(proc);
+    ReleaseDC(desktop, dc);
+    return counter;
+}
+
+// The extension set's counterpart of ENUMCHFONTPROC: its faces have slots
+// of their own, and its metrics are not the set's that the caller measures by.
+int16_t EnumExtFaceProc(const LOGFONT* logfont, const TEXTMETRIC*, int16_t, LPARAM data) {
+    if (!logfont) return 0;
+    const int face = FaceNumberOf(logfont);
+    if (face < 1 || face > kExtFaces) return 0;
+    HFONT font = CreateFontIndirect(logfont);
+    if (!font) return 0;
+    ExtFaceTable[face - 1] = font;
+    if (auto* counter = static_cast<int16_t*>(PlatformLParamToPointer(data))) ++*counter;
+    return 0;
 }
 
 }  // namespace
@@ -107,26 +161,10 @@ int16_t INITCHINESEFONTS(int16_t id, const TEXTMETRIC** metrics) {
     if (AddFontResource(set->file) == 0) return 0;
     FontsChanged();
 
-    HWND desktop = GetDesktopWindow();
-    HDC dc = GetDC(desktop);
-    FARPROC proc = MakeProcInstance(reinterpret_cast<FARPROC>(&ENUMCHFONTPROC), LibraryInstance);
     // Fonts of a set that was never unloaded are still ours; nobody else
     // would delete them.
-    for (int16_t k = 0; k < set->faces; ++k) {
-        if (FaceTable[k]) DeleteObject(FaceTable[k]);
-        FaceTable[k] = 0;
-    }
-    int16_t counter = 0;
-    // lParam cannot hold a pointer here: the callback gets a token for it.
-    LPARAM token = PlatformPointerToLParam(&counter);
-    for (int16_t f = 1; f <= set->faces; ++f) {
-        char name[LF_FACESIZE];
-        FaceName(*set, f, name, sizeof name);
-        EnumFontFamilies(dc, name, reinterpret_cast<FONTENUMPROC>(proc), token);
-    }
-    PlatformReleaseLParam(token);
-    FreeProcInstance(proc);
-    ReleaseDC(desktop, dc);
+    DeleteFaces(FaceTable, set->faces);
+    const int16_t counter = MakeFaces(*set, reinterpret_cast<FARPROC>(&ENUMCHFONTPROC));
 
     if (metrics) *metrics = &FontMetrics;
     // A registration no font came of would stay behind for good: the caller
@@ -139,11 +177,7 @@ int16_t ENUMCHFONTPROC(const LOGFONT* logfont, const TEXTMETRIC* metrics, int16_
     if (!logfont) return 0;
     HFONT font = CreateFontIndirect(logfont);
     if (!font) return 0;
-    // The face number is the two digits at the end of the face name.
-    const size_t len = strnlen(logfont->lfFaceName, LF_FACESIZE);
-    const int c1 = len >= 2 ? static_cast<unsigned char>(logfont->lfFaceName[len - 2]) : 0;
-    const int c2 = len >= 1 ? static_cast<unsigned char>(logfont->lfFaceName[len - 1]) : 0;
-    const int face = 10 * c1 + c2 - 528;
+    const int face = FaceNumberOf(logfont);
     // A name that does not end in a face number of the set has no slot.
     if (face < 1 || face > SetFaceCount || face > kFaceSlots) {
         DeleteObject(font);
@@ -158,11 +192,33 @@ int16_t ENUMCHFONTPROC(const LOGFONT* logfont, const TEXTMETRIC* metrics, int16_
 int16_t CLEARCHINESEFONTS(int16_t id) {
     const FontSet* set = ChooseSet(id);
     if (!set) return 0;
-    for (int16_t k = 0; k < set->faces; ++k) {
-        if (FaceTable[k]) DeleteObject(FaceTable[k]);
-        FaceTable[k] = 0;
-    }
+    DeleteFaces(FaceTable, set->faces);
     if (RemoveFontResource(set->file)) FontsChanged();
+    return 1;
+}
+
+int16_t INITEXTFONTS() {
+    if (ExtRegistered) {
+        int16_t made = 0;
+        for (HFONT f : ExtFaceTable) made = static_cast<int16_t>(made + (f ? 1 : 0));
+        return made;
+    }
+    if (AddFontResource(kGbkx16.file) == 0) return 0;
+    FontsChanged();
+    const int16_t counter = MakeFaces(kGbkx16, reinterpret_cast<FARPROC>(&EnumExtFaceProc));
+    if (counter == 0) {
+        if (RemoveFontResource(kGbkx16.file)) FontsChanged();
+        return 0;
+    }
+    ExtRegistered = TRUE;
+    return counter;
+}
+
+int16_t CLEAREXTFONTS() {
+    if (!ExtRegistered) return 0;
+    DeleteFaces(ExtFaceTable, kExtFaces);
+    ExtRegistered = FALSE;
+    if (RemoveFontResource(kGbkx16.file)) FontsChanged();
     return 1;
 }
 
@@ -170,5 +226,6 @@ int16_t WEP(int16_t) { return 1; }
 
 HFONT QorlTest_FaceSlot(int16_t k) { return k >= 0 && k < kFaceSlots ? FaceTable[k] : 0; }
 uint16_t QorlTest_RowSkip() { return RowSkip; }
+HFONT QorlTest_ExtFaceSlot(int16_t k) { return k >= 0 && k < kExtFaces ? ExtFaceTable[k] : 0; }
 
 }  // extern "C"

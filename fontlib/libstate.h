@@ -12,6 +12,9 @@ extern HFONT FaceTable[kFaceSlots];
 extern uint16_t RowSkip;
 // Faces of the set chosen last, which bounds the slots drawing may use.
 extern int16_t SetFaceCount;
+// Fonts of the extension set (GBK beyond GB2312), slot k for face k + 1;
+// all 0 while it is not loaded.
+extern HFONT ExtFaceTable[kExtFaces];
 // Text metrics of face 01 of the set loaded last; zeros until then.
 extern TEXTMETRIC FontMetrics;
 

@@ -14,6 +14,26 @@
 // Usage: ISAVAILABLECHFONT for the sets a program offers; INITCHINESEFONTS
 // for one available set; CHNTEXTOUT as often as needed; CLEARCHINESEFONTS
 // with the same id before loading another set and before the program ends.
+//
+// Where a GB2312 character (lead L, trail T, both 0xA1 or more) is drawn
+// from: index = (L - 0xA1) * 94 + (T - 0xA1), less 470 for L >= 0xAF in a
+// set that skips rows 0xAA..0xAE (GBJ16, GBF16); face index / 224 + 1,
+// glyph code index % 224 + 32.
+//
+// The extension set "GBKX16.FON" (72 faces GBKX16_01..GBKX16_72, 224
+// glyphs under codes 32 to 255 each) holds GBK's characters beyond GB2312,
+// for text read as GBK (CHNTEXTOUTEX). A GBK pair is a lead byte 0x81..0xFE
+// and a trail byte 0x40..0xFE other than 0x7F. With t = T - 0x40, less one
+// more when T > 0x7F (so t runs 0..189):
+//   L 0x81..0xA0, any trail:          index = (L - 0x81) * 190 + t
+//   L 0xA1..0xFE, T 0x40..0xA0:       index = 6080 + (L - 0xA1) * 96 + t
+//   L 0xA1..0xA9, T 0xA1..0xFE:       index = 15104 + (L - 0xA1) * 94 + (T - 0xA1)
+// The last region, GB2312's symbol rows, is used only for the cells that
+// GB2312 leaves empty (GBK puts A2A1 "ⅰ" and a few more there). Face
+// index / 224 + 1, glyph code index % 224 + 32: 15950 places. Places that
+// hold no character, or one the set cannot draw, hold the hollow box that
+// a pair without a glyph draws as. Pairs in rows 0xAA..0xAF and 0xF8..0xFE
+// with a trail of 0xA1 or more have no place.
 #pragma once
 
 #include "win/types.h"
@@ -49,6 +69,29 @@ int16_t ISAVAILABLECHFONT(int16_t id);
 // afterwards.
 int16_t CHNTEXTOUT(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t count);
 
+// Flags of CHNTEXTOUTEX.
+enum : uint16_t { QORL_TEXT_GBK = 1 };
+
+// CHNTEXTOUT with flags. With QORL_TEXT_GBK the text is read as GBK: a
+// byte 0x81..0xFE and the byte after it are one Chinese character when
+// that byte is 0x40..0xFE but not 0x7F. A pair that is a GB2312 character
+// is drawn exactly as CHNTEXTOUT draws it; any other pair comes from the
+// extension set (INITEXTFONTS), or is a hollow box one character wide when
+// the set has no glyph for it or is not loaded; each advances by the set's
+// character width. Every other byte, 0x80 and 0xFF too, is a single byte.
+// Without the flag it is CHNTEXTOUT.
+int16_t CHNTEXTOUTEX(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t count, uint16_t flags);
+
+// Registers the extension set "GBKX16.FON" beside the library and makes a
+// font for each of its faces. Returns the number of faces made, 0 when the
+// file is missing or no font came of it. While it is loaded a second call
+// registers nothing more and returns the same count.
+int16_t INITEXTFONTS(void);
+
+// Deletes the extension set's fonts and unregisters its file: 1 when it
+// was loaded, else 0.
+int16_t CLEAREXTFONTS(void);
+
 // Called back by EnumFontFamilies while a set is loaded; data is the token
 // (PlatformPointerToLParam) of the caller's int16_t face counter. Always 0.
 int16_t ENUMCHFONTPROC(const LOGFONT* logfont, const TEXTMETRIC* metrics, int16_t fontType, LPARAM data);
@@ -61,5 +104,7 @@ int16_t WEP(int16_t exitType);
 // an empty slot or any other k), and the glyph places the loaded set skips.
 HFONT QorlTest_FaceSlot(int16_t k);
 uint16_t QorlTest_RowSkip();
+// The font in face slot k (0..71) of the extension set; 0 for an empty slot.
+HFONT QorlTest_ExtFaceSlot(int16_t k);
 
 }  // extern "C"

@@ -1,4 +1,5 @@
-// CHNTEXTOUT of arbitrary bytes and counts on a memory DC, with the
+// CHNTEXTOUT (or CHNTEXTOUTEX reading GBK, with the extension set loaded
+// when it is there) of arbitrary bytes and counts on a memory DC, with the
 // simplified set, the traditional set or no set loaded. The string is
 // exactly as long as the caller's contract asks (count bytes and the one
 // after), so a read past it is a report; the context's font must be the same
@@ -47,11 +48,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "chntextout: set %d has %d faces, %u places skipped\n", id, faces, QorlTest_RowSkip());
         if (faces) CLEARCHINESEFONTS(id);
     }
+    std::fprintf(stderr, "chntextout: the extension set has %d faces\n", INITEXTFONTS());
     return 0;
 }
 
-// Byte 0: the set (0 none, 1 simplified, 2 traditional), alignment and
-// background mode. Bytes 1-4: x and y. Byte 5: count, as a signed offset
+// Byte 0: the set (0 none, 1 simplified, 2 traditional), alignment,
+// background mode and whether the text is read as GBK. Bytes 1-4: x and y. Byte 5: count, as a signed offset
 // from the text's length. The rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6) return 0;
@@ -71,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(text.get(), data + 6, std::min(length, readable));
 
     const int32_t fonts = PlatformLiveCount(ObjectKind::Font);
-    int16_t result = CHNTEXTOUT(g_dc, x, y, text.get(), static_cast<int16_t>(count));
+    int16_t result = (data[0] & 16) ? CHNTEXTOUTEX(g_dc, x, y, text.get(), static_cast<int16_t>(count), QORL_TEXT_GBK)
+                                    : CHNTEXTOUT(g_dc, x, y, text.get(), static_cast<int16_t>(count));
     if (count <= 0 || text[0] == '\0') FUZZ_CHECK(result == 0);
     FUZZ_CHECK(PlatformLiveCount(ObjectKind::Font) == fonts);
     // The context still has its own font selected.

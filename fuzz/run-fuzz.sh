@@ -15,7 +15,7 @@ seconds=${1:-30}
 [ $# -gt 0 ] && shift
 build=${ORVANE_FUZZ_BUILD:-$src/build-fuzz}
 jobs=${ORVANE_FUZZ_JOBS:-$(nproc)}
-all="document profile fonfile dib chntextout"
+all="document profile fonfile dib chntextout utf8"
 targets=${*:-$all}
 
 mkdir -p "$build"

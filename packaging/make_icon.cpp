@@ -1,10 +1,17 @@
-// Writes the program's main icon as a 32x32 PNG for the desktop's icon
-// theme, from the very "MainIcon" resource the program registers, so the
-// launcher shows what the window shows.
+// Writes the program's main icon as a PNG for the desktop's icon theme,
+// from the very "MainIcon" resource the program registers, so the launcher
+// shows what the window shows.
 //
-//   orvane_make_icon <out.png>
+//   orvane_make_icon <out.png> [size]
+//
+// The picture is 32x32 pixel art; other sizes (16 to 256) take every pixel
+// from one pixel of it, never a blend, so the icon stays as crisp as the
+// art: sizes that are whole multiples of 32 repeat each pixel as a square,
+// 48 takes the nearest one, 16 and 24 the inkiest of those they cover.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,8 +84,9 @@ Bytes MainIconImage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <out.png>\n", argv[0]);
+    const int size = argc == 3 ? std::atoi(argv[2]) : 32;
+    if ((argc != 2 && argc != 3) || size < 16 || size > 256) {
+        std::fprintf(stderr, "usage: %s <out.png> [size 16..256]\n", argv[0]);
         return 2;
     }
     // The image: a 40-byte header (height doubled for the mask), 16
@@ -91,22 +99,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the main icon is not a 32x32 image of 16 colours\n");
         return 1;
     }
-    Bytes raw;  // RGBA rows, top row first, each after its filter byte
+    // The picture's pixels as RGBA, top row first.
+    uint8_t rgba[kSize][kSize][4];
     for (int y = 0; y < kSize; ++y) {
         const int row = kSize - 1 - y;
-        raw.push_back(0);
         for (int x = 0; x < kSize; ++x) {
             const uint8_t pair = icon[pixelsAt + row * kColorRow + x / 2];
             const int index = x % 2 ? pair & 0xF : pair >> 4;
             const uint8_t* quad = &icon[colorsAt + index * 4];  // blue, green, red, 0
             const bool clear = icon[maskAt + row * kMaskRow + x / 8] & (0x80 >> (x % 8));
-            raw.insert(raw.end(), {quad[2], quad[1], quad[0], static_cast<uint8_t>(clear ? 0 : 255)});
+            const uint8_t px[4] = {quad[2], quad[1], quad[0], static_cast<uint8_t>(clear ? 0 : 255)};
+            std::memcpy(rgba[y][x], px, 4);
+        }
+    }
+    // Larger sizes: each pixel takes the picture's pixel under its centre.
+    // Smaller ones: the pixels it covers vote, the one with the most ink
+    // (opaque, then darkest) wins, so lines one pixel wide stay.
+    auto ink = [](const uint8_t* px) { return px[3] ? 1 + 765 - (px[0] + px[1] + px[2]) : 0; };
+    auto pick = [&](int dy, int dx) -> const uint8_t* {
+        if (size >= kSize) return rgba[(2 * dy + 1) * kSize / (2 * size)][(2 * dx + 1) * kSize / (2 * size)];
+        const uint8_t* best = nullptr;
+        for (int y = dy * kSize / size; y < ((dy + 1) * kSize + size - 1) / size; ++y)
+            for (int x = dx * kSize / size; x < ((dx + 1) * kSize + size - 1) / size; ++x)
+                if (!best || ink(rgba[y][x]) > ink(best)) best = rgba[y][x];
+        return best;
+    };
+    Bytes raw;  // RGBA rows, top row first, each after its filter byte
+    for (int y = 0; y < size; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < size; ++x) {
+            const uint8_t* px = pick(y, x);
+            raw.insert(raw.end(), px, px + 4);
         }
     }
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
-    PutBig32(ihdr, kSize);
-    PutBig32(ihdr, kSize);
+    PutBig32(ihdr, static_cast<uint32_t>(size));
+    PutBig32(ihdr, static_cast<uint32_t>(size));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
     Chunk(png, "IHDR", ihdr);
     Chunk(png, "IDAT", Zlib(raw));

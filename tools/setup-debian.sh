@@ -11,6 +11,7 @@ packages=(
   imagemagick python3 python3-pil clang libclang-rt-14-dev
   # Further packages are appended here, one or more a line.
   desktop-file-utils
+  lintian libx11-dev openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -11,7 +11,10 @@
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
+#include "selection.h"
 #include "settings.h"
+#include "win/kernel.h"
+#include "win/shell.h"
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -38,10 +41,26 @@ void Mark(WORD item, bool on) {
     CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
 
+// Exactly one code bears the mark: the one in use, GB for any other value.
 void MarkCode() {
-    bool hz = ViewSettings.CodeUsed == CODE_HZ;
-    Mark(IDM_HZ, hz);
-    Mark(IDM_GB, !hz);
+    const int16_t code = ViewSettings.CodeUsed;
+    Mark(IDM_GB, code != CODE_HZ && code != CODE_GBK && code != CODE_UTF8);
+    Mark(IDM_HZ, code == CODE_HZ);
+    Mark(IDM_GBK, code == CODE_GBK);
+    Mark(IDM_UTF8, code == CODE_UTF8);
+}
+
+// Whether the extension set was loaded by UseExtFonts.
+bool ExtFontsLoaded = false;
+
+void OpenAndShow(HWND hwnd, LPCSTR file) {
+    // Loading may release the old text before it fails, so the line start
+    // the last paint remembered is stale either way.
+    ForgetPaintStart();
+    if (!OpenDocument(file)) return;
+    ViewGeometry.VScrollPos = 0;
+    ResizeView(hwnd);
+    RepaintView(hwnd);
 }
 
 void OpenCommand(HWND hwnd) {
@@ -55,13 +74,7 @@ void OpenCommand(HWND hwnd) {
     ofn.nMaxFile = sizeof file;
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     if (!GetOpenFileName(&ofn)) return;
-    // Loading may release the old text before it fails, so the line start
-    // the last paint remembered is stale either way.
-    ForgetPaintStart();
-    if (!OpenDocument(file)) return;
-    ViewGeometry.VScrollPos = 0;
-    ResizeView(hwnd);
-    RepaintView(hwnd);
+    OpenAndShow(hwnd, file);
 }
 
 // A set that fails to load hides the document, since its text would be
@@ -83,13 +96,39 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
 void CodeCommand(HWND hwnd, int16_t code) {
     ViewSettings.CodeUsed = code;
     MarkCode();
-    // Going back to GB leaves decoded text as it is: the bytes of the file
-    // are only read again when it is opened again.
+    // Going back to GB leaves decoded or converted text as it is: the bytes
+    // of the file are only read again when it is opened again.
     if (code == CODE_HZ) DecodeHz();
+    if (code == CODE_GBK || code == CODE_UTF8) UseExtFonts();
+    if (code == CODE_UTF8) ConvertUtf8Once();
     Reflow(hwnd);
 }
 
+// The menu at a point of the client area, as the right button opens it.
+void ShowPopupMenu(HWND hwnd, int16_t x, int16_t y) {
+    POINT pt{x, y};
+    ClientToScreen(hwnd, &pt);
+    TrackPopupMenu(PopupMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+}
+
+// A key stands for its item only while the item can be chosen from the menu.
+bool ItemGrayed(WPARAM command) {
+    UINT state = GetMenuState(PopupMenu, command, MF_BYCOMMAND);
+    return state != 0xFFFF && (state & (MF_GRAYED | MF_DISABLED)) != 0;
+}
+
 }  // namespace
+
+void UseExtFonts() {
+    if (ExtFontsLoaded) return;
+    ExtFontsLoaded = INITEXTFONTS() != 0;
+}
+
+void ReleaseExtFonts() {
+    if (!ExtFontsLoaded) return;
+    CLEAREXTFONTS();
+    ExtFontsLoaded = false;
+}
 
 void ShowUsage(HWND owner) {
     MessageBox(owner, kUsage, "Orvane v1.31", MB_ICONINFORMATION);
@@ -121,14 +160,33 @@ void DestroyPopupMenus() {
 }
 
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam) {
-    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    ClientToScreen(hwnd, &pt);
-    TrackPopupMenu(PopupMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+    ShowPopupMenu(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    return 0;
+}
+
+LRESULT OnDropFiles(HWND hwnd, WPARAM wParam) {
+    HDROP drop = static_cast<HDROP>(wParam);
+    // Only the first of several files is opened; the band over the old text
+    // goes before the text changes under it, as with the open dialog.
+    UINT length = DragQueryFile(drop, 0, nullptr, 0);
+    HLOCAL block = length ? LocalAlloc(LMEM_ZEROINIT, static_cast<UINT>(length + 1)) : 0;
+    if (block) {
+        LPSTR path = static_cast<LPSTR>(LocalLock(block));
+        if (DragQueryFile(drop, 0, path, static_cast<UINT>(length + 1)) == length) {
+            ClearSelection(hwnd);
+            OpenAndShow(hwnd, path);
+        }
+        LocalUnlock(block);
+        LocalFree(block);
+    }
+    DragFinish(drop);
     return 0;
 }
 
 LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(static_cast<DWORD>(lParam)) == 1 && ItemGrayed(wParam)) return 0;
     switch (wParam) {
+    case IDM_KEYMENU: ShowPopupMenu(hwnd, 0, 0); return 0;
     case IDM_OPEN: OpenCommand(hwnd); return 0;
     case IDM_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
     case IDM_USAGE: ShowUsage(MainWindow); return 0;
@@ -141,6 +199,8 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_FANTI: SwitchFontSet(hwnd, QORL_FANTI); return 0;
     case IDM_GB: CodeCommand(hwnd, CODE_GB); return 0;
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
+    case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;
+    case IDM_UTF8: CodeCommand(hwnd, CODE_UTF8); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

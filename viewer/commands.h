@@ -10,7 +10,16 @@ void LoadPopupMenu();
 // Destroys both menus where they still exist (close and destroy both do it).
 void DestroyPopupMenus();
 
+// Loads the font library's extension set the first time GBK or UTF-8 is
+// in use; the pairs it holds draw as boxes until then. ReleaseExtFonts
+// unloads it when it was loaded.
+void UseExtFonts();
+void ReleaseExtFonts();
+
 LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam);
+// A file dropped on the window, or handed over by a second launch, opens as
+// Open opens the chosen one.
+LRESULT OnDropFiles(HWND hwnd, WPARAM wParam);
 LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The usage text of the program; shown at start without a file and by the

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cliptext.h"
 #include "document/globals.h"
 #include "selection.h"
 #include "win/win.h"
@@ -297,11 +298,16 @@ WORD FreeDib(PackedDib dib) {
 void CopySelectionToClipboard(HWND hwnd) {
     if (OpenClipboard(hwnd)) {
         DrawBand(hwnd, &Selection.Rect);
+        // The characters are found in client coordinates, where the lines
+        // are laid out, before the band moves to the screen's.
+        HGLOBAL text = SelectionTextBlock(hwnd, Selection.Rect);
         BandToScreen(&Selection.Rect);
         HBITMAP bitmap = CaptureScreenBitmap(&Selection.Rect);
         EmptyClipboard();
         // From here on the bitmap is the clipboard's; nothing here frees it.
         SetClipboardData(CF_BITMAP, bitmap);
+        // The text goes beside it, and is the clipboard's too once taken.
+        if (text && !SetClipboardData(CF_UTF8TEXT, text)) GlobalFree(text);
         CloseClipboard();
     } else {
         DrawBand(hwnd, &Selection.Rect);

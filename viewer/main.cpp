@@ -17,6 +17,7 @@
 #include "settings.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
+#include "win/shell.h"
 #include "win/user.h"
 
 namespace {
@@ -79,6 +80,7 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_CREATE:
         LoadPopupMenu();
+        DragAcceptFiles(hwnd, TRUE);
         return OnCreate(hwnd);
     case WM_DESTROY:
         DestroyPopupMenus();
@@ -97,6 +99,8 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_HSCROLL: return OnHScroll(hwnd, wParam, lParam);
     case WM_VSCROLL: return OnVScroll(hwnd, wParam, lParam);
     case WM_MOUSEWHEEL: return OnMouseWheel(hwnd, wParam);
+    case WM_MOUSEHWHEEL: return OnMouseHWheel(hwnd, wParam);
+    case WM_DROPFILES: return OnDropFiles(hwnd, wParam);
     case WM_RBUTTONDOWN: return OnRButtonDown(hwnd, lParam);
     case WM_NEWCOLOURS: return OnNewColours(hwnd, message, wParam, lParam);
     case WM_KILLFOCUS: return OnKillFocus(hwnd);
@@ -121,10 +125,13 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     }
     FontMetrics = metrics;
     SettleLineSpace(FontMetrics ? FontMetrics->tmHeight : 0);
+    // Start-up with GB or HZ never pays for the extension set.
+    if (ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8) UseExtFonts();
 
     // The early exits below write no settings, but they do give back the
     // set and the classes, so nothing stays registered behind them.
     if (!RegisterClasses(instance)) {
+        ReleaseExtFonts();
         CLEARCHINESEFONTS(ViewSettings.FontUsed);
         ReleaseClasses(instance);
         return 0;
@@ -133,6 +140,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
     if (!MainWindow) {
         DestroyPopupMenus();
+        ReleaseExtFonts();
         CLEARCHINESEFONTS(ViewSettings.FontUsed);
         ReleaseClasses(instance);
         return 0;
@@ -154,13 +162,17 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     }
     if (path) LocalFree(path);
 
+    // The keys of the menu's commands become commands before they are keys.
+    HACCEL keys = LoadAccelerators(instance, "PopKeys");
     MSG msg{};
     while (GetMessage(&msg, 0, 0, 0)) {
+        if (TranslateAccelerator(MainWindow, keys, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
 
     ReleaseDocument();
+    ReleaseExtFonts();
     CLEARCHINESEFONTS(ViewSettings.FontUsed);
     SaveSettings();
     ReleaseClasses(instance);

@@ -33,8 +33,10 @@ int32_t RememberedOffset = 0;
 const void* RememberedText = nullptr;
 int32_t RememberedRule = 0;
 
-// Wheel movement below one notch, kept for the next wheel message.
+// Wheel movement below one notch, kept for the next wheel message; the
+// horizontal wheel, and the wheel turned with Shift held, keep their own.
 int32_t WheelRest = 0;
+int32_t AcrossRest = 0;
 
 constexpr int16_t kWheelLines = 3;
 constexpr int16_t kWheelNotch = 120;
@@ -120,6 +122,14 @@ LRESULT HorizontalTail(HWND hwnd, int64_t step) {
     return 0;
 }
 
+// Fine-grained wheels send parts of a notch; they add up to whole ones.
+int32_t Notches(int32_t* rest, WPARAM delta) {
+    *rest += static_cast<int16_t>(delta);
+    int32_t notches = *rest / kWheelNotch;
+    *rest -= notches * kWheelNotch;
+    return notches;
+}
+
 void PaintLines(HDC dc, const RECT& damaged) {
     const ViewGeometryRecord& g = ViewGeometry;
     SetTextColor(dc, ViewSettings.TextColor);
@@ -134,14 +144,20 @@ void PaintLines(HDC dc, const RECT& damaged) {
 
     // Room for the widest display line the layout makes, its NUL and its end mark.
     char line[kLineBufferBytes];
+    // GBK and converted UTF-8 text pair more bytes, and draw GBK's further
+    // characters from the extension set.
+    const bool gbk = ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8;
     int32_t offset = LineStart(first);
     int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
     for (int32_t i = first; i < last; ++i) {
         int16_t n;
         int32_t next = ExtractAndStep(line, offset, &n);
         int32_t y = (i - g.VScrollPos + 1) * int32_t{g.LineHeight};
-        if (n != 0 && y <= INT16_MAX && x >= INT16_MIN)
-            CHNTEXTOUT(dc, static_cast<int16_t>(x), static_cast<int16_t>(y), line, n);
+        if (n != 0 && y <= INT16_MAX && x >= INT16_MIN) {
+            const auto px = static_cast<int16_t>(x), py = static_cast<int16_t>(y);
+            if (gbk) CHNTEXTOUTEX(dc, px, py, line, n, QORL_TEXT_GBK);
+            else CHNTEXTOUT(dc, px, py, line, n);
+        }
         offset = next;
     }
 }
@@ -247,8 +263,14 @@ LRESULT OnHScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
 }
 
 LRESULT OnKeyDown(HWND hwnd, WPARAM key) {
+    // A shift key alone is the start of a combination (Ctrl+C copies the
+    // band), so it leaves the selection alone.
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return 0;
     ClearSelection(hwnd);
-    // The layer repeats key-downs while a key is held: the arrows keep going.
+    // The layer repeats key-downs while a key is held: the arrows keep going,
+    // Left and Right as the arrows of the horizontal bar.
+    if (key == VK_LEFT) return HorizontalTail(hwnd, -1);
+    if (key == VK_RIGHT) return HorizontalTail(hwnd, 1);
     int32_t d = 0;
     if (key == VK_UP) d = -1;
     else if (key == VK_DOWN) d = 1;
@@ -271,11 +293,14 @@ LRESULT OnKeyUp(HWND hwnd, WPARAM key) {
 
 LRESULT OnMouseWheel(HWND hwnd, WPARAM delta) {
     ClearSelection(hwnd);
-    // Fine-grained wheels send parts of a notch; they add up to whole ones.
-    WheelRest += static_cast<int16_t>(delta);
-    int32_t notches = WheelRest / kWheelNotch;
-    WheelRest -= notches * kWheelNotch;
-    return VerticalTail(hwnd, -notches * kWheelLines);
+    // With Shift the wheel turns the text sideways: away from the user is left.
+    if (GetKeyState(VK_SHIFT) < 0) return HorizontalTail(hwnd, -Notches(&AcrossRest, delta) * kWheelLines);
+    return VerticalTail(hwnd, -Notches(&WheelRest, delta) * kWheelLines);
+}
+
+LRESULT OnMouseHWheel(HWND hwnd, WPARAM delta) {
+    ClearSelection(hwnd);
+    return HorizontalTail(hwnd, Notches(&AcrossRest, delta) * kWheelLines);
 }
 
 LRESULT OnNewColours(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -30,6 +30,7 @@ LRESULT OnHScroll(HWND hwnd, WPARAM code, LPARAM lParam);
 LRESULT OnKeyDown(HWND hwnd, WPARAM key);
 LRESULT OnKeyUp(HWND hwnd, WPARAM key);
 LRESULT OnMouseWheel(HWND hwnd, WPARAM delta);
+LRESULT OnMouseHWheel(HWND hwnd, WPARAM delta);
 // Message 1025: the colours of the settings changed.
 LRESULT OnNewColours(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The window is going away: the background brush it made goes with it.

@@ -19,6 +19,10 @@ enum : WORD {
     IDM_FANTI = 52,
     IDM_GB = 56,
     IDM_HZ = 57,
+    IDM_GBK = 58,
+    IDM_UTF8 = 59,
+    // No item carries it: Shift+F10 and the Menu key open the menu with it.
+    IDM_KEYMENU = 60,
 };
 
 // The loaded menu resource and its pop-up 0, which the right button shows

@@ -10,6 +10,7 @@
 #include "menu.h"
 #include "dialogs.h"
 #include "win/resource.h"
+#include "win/user.h"
 
 namespace {
 
@@ -44,26 +45,54 @@ std::vector<uint8_t> BuildPopupMenu() {
     PutWord(m, 0);  // offset of the first item after the header
     // One unnamed pop-up holds the whole menu the user sees.
     PutPopup(m, "", true);
+    // The text after a tab is the key of the accelerator table below.
     PutPopup(m, "&File", false);
-    PutItem(m, "&Open", IDM_OPEN, 0, false);
+    PutItem(m, "&Open\tCtrl+O", IDM_OPEN, 0, false);
     PutItem(m, "", 0, MF_SEPARATOR, false);
-    PutItem(m, "E&xit", IDM_EXIT, 0, true);
+    PutItem(m, "E&xit\tCtrl+Q", IDM_EXIT, 0, true);
     // Nothing is selected when the program starts, so both copies are gray.
     PutPopup(m, "&Copy", false);
-    PutItem(m, "to C&lipboard", IDM_TO_CLIPBOARD, MF_GRAYED, false);
-    PutItem(m, "to .&DIB file", IDM_TO_DIB, MF_GRAYED, true);
+    PutItem(m, "to C&lipboard\tCtrl+C", IDM_TO_CLIPBOARD, MF_GRAYED, false);
+    PutItem(m, "to .&DIB file\tCtrl+S", IDM_TO_DIB, MF_GRAYED, true);
     PutPopup(m, "Co&des", false);
     PutItem(m, "&GB", IDM_GB, 0, false);
-    PutItem(m, "&HZ", IDM_HZ, 0, true);
+    PutItem(m, "&HZ", IDM_HZ, 0, false);
+    PutItem(m, "GBK", IDM_GBK, 0, false);
+    PutItem(m, "UTF-8", IDM_UTF8, 0, true);
     PutPopup(m, "Fo&nts", false);
     PutItem(m, "JianTi", IDM_JIANTI, 0, false);
     PutItem(m, "FanTi", IDM_FANTI, 0, true);
     PutItem(m, "C&olors", IDM_COLORS, 0, false);
     PutItem(m, "&Page", IDM_PAGE, 0, false);
     PutPopup(m, "&Help", true);
-    PutItem(m, "How to &use ...", IDM_USAGE, 0, false);
+    PutItem(m, "How to &use ...\tF1", IDM_USAGE, 0, false);
     PutItem(m, "&About Orvane...", IDM_ABOUT, 0, true);
     return m;
+}
+
+// ---------------------------------------------------------------- the keys
+
+// The keys that reach the menu's commands without the mouse, in the order
+// they are tried; each entry is a flags byte, the key and the command.
+std::vector<uint8_t> BuildAccelerators() {
+    struct Key { BYTE flags; WORD key; WORD command; };
+    static const Key keys[] = {
+        {FVIRTKEY | FCONTROL, 'O', IDM_OPEN},
+        {FVIRTKEY | FCONTROL, 'C', IDM_TO_CLIPBOARD},
+        {FVIRTKEY | FCONTROL, 'S', IDM_TO_DIB},
+        {FVIRTKEY | FCONTROL, 'Q', IDM_EXIT},
+        {FVIRTKEY, VK_F1, IDM_USAGE},
+        {FVIRTKEY | FSHIFT, VK_F10, IDM_KEYMENU},
+        {FVIRTKEY, VK_APPS, IDM_KEYMENU},
+    };
+    std::vector<uint8_t> table;
+    const size_t count = sizeof keys / sizeof keys[0];
+    for (size_t i = 0; i < count; ++i) {
+        table.push_back(static_cast<uint8_t>(keys[i].flags | (i + 1 == count ? 0x80 : 0)));
+        PutWord(table, keys[i].key);
+        PutWord(table, keys[i].command);
+    }
+    return table;
 }
 
 // ---------------------------------------------------------------- the icons
@@ -247,6 +276,8 @@ const std::vector<uint8_t>& IconImage(ViewerIcon which) {
 void RegisterViewerResources(HINSTANCE instance) {
     const std::vector<uint8_t>& menu = PopupMenuResource();
     RegisterResource(instance, RT_MENU, "PopMenu", menu.data(), static_cast<DWORD>(menu.size()));
+    static const std::vector<uint8_t> keys = BuildAccelerators();
+    RegisterResource(instance, RT_ACCELERATOR, "PopKeys", keys.data(), static_cast<DWORD>(keys.size()));
 
     // The groups keep the order of the icons in the program's table.
     struct IconEntry { ViewerIcon which; LPCSTR name; WORD id; };

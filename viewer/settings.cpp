@@ -30,10 +30,26 @@ COLORREF ReadColour(LPCSTR red, LPCSTR green, LPCSTR blue, WORD fallback) {
                LOBYTE(ReadKey(blue, fallback)));
 }
 
+// The eleventh key names a code beyond GB and HZ; it is written only while
+// one of them is in use, so with GB or HZ the file holds the ten keys alone.
+constexpr LPCSTR kEncodingKey = "Encoding";
+constexpr LPCSTR kGbkName = "GBK";
+constexpr LPCSTR kUtf8Name = "UTF-8";
+
+// GBK or UTF-8 when the key names one (in any case), else GB.
+int16_t ReadEncoding() {
+    char name[16];
+    GetPrivateProfileString(kSection, kEncodingKey, "", name, sizeof name, kFile);
+    if (lstrcmpi(name, kGbkName) == 0) return CODE_GBK;
+    if (lstrcmpi(name, kUtf8Name) == 0) return CODE_UTF8;
+    return CODE_GB;
+}
+
 }  // namespace
 
 int16_t LoadSettings() {
     ViewSettings.CodeUsed = ReadKey("CodeUsed", 0) == 1 ? CODE_HZ : CODE_GB;
+    if (ViewSettings.CodeUsed == CODE_GB) ViewSettings.CodeUsed = ReadEncoding();
     ViewSettings.FontUsed = static_cast<int16_t>(ReadKey("FontUsed", QORL_JIANTI));
     ViewSettings.BytePerLine = static_cast<int16_t>(ReadKey("BytePerLine", kDefaultBytePerLine));
     ViewSettings.LineSpace = static_cast<int16_t>(ReadKey("LineSpace", kDefaultLineSpace));
@@ -82,7 +98,10 @@ int16_t SaveSettings() {
     WriteNumber("BkColorRed", GetRValue(ViewSettings.BkColor));
     WriteNumber("BkColorGreen", GetGValue(ViewSettings.BkColor));
     WriteNumber("BkColorBlue", GetBValue(ViewSettings.BkColor));
-    // The ten keys reach the disk together, in one replacement of the file:
+    const int16_t code = ViewSettings.CodeUsed;
+    WritePrivateProfileString(kSection, kEncodingKey,
+                              code == CODE_GBK ? kGbkName : code == CODE_UTF8 ? kUtf8Name : nullptr, kFile);
+    // The keys reach the disk together, in one replacement of the file:
     // an exit cut short leaves the old settings or the new ones, never a mix.
     WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);
     return 1;

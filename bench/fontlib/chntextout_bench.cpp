@@ -1,7 +1,9 @@
 // A 1920x1080 memory surface filled with 45 lines of 60 GB2312 characters
 // through CHNTEXTOUT with the JianTi set loaded, beside QPainter::drawText of
 // the same text in Unifont's OpenType font at 16 pixels on a QImage of the
-// same size. The font library's target: at most half of Qt's time.
+// same size. The font library's target: at most half of Qt's time. Text read
+// as GBK through CHNTEXTOUTEX, half of it from the extension set, is
+// measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -69,6 +71,42 @@ void BM_ChnTextOutScreen(benchmark::State& state) {
     CLEARCHINESEFONTS(QORL_JIANTI);
 }
 BENCHMARK(BM_ChnTextOutScreen)->Unit(benchmark::kMicrosecond);
+
+// The same screen read as GBK, every other character one of GBK's beyond
+// GB2312 (lead bytes 0x81..0xA0), from the extension set.
+void BM_ChnTextOutExGbkScreen(benchmark::State& state) {
+    const TEXTMETRIC* metrics = nullptr;
+    if (!ISAVAILABLECHFONT(QORL_JIANTI) || INITCHINESEFONTS(QORL_JIANTI, &metrics) == 0 || INITEXTFONTS() == 0) {
+        state.SkipWithError("no JianTi set or no GBKX16.FON beside libQORL.so");
+        CLEARCHINESEFONTS(QORL_JIANTI);
+        return;
+    }
+    HDC screen = GetDC(0);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    ReleaseDC(0, screen);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetTextAlign(dc, TA_BOTTOM | TA_LEFT);
+    std::vector<std::string> lines = GbLines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = 0; j < lines[i].size(); j += 4) {
+            lines[i][j] = static_cast<char>(0x81 + (i + j) % 32);
+            lines[i][j + 1] = static_cast<char>(0x40 + (i * 7 + j) % 63);
+        }
+    for (auto _ : state) {
+        for (int i = 0; i < kLines; ++i)
+            CHNTEXTOUTEX(dc, 0, static_cast<int16_t>((i + 1) * kLineHeight), lines[static_cast<size_t>(i)].c_str(),
+                         static_cast<int16_t>(lines[static_cast<size_t>(i)].size()), QORL_TEXT_GBK);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kLines * kColumns);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    CLEAREXTFONTS();
+    CLEARCHINESEFONTS(QORL_JIANTI);
+}
+BENCHMARK(BM_ChnTextOutExGbkScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_QtDrawTextScreen(benchmark::State& state) {
     const int id = QFontDatabase::addApplicationFont(UNIFONT_OTF);

@@ -2,6 +2,9 @@
 // bar actions, and the pixels of a window's surface.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QImage>
 #include <QPixmap>
 #include <QKeyEvent>
@@ -92,6 +95,24 @@ bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat, unsigned 
     // Sent to the window's widget, as Qt would send it to the focus widget.
     QApplication::sendEvent(v, &e);
     return true;
+}
+
+bool PlatformTest_DropUrls(HWND hwnd, const std::vector<std::string>& urls) {
+    QWidget* frame = FrameWidgetOf(hwnd);
+    QWidget* v = ClientWidget(hwnd);
+    if (!frame || !v) return false;
+    QMimeData mime;
+    QList<QUrl> list;
+    for (const std::string& u : urls) list.append(QUrl(QString::fromUtf8(u.c_str())));
+    mime.setUrls(list);
+    // The middle of the client area, in the frame's coordinates.
+    const QPoint at = v->mapTo(frame, v->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    return drop.isAccepted();
 }
 
 bool PlatformTest_ScrollClick(HWND hwnd, int16_t bar, TestScrollPart part) {

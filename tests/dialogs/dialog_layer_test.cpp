@@ -2,6 +2,7 @@
 // controls, and the colour dialog's contract.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "win/gdi.h"
 #include "win/resource.h"
 #include "wintest/counts.h"
+#include "wintest/gdi.h"
 #include "wintest/user.h"
 #include "win/user.h"
 
@@ -568,3 +570,67 @@ TEST_F(ColourDialogTest, WithoutATemplateHandleNothingOpens) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the faces of dialogs
+
+TEST_F(DialogTest, ControlsDrawInTheProportionalFaceTheTemplateNamesAndTheFixedFaceWithoutTheFiles) {
+    if (!std::filesystem::exists("/usr/share/wine/fonts/sserife.fon")) GTEST_SKIP() << "fonts-wine is not installed";
+    HFONT stock = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    LOGFONT system{};
+    ASSERT_GT(GetObject(stock, sizeof system, &system), 0);
+    struct Case {
+        DWORD setFont;
+        const char* templateFace;
+        const char* fontDir;  // nullptr: where the system keeps them
+        const char* face;     // "" for the layer's own system face
+        bool proportional;
+    };
+    const Case cases[] = {
+        {DS_SETFONT, "MS Sans Serif", nullptr, "MS Sans Serif", true},
+        {DS_SETFONT, "Helv", nullptr, "MS Sans Serif", true},  // the face Windows takes for Helv
+        {DS_SETFONT, "Courier", nullptr, "System", true},       // a face fonts-wine lacks at 16 pixels
+        {0, "", nullptr, "System", true},                       // no font of its own
+        {DS_SETFONT, "Helv", "/nonexistent", "", false},        // without the files: the 8x16 face
+    };
+    const int32_t fonts = PlatformLiveCount(ObjectKind::Font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.templateFace) + (c.fontDir ? " from " + std::string(c.fontDir) : ""));
+        DLGSPEC spec = kSpec;
+        spec.style = (spec.style & ~static_cast<DWORD>(DS_SETFONT)) | c.setFont;
+        spec.faceName = c.templateFace;
+        std::vector<uint8_t> bytes = BuildDialogTemplate(spec, kItems, static_cast<BYTE>(std::size(kItems)));
+        const std::string name = std::string("Face") + c.templateFace + (c.fontDir ? "X" : "") + (c.setFont ? "" : "0");
+        ASSERT_TRUE(RegisterResource(kInstance, RT_DIALOG, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())));
+        PlatformTest_SetDialogFontDir(c.fontDir);
+        IdleSteps driver({[&] {
+            HWND dialog = FocusedDialog();
+            ASSERT_NE(0, dialog);
+            HFONT font = static_cast<HFONT>(SendMessage(dialog, WM_GETFONT, 0, 0));
+            ASSERT_NE(0, font);
+            for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                EXPECT_EQ(font, static_cast<HFONT>(SendMessage(child, WM_GETFONT, 0, 0)));
+            LOGFONT lf{};
+            ASSERT_GT(GetObject(font, sizeof lf, &lf), 0);
+            EXPECT_STREQ(*c.face ? c.face : system.lfFaceName, lf.lfFaceName);
+            HDC dc = GetDC(GetDlgItem(dialog, IDOK));
+            HGDIOBJ old = SelectObject(dc, font);
+            TEXTMETRIC tm{};
+            GetTextMetrics(dc, &tm);
+            EXPECT_EQ(16, tm.tmHeight);
+            // Narrow letters take less room than wide ones in a proportional face.
+            const DWORD narrow = GetTextExtent(dc, "iiii", 4), wide = GetTextExtent(dc, "MMMM", 4);
+            EXPECT_EQ(c.proportional, LOWORD(narrow) < LOWORD(wide));
+            SelectObject(dc, old);
+            // A fresh DC still draws in the 8x16 face: the text view keeps its 8 pixels a byte.
+            GetTextMetrics(dc, &tm);
+            EXPECT_EQ(8, tm.tmAveCharWidth);
+            EXPECT_EQ(32, LOWORD(GetTextExtent(dc, "iiii", 4)));
+            ReleaseDC(GetDlgItem(dialog, IDOK), dc);
+            EndDialog(dialog, 1);
+        }});
+        EXPECT_EQ(1, DialogBox(kInstance, name.c_str(), owner_, ProbeProc));
+        // The dialog's font went with it.
+        EXPECT_EQ(fonts, PlatformLiveCount(ObjectKind::Font));
+    }
+    PlatformTest_SetDialogFontDir(nullptr);
+}

@@ -418,3 +418,165 @@ TEST(InChild, ColorsApply) {
     }));
     EXPECT_EQ(0, ColourDialogOpen);
 }
+
+// ---------------------------------------------------------------- text that fits its controls
+
+namespace {
+
+constexpr uint32_t kInk = 0;  // text and frames are black: ink is looked for only clear of the frames
+
+struct InkBox {
+    int count = 0;
+    int left = 32767, top = 32767, right = -1, bottom = -1;  // pixels, right and bottom inclusive
+    void Add(int x, int y) {
+        ++count;
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+};
+
+// The pixels of a label as the control's font draws it with nothing to cut
+// it off: the text without its '&' and the line under the marked letter.
+int ReferenceInk(HFONT font, const std::string& label) {
+    std::string text;
+    int marked = -1;
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == '&' && i + 1 < label.size() && label[++i] != '&') marked = static_cast<int>(text.size());
+        text += label[i];
+    }
+    HDC screen = GetDC(0);
+    HDC mem = CreateCompatibleDC(screen);
+    ReleaseDC(0, screen);
+    HGDIOBJ oldFont = SelectObject(mem, font);
+    auto width = [&](size_t n) -> int16_t {
+        return n == 0 ? int16_t{0} : static_cast<int16_t>(LOWORD(GetTextExtent(mem, text.data(), static_cast<int16_t>(n))));
+    };
+    TEXTMETRIC tm{};
+    GetTextMetrics(mem, &tm);
+    const int16_t w = static_cast<int16_t>(width(text.size()) + 8), h = tm.tmHeight;
+    HBITMAP bitmap = CreateCompatibleBitmap(mem, w, h);
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    RECT all{0, 0, w, h};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(mem, TRANSPARENT);
+    SetTextColor(mem, RGB(0, 0, 0));
+    TextOut(mem, 0, 0, text.data(), static_cast<int16_t>(text.size()));
+    if (marked >= 0) {
+        RECT line{width(static_cast<size_t>(marked)), static_cast<int16_t>(h - 2),
+                  width(static_cast<size_t>(marked) + 1), static_cast<int16_t>(h - 1)};
+        FillRect(mem, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    int ink = 0;
+    for (int16_t y = 0; y < h; ++y)
+        for (int16_t x = 0; x < w; ++x) ink += (GetPixel(mem, x, y) & 0x00FFFFFFu) == kInk ? 1 : 0;
+    SelectObject(mem, oldBitmap);
+    SelectObject(mem, oldFont);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    return ink;
+}
+
+// Where a control's text may lie, in its client coordinates: a dialog unit
+// (2 pixels) clear of a button's frame and bevel, inside an edit's border,
+// right of a radio or check mark, in the gap a group box leaves in its top
+// line.
+RECT TextArea(HWND control, int16_t fontHeight) {
+    RECT r;
+    GetClientRect(control, &r);
+    char cls[16] = {};
+    GetClassName(control, cls, sizeof cls);
+    const DWORD type = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE)) & 0x0F;
+    auto inset = [&](int16_t l, int16_t t, int16_t rr, int16_t b) {
+        return RECT{static_cast<int16_t>(r.left + l), static_cast<int16_t>(r.top + t),
+                    static_cast<int16_t>(r.right - rr), static_cast<int16_t>(r.bottom - b)};
+    };
+    if (std::string(cls) == "EDIT") return inset(2, 2, 2, 2);
+    if (std::string(cls) != "BUTTON") return r;
+    if (type == BS_PUSHBUTTON) return inset(4, 4, 4, 4);
+    if (type == BS_DEFPUSHBUTTON) return inset(5, 5, 5, 5);
+    if (type == BS_GROUPBOX) return RECT{static_cast<int16_t>(r.left + 7), r.top, static_cast<int16_t>(r.right - 2), fontHeight};
+    return inset(14, 0, 0, 0);  // radio and check buttons
+}
+
+// Every control of the dialog that shows text inside the dialog holds all
+// of its text's ink, clear of its own frame and of the group box around it.
+void ExpectTextInsideTheControls(HWND dialog) {
+    RECT client;
+    GetClientRect(dialog, &client);
+    auto boxOf = [&](HWND control) {
+        RECT r;
+        GetWindowRect(control, &r);
+        POINT tl{r.left, r.top}, br{r.right, r.bottom};
+        ScreenToClient(dialog, &tl);
+        ScreenToClient(dialog, &br);
+        return RECT{tl.x, tl.y, br.x, br.y};
+    };
+    std::vector<RECT> groups;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = {};
+        GetClassName(c, cls, sizeof cls);
+        if (std::string(cls) == "BUTTON" && (GetWindowLong(c, GWL_STYLE) & 0x0F) == BS_GROUPBOX) groups.push_back(boxOf(c));
+    }
+    int checked = 0;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char text[128] = {};
+        GetWindowText(c, text, sizeof text);
+        const RECT box = boxOf(c);
+        char cls[16] = {};
+        GetClassName(c, cls, sizeof cls);
+        const bool icon = std::string(cls) == "STATIC" && (GetWindowLong(c, GWL_STYLE) & 0x0F) == SS_ICON;
+        if (!text[0] || icon || box.left < 0 || box.top < 0 || box.right > client.right || box.bottom > client.bottom) continue;
+        const HFONT font = static_cast<HFONT>(SendMessage(c, WM_GETFONT, 0, 0));
+        ASSERT_NE(0, font) << text;
+        HDC dc = GetDC(c);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(c, dc);
+        const RECT area = TextArea(c, tm.tmHeight);
+        std::vector<uint32_t> px;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(PlatformTest_WindowPixels(c, &px, &w, &h)) << text;
+        InkBox ink;
+        for (int32_t y = area.top; y < area.bottom && y < h; ++y)
+            for (int32_t x = area.left; x < area.right && x < w; ++x)
+                if ((px[static_cast<size_t>(y * w + x)] & 0x00FFFFFFu) == kInk) ink.Add(x, y);
+        EXPECT_EQ(ReferenceInk(font, text), ink.count) << "\"" << text << "\" is cut off or runs into its frame";
+        for (const RECT& g : groups) {
+            const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+            if (cx <= g.left || cx >= g.right || cy <= g.top || cy >= g.bottom || ink.count == 0) continue;
+            EXPECT_GT(box.left + ink.left, g.left + 1) << text;
+            EXPECT_LT(box.left + ink.right, g.right - 2) << "\"" << text << "\" runs over its group frame";
+            EXPECT_LT(box.top + ink.bottom, g.bottom - 2) << text;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+TEST(Dialogs, EveryControlsTextLiesInsideIt) {
+    Sandbox sb({FontFile::Gbj16});
+    for (const char* command : {"31", "46", "45"})  // About, Page Setup, Colors
+        EXPECT_TRUE(sb.RunChild("TextInsideTheControls", {{"ORVANE_COMMAND", command}})) << command;
+}
+
+TEST(InChild, TextInsideTheControls) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
+    HWND dialog = 0;
+    EXPECT_EQ(0, RunViewer({}, {
+        [] { Command(static_cast<WORD>(std::stoi(ChildArg("ORVANE_COMMAND")))); },
+        [&] {
+            dialog = FocusedDialog();
+            ASSERT_NE(0, dialog);
+            ExpectTextInsideTheControls(dialog);
+            PressKey(VK_ESCAPE);
+        },
+        [&] { EXPECT_FALSE(IsWindow(dialog)); },
+    }));
+}

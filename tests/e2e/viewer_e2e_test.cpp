@@ -23,10 +23,7 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
                                    (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
     // Whatever fails below, the viewer does not outlive the test.
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { xsession::WaitFor(pid, 0); }
-    } reaper{viewer};
+    xsession::Reaper reaper(viewer);
     const std::string window = xsession::FindWindow(env, "Tulvex - ");
     ASSERT_FALSE(window.empty()) << "no window captioned with the file appeared";
 

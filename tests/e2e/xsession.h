@@ -116,6 +116,16 @@ inline int WaitFor(pid_t pid, double seconds, struct rusage* usage = nullptr) {
     }
 }
 
+// Ends pid when it goes out of scope, whatever failed before: a program
+// under test never outlives its test.
+struct Reaper {
+    explicit Reaper(pid_t p) : pid(p) {}
+    Reaper(const Reaper&) = delete;
+    Reaper& operator=(const Reaper&) = delete;
+    ~Reaper() { WaitFor(pid, 0); }
+    pid_t pid;
+};
+
 // Runs a command to its end; its exit code (-1 on timeout) and output.
 inline int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string* output,
                double seconds = 20) {
@@ -356,5 +366,38 @@ inline bool WaitForChange(const std::vector<std::string>& env, const std::filesy
                           int pixels, Screen* last = nullptr, double seconds = 15) {
     return WaitForScreen(env, png, [&](const Screen& s) { return s.Differences(before) > pixels; }, last, seconds);
 }
+
+// A window manager (openbox) on the display for the life of the object, so
+// that windows get frames, stacking and focus as on a desktop. Ok() once it
+// runs: it has set _NET_SUPPORTING_WM_CHECK on the root window.
+class WindowManager {
+public:
+    explicit WindowManager(const std::vector<std::string>& env, const std::string& logPath = "/dev/null") {
+        if (!HaveProgram("openbox")) return;
+        pid_ = Spawn({"openbox", "--sm-disable"}, env, logPath);
+        if (pid_ <= 0) return;
+        running_ = WaitUntil(
+            [&] {
+                std::string out;
+                return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, &out) == 0 &&
+                       out.find("window id #") != std::string::npos;
+            },
+            15);
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            WaitFor(pid_, 5);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Ok() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
 
 }  // namespace xsession

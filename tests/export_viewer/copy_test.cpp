@@ -149,6 +149,19 @@ TEST(InChild, ToClipboard) {
             for (int y = 0; y < got.h; ++y)
                 for (int x = 0; x < got.w; ++x) wrong += got.At(x, y) != base.At(30 + x, 20 + y);
             EXPECT_EQ(wrong, 0);
+            // Beside the picture, the characters whose cells have their
+            // centres in it: lines 1 to 6 (centres at 22 (i + 1) - 8), the
+            // bytes 2 to 26 (centres at 16 + 8 k + 4).
+            HGLOBAL text = GetClipboardData(CF_UTF8TEXT);
+            ASSERT_NE(text, 0);
+            std::string want;
+            for (int i = 1; i <= 6; ++i) {
+                const std::string line = "Line " + std::to_string(i) + " of the text, " + std::string(60, 'a' + i % 26);
+                if (i > 1) want += '\n';
+                want.append(line, 2, 25);
+            }
+            EXPECT_EQ(static_cast<const char*>(GlobalLock(text)), want);
+            GlobalUnlock(text);
             EXPECT_EQ(Misfits(base, 0, 0, 0, 0), 0);
             EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
             EXPECT_TRUE(CommandsGrayed());

@@ -1,5 +1,7 @@
 // The glyph mapping of GB2312 pairs to faces and codes, and the layout of
 // the metrics record the library hands out.
+#include <iconv.h>
+
 #include <cstddef>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,47 @@ TEST(GlyphMapping, LimitsOfTheSets) {
     EXPECT_EQ(qorl::MapGbPair(0xF9, 0xB0, 0).slot, 36);
     EXPECT_EQ(qorl::MapGbPair(0xF9, 0xB1, 0).slot, 37);
     EXPECT_EQ(qorl::MapGbPair(0xFF, 0xFF, 0).slot, 39);
+}
+
+// Which pairs GB2312 holds, against iconv's GB2312 as an independent reader.
+TEST(GlyphMapping, Gb2312PairsAreThoseIconvReads) {
+    iconv_t cd = iconv_open("UTF-32LE", "GB2312");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv knows no GB2312 here";
+    int held = 0;
+    for (int lead = 0xA1; lead <= 0xFF; ++lead)
+        for (int trail = 0xA1; trail <= 0xFF; ++trail) {
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char out[8];
+            char *ip = in, *op = out;
+            size_t il = 2, ol = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool reads = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0;
+            const bool ours = qorl::IsGb2312Pair(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+            EXPECT_EQ(ours, reads) << std::hex << lead << " " << trail;
+            held += ours;
+        }
+    iconv_close(cd);
+    EXPECT_EQ(held, 7445);
+}
+
+// The extension set's places, worked by hand from the formula in qorl.h.
+TEST(GlyphMapping, ExtensionPlaces) {
+    struct Case {
+        uint8_t lead, trail;
+        int32_t index;
+    } const cases[] = {
+        {0x81, 0x40, 0},     {0x81, 0x7E, 62},    {0x81, 0x80, 63},     {0x81, 0xFE, 189},
+        {0x82, 0x40, 190},   {0xA0, 0xFE, 6079},  {0xA1, 0x40, 6080},   {0xA1, 0xA0, 6175},
+        {0xFE, 0xA0, 15103}, {0xA1, 0xA1, 15104}, {0xA9, 0xFE, 15949},  {0xAA, 0xA1, -1},
+        {0xB0, 0xA1, -1},    {0x81, 0x7F, -1},    {0x81, 0x3F, -1},     {0x80, 0x40, -1},
+        {0xFF, 0x40, -1},    {0x81, 0xFF, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qorl::ExtIndex(c.lead, c.trail), c.index) << std::hex << int{c.lead} << " " << int{c.trail};
+    EXPECT_EQ(qorl::kExtPlaces, 15950);
+    EXPECT_EQ(qorl::kExtFaces, 72);
+    EXPECT_EQ(qorl::ExtPlace(15949).slot, 71);
+    EXPECT_EQ(qorl::ExtPlace(15949).code, 77);
 }
 
 TEST(FontMetricsRecord, IsThePacked31ByteLayout) {

@@ -26,6 +26,7 @@ struct SetFile {
 inline const SetFile kGbj16{"GBJ16.FON", "GBJ16_", "35"};
 inline const SetFile kCh16{"CH16.FON", "CH16_", "37"};
 inline const SetFile kGbf16{"GBF16.FON", "GBF16_", "35"};
+inline const SetFile kGbkx16{"GBKX16.FON", "GBKX16_", "72"};
 
 inline void MakeSyntheticSet(const std::string& dir, const SetFile& f) {
     const std::string cmd = std::string("'") + MKFONSET_PATH + "' --synthetic --out '" + dir + "' --file '" + f.file +
@@ -51,6 +52,12 @@ public:
         std::filesystem::copy_file(QORL_LIBRARY_PATH, dir_ + "/libQORL.so");
         for (const SetFile& s : sets) MakeSyntheticSet(dir_, s);
     }
+    // A font file the build made, beside the copy; false when there is none.
+    bool CopyBuiltSet(const std::string& file) {
+        std::error_code ec;
+        std::filesystem::copy_file(std::string(FONT_SET_DIR) + "/" + file, dir_ + "/" + file, ec);
+        return !ec;
+    }
     void Load() {
         lib_ = dlopen((dir_ + "/libQORL.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib_, nullptr) << dlerror();
@@ -62,6 +69,10 @@ public:
         Resolve(Wep, "WEP");
         Resolve(FaceSlot, "QorlTest_FaceSlot");
         Resolve(RowSkip, "QorlTest_RowSkip");
+        Resolve(ChnTextOutEx, "CHNTEXTOUTEX");
+        Resolve(InitExt, "INITEXTFONTS");
+        Resolve(ClearExt, "CLEAREXTFONTS");
+        Resolve(ExtFaceSlot, "QorlTest_ExtFaceSlot");
     }
     void MakeAndLoad(const std::vector<SetFile>& sets) {
         Make(sets);
@@ -79,6 +90,10 @@ public:
     decltype(&WEP) Wep = nullptr;
     decltype(&QorlTest_FaceSlot) FaceSlot = nullptr;
     decltype(&QorlTest_RowSkip) RowSkip = nullptr;
+    decltype(&CHNTEXTOUTEX) ChnTextOutEx = nullptr;
+    decltype(&INITEXTFONTS) InitExt = nullptr;
+    decltype(&CLEAREXTFONTS) ClearExt = nullptr;
+    decltype(&QorlTest_ExtFaceSlot) ExtFaceSlot = nullptr;
 
 private:
     template <class F>

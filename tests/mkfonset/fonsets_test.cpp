@@ -1,10 +1,12 @@
 // The font files mkfonset writes, read back by FreeType's Windows-font
 // driver and compared with GNU Unifont's own glyphs.
+#include <iconv.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,28 +18,11 @@
 
 #include "glyphmap.h"
 #include "support/tempdir.h"
+#include "support/unifont_hex.h"
 
 namespace {
 
-// Rows of Unifont's glyph of cp as 16 pixels, leftmost in bit 15; empty
-// when the hex file has no such line.
-std::vector<uint16_t> UnifontRows(char32_t cp) {
-    std::ifstream in(UNIFONT_HEX);
-    char key[16];
-    std::snprintf(key, sizeof key, "%04X:", static_cast<unsigned>(cp));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(key, 0) != 0) continue;
-        const std::string hex = line.substr(std::strlen(key));
-        const size_t perRow = hex.size() / 16;
-        std::vector<uint16_t> rows;
-        for (size_t r = 0; r < 16; ++r) {
-            auto v = static_cast<uint16_t>(std::stoul(hex.substr(r * perRow, perRow), nullptr, 16));
-            rows.push_back(perRow == 2 ? static_cast<uint16_t>(v << 8) : v);
-        }
-        return rows;
-    }
-    return {};
-}
+std::vector<uint16_t> UnifontRows(char32_t cp) { return ::UnifontRows(UNIFONT_HEX, cp); }
 
 class FreeTypeFile {
 public:
@@ -129,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Sets,
                          ::testing::Values(SetShape{"GBJ16.FON", "GBJ16_", 35, 134, 16},
                                            SetShape{"CH16.FON", "CH16_", 37, 134, 16},
                                            SetShape{"GBF16.FON", "GBF16_", 35, 134, 16},
+                                           SetShape{"GBKX16.FON", "GBKX16_", 72, 134, 16},
                                            SetShape{"ORVSYS16.FON", "System", 1, 0, 8}),
                          [](const auto& info) {
                              const std::string file = info.param.file;
@@ -158,12 +144,19 @@ TEST(Glyphs, EqualUnifontsBitmapOfTheCharacter) {
         {"GBF16.FON", 0xB7, 0xA2, U'\u767C', 0},  // 发 drawn as 發
         {"GBF16.FON", 0xB9, 0xFA, U'\u570B', 0},  // 国 drawn as 國
         {"GBF16.FON", 0xB0, 0xA1, U'\u554A', 0},  // no other form
+        {"GBKX16.FON", 0x86, 0xB4, U'\u5586', 0},  // 喆
+        {"GBKX16.FON", 0xE9, 0x46, U'\u9555', 0},  // 镕
+        {"GBKX16.FON", 0x88, 0xD2, U'\u5803', 0},  // 堃
+        {"GBKX16.FON", 0xA9, 0x96, U'\u3007', 0},  // 〇, a symbol GB2312 lacks
+        {"GBKX16.FON", 0xA2, 0xA1, U'\u2170', 4},  // ⅰ, in a cell GB2312 leaves empty
     };
     for (const GlyphCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.file << " " << std::hex << int{c.lead} << int{c.trail});
         if (!HaveSet(c.file)) continue;
         const uint16_t rowSkip = std::strcmp(c.file, "CH16.FON") == 0 ? 0 : 470;
-        const qorl::GlyphPlace place = qorl::MapGbPair(c.lead, c.trail, rowSkip);
+        const bool ext = std::strcmp(c.file, "GBKX16.FON") == 0;
+        const qorl::GlyphPlace place =
+            ext ? qorl::ExtPlace(qorl::ExtIndex(c.lead, c.trail)) : qorl::MapGbPair(c.lead, c.trail, rowSkip);
         FreeTypeFile f(SetPath(c.file));
         ASSERT_TRUE(f.Open(place.slot));
         std::vector<uint16_t> want(16, 0);
@@ -182,6 +175,79 @@ TEST(Glyphs, SystemFaceIsUnifontsLatin1) {
     ASSERT_TRUE(f.Open(0));
     for (char32_t cp : {U'A', U'g', U'~', U'\u00E9', U'\u00FF'}) EXPECT_EQ(f.Rows(static_cast<int>(cp)), UnifontRows(cp));
     EXPECT_EQ(f.Rows(0x85), std::vector<uint16_t>(16, 0));  // Unifont's wide control picture does not fit
+}
+
+// Every place of the extension set, read back, against GBK through iconv and
+// Unifont's hex file: the characters of GBK beyond GB2312 each on the place
+// the library's formula names, every other place the hollow box.
+std::vector<uint16_t> PlaceholderRows() {
+    std::vector<uint16_t> rows(16, 0);
+    rows[1] = rows[14] = 0x7FFE;
+    for (int r = 2; r <= 13; ++r) rows[static_cast<size_t>(r)] = 0x4002;
+    return rows;
+}
+
+// The character iconv reads from two bytes in code, 0 when none.
+char32_t Decode(const char* code, uint8_t lead, uint8_t trail) {
+    iconv_t cd = iconv_open("UTF-32LE", code);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    unsigned char out[8] = {};
+    char *ip = in, *op = reinterpret_cast<char*>(out);
+    size_t il = 2, ol = sizeof out;
+    const bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0 && ol == 4;
+    iconv_close(cd);
+    return ok ? static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24) : 0;
+}
+
+TEST(Glyphs, ExtensionSetHoldsEveryGbkCharacterBeyondGb2312) {
+    if (!HaveSet("GBKX16.FON")) GTEST_SKIP() << "GBKX16.FON was not made on this machine";
+    std::map<char32_t, std::vector<uint16_t>> unifont;
+    {
+        std::ifstream in(UNIFONT_HEX);
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            // A half-width glyph sits in the middle of the cell.
+            const size_t perRow = (line.size() - colon - 1) / 16;
+            if (perRow != 2 && perRow != 4) continue;
+            std::vector<uint16_t> rows;
+            for (size_t r = 0; r < 16; ++r) {
+                const auto v = static_cast<uint16_t>(std::stoul(line.substr(colon + 1 + r * perRow, perRow), nullptr, 16));
+                rows.push_back(perRow == 2 ? static_cast<uint16_t>(v << 4) : v);
+            }
+            unifont[static_cast<char32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] = rows;
+        }
+    }
+    std::vector<std::vector<std::vector<uint16_t>>> faces(qorl::kExtFaces);
+    FreeTypeFile f(SetPath("GBKX16.FON"));
+    for (int face = 0; face < qorl::kExtFaces; ++face) {
+        ASSERT_TRUE(f.Open(face));
+        for (int code = 32; code <= 255; ++code) faces[static_cast<size_t>(face)].push_back(f.Rows(code));
+    }
+    std::vector<bool> used(static_cast<size_t>(qorl::kExtFaces) * qorl::kGlyphsPerFace, false);
+    int characters = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const auto l = static_cast<uint8_t>(lead), t = static_cast<uint8_t>(trail);
+            if (!qorl::IsGbkPair(l, t) || Decode("GB2312", l, t)) continue;
+            const char32_t cp = Decode("GBK", l, t);
+            const int32_t index = qorl::ExtIndex(l, t);
+            if (cp == 0 && index < 0) continue;
+            SCOPED_TRACE(::testing::Message() << std::hex << lead << " " << trail);
+            ASSERT_GE(index, 0);
+            used[static_cast<size_t>(index)] = true;
+            const qorl::GlyphPlace place = qorl::ExtPlace(index);
+            const auto& got = faces[static_cast<size_t>(place.slot)][static_cast<size_t>(place.code - 32)];
+            const auto it = unifont.find(cp);
+            EXPECT_EQ(got, cp && it != unifont.end() ? it->second : PlaceholderRows());
+            if (cp) ++characters;
+        }
+    EXPECT_GT(characters, 14000);
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (used[i]) continue;
+        EXPECT_EQ(faces[i / 224][i % 224], PlaceholderRows()) << "place " << i;
+    }
 }
 
 // The file is a 16-bit executable whose resource table holds the font

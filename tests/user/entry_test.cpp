@@ -8,6 +8,7 @@
 
 #include "support/tempdir.h"
 #include "user_fixture.h"
+#include "wintest/savedlg.h"
 #include "win/commdlg.h"
 #include "win/entry.h"
 #include "win/kernel.h"
@@ -48,6 +49,11 @@ TEST(EntryTest, ArgumentsJoinIntoOneCommandLineAndEachRunStartsClean) {
         {{"prog", "my", "file.gb"}, "my file.gb"},
         {{"prog", "my file.gb"}, "my file.gb"},
         {{"prog"}, ""},
+        // A file:// address names the local file; any other stays as it is.
+        {{"prog", "file:///tmp/my%20file.gb"}, "/tmp/my file.gb"},
+        {{"prog", "file://localhost/tmp/a.gb"}, "/tmp/a.gb"},
+        {{"prog", "file://otherhost/tmp/a.gb"}, "file://otherhost/tmp/a.gb"},
+        {{"prog", "http://example.com/a.gb"}, "http://example.com/a.gb"},
     };
     for (const Case& c : cases) {
         g_seen = EntrySeen{};
@@ -165,6 +171,48 @@ TEST_F(OpenDialogTest, RealDialogChoosesAFileAndTellsTheFilter) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(std::string(big), file);
     EXPECT_EQ(ofn_.nFilterIndex, 2u);
+}
+
+TEST_F(OpenDialogTest, RealDialogsStartWhereTheLastChosenFileLies) {
+    TempDir dir, other;
+    std::string file = dir.Write("a.gb", "x\n");
+    char big[256] = {};
+    ofn_.lpstrFile = big;
+    ofn_.nMaxFile = sizeof big;
+    const std::string cwd = std::filesystem::current_path().string();
+    // Each run: the folder the dialog showed, then what it chose (nothing for "").
+    auto runOpen = [&](const std::string& choose) {
+        std::string shown;
+        PlatformTest_SetIdleHook([&] {
+            if (!shown.empty() || !PlatformTest_FileDialogOpen()) return;
+            shown = PlatformTest_FileDialogFolder();
+            if (choose.empty()) PlatformTest_FileDialogCancel(); else PlatformTest_FileDialogAccept(choose.c_str());
+        });
+        big[0] = 0;
+        GetOpenFileName(&ofn_);
+        PlatformTest_SetIdleHook(nullptr);
+        return shown;
+    };
+    auto runSave = [&] {
+        std::string shown;
+        PlatformTest_SetIdleHook([&] {
+            if (!shown.empty() || !PlatformTest_SaveDialogOpen()) return;
+            shown = PlatformTest_SaveDialogFolder();
+            PlatformTest_SaveDialogCancel();
+        });
+        big[0] = 0;
+        GetSaveFileName(&ofn_);
+        PlatformTest_SetIdleHook(nullptr);
+        return shown;
+    };
+    EXPECT_EQ(runOpen(file), cwd);  // nothing chosen yet in this run
+    EXPECT_EQ(runOpen(""), dir.path());
+    EXPECT_EQ(runSave(), dir.path());  // the save dialog follows the open one
+    // A folder the caller names wins, and a cancel changes nothing.
+    ofn_.lpstrInitialDir = other.path().c_str();
+    EXPECT_EQ(runOpen(""), other.path());
+    ofn_.lpstrInitialDir = nullptr;
+    EXPECT_EQ(runOpen(""), dir.path());
 }
 
 }  // namespace

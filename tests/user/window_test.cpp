@@ -469,3 +469,34 @@ TEST_F(UserTest, ChildWindowSitsInsideItsParentsClientArea) {
 }
 
 }  // namespace
+
+TEST_F(UserTest, DefaultGeometryCascadesAndARestoredWindowTakesItBack) {
+    const int16_t fullW = GetSystemMetrics(SM_CXFULLSCREEN), fullH = GetSystemMetrics(SM_CYFULLSCREEN);
+    HWND first = MakeWindow(WS_OVERLAPPEDWINDOW, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+    HWND second = MakeWindow(WS_OVERLAPPEDWINDOW, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+    RECT a, b;
+    GetWindowRect(first, &a);
+    GetWindowRect(second, &b);
+    // Three quarters of the work area, each next window further right and down.
+    EXPECT_EQ(fullW * 3 / 4, a.right - a.left);
+    EXPECT_EQ(fullH * 3 / 4, a.bottom - a.top);
+    EXPECT_GT(b.left, a.left);
+    EXPECT_GT(b.top, a.top);
+    EXPECT_EQ(b.left - a.left, b.top - a.top);
+    // Maximised, it fills the work area; restored, it is where it was shown.
+    ShowWindow(first, SW_SHOWNORMAL);
+    GetWindowRect(first, &a);
+    ShowWindow(first, SW_SHOWMAXIMIZED);
+    RECT m;
+    GetWindowRect(first, &m);
+    EXPECT_EQ(fullW, m.right - m.left);
+    EXPECT_EQ(fullH, m.bottom - m.top);
+    ShowWindow(first, SW_RESTORE);
+    RECT r;
+    GetWindowRect(first, &r);
+    EXPECT_EQ((std::vector<int16_t>{a.left, a.top, a.right, a.bottom}),
+              (std::vector<int16_t>{r.left, r.top, r.right, r.bottom}));
+    RECT client;
+    GetClientRect(first, &client);
+    EXPECT_LT(client.right, fullW);
+}

@@ -53,6 +53,7 @@ Sandbox::Sandbox(std::vector<FontFile> fonts) {
         case FontFile::SyntheticGbj16: MakeSynthetic(lib); break;
         case FontFile::BrokenGbj16: std::ofstream(lib / "GBJ16.FON") << "not a font file"; break;
         case FontFile::BrokenGbf16: std::ofstream(lib / "GBF16.FON") << "not a font file"; break;
+        case FontFile::Gbkx16: CopyFromBuild("GBKX16.FON", lib / "GBKX16.FON"); break;
         }
     }
 }

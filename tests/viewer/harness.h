@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 // Font files a sandbox can hold: the real sets of the build, a synthetic
 // set whose glyphs show their face and code, or a file that is no font.
-enum class FontFile { Gbj16, Ch16, Gbf16, SyntheticGbj16, BrokenGbj16, BrokenGbf16 };
+enum class FontFile { Gbj16, Ch16, Gbf16, SyntheticGbj16, BrokenGbj16, BrokenGbf16, Gbkx16 };
 
 class Sandbox {
 public:

@@ -74,7 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"HeightOne", {FontFile::Gbj16}, true, {{"LineSpace", "-15"}}, With(kDefaults, {{"LineSpace", "-15"}})},
         SettingsCase{"HeightZero", {FontFile::Gbj16}, true, {{"LineSpace", "-16"}}, kDefaults},
         SettingsCase{"HeightLargest", {FontFile::Gbj16}, true, {{"LineSpace", "32751"}}, With(kDefaults, {{"LineSpace", "32751"}})},
-        SettingsCase{"HeightTooLarge", {FontFile::Gbj16}, true, {{"LineSpace", "32752"}}, kDefaults}),
+        SettingsCase{"HeightTooLarge", {FontFile::Gbj16}, true, {{"LineSpace", "32752"}}, kDefaults},
+        // The eleventh key: written while GBK or UTF-8 is in use, read in any
+        // case but only beside a CodeUsed that reads as GB, removed otherwise.
+        SettingsCase{"EncodingGbk", {FontFile::Gbj16}, true, {{"CodeUsed", "0"}, {"Encoding", "GBK"}},
+                     With(kDefaults, {{"Encoding", "GBK"}})},
+        SettingsCase{"EncodingUtf8AnyCase", {FontFile::Gbj16}, true, {{"Encoding", "uTf-8"}},
+                     With(kDefaults, {{"Encoding", "UTF-8"}})},
+        SettingsCase{"EncodingBesideCodeTwo", {FontFile::Gbj16}, true, {{"CodeUsed", "2"}, {"Encoding", "gbk"}},
+                     With(kDefaults, {{"Encoding", "GBK"}})},
+        SettingsCase{"EncodingBesideHzIgnored", {FontFile::Gbj16}, true, {{"CodeUsed", "1"}, {"Encoding", "GBK"}},
+                     With(kDefaults, {{"CodeUsed", "1"}})},
+        SettingsCase{"EncodingUnknownRemoved", {FontFile::Gbj16}, true, {{"Encoding", "Big5"}}, kDefaults},
+        SettingsCase{"EncodingEmptyRemoved", {FontFile::Gbj16}, true, {{"Encoding", ""}}, kDefaults}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 
 // An "Orvane.ini" that is no file reads as missing and is never waited on:

@@ -16,6 +16,17 @@ inline constexpr int kGbCells = 94;
 // GB2312.
 std::vector<char32_t> Gb2312Table(std::string* error);
 
+// The extension set's places in order (the formula is in fontlib's glyph
+// map; kGbkPlaces of them): the Unicode character of the GBK pair of each
+// place that is not a GB2312 character, 0 where there is none. Empty when
+// iconv knows no GBK or no GB2312.
+inline constexpr int kGbkPlaces = 15950;
+std::vector<char32_t> GbkExtensionTable(std::string* error);
+
+// The GBK pair of an extension place, as lead << 8 | trail; 0 for a place
+// beyond the last.
+unsigned GbkPairOfPlace(int place);
+
 // OpenCC's simplified-to-traditional conversion, one character at a time.
 class Traditional {
 public:

@@ -21,6 +21,12 @@ void PutGlyph(GlyphRows::iterator out, const UnifontGlyph& g, int cellWidth) {
     for (int r = 0; r < 16; ++r) out[r] = static_cast<uint16_t>(g.rows[static_cast<size_t>(r)] >> shift);
 }
 
+// One pixel in from the cell, 1 pixel thick, so boxes side by side stay apart.
+void PutPlaceholder(GlyphRows::iterator out) {
+    out[1] = out[14] = 0x7FFE;
+    for (int r = 2; r <= 13; ++r) out[r] = 0x4002;
+}
+
 }  // namespace
 
 int GbPlaceOf(const GbSetShape& shape, int face, int code) {
@@ -48,6 +54,23 @@ std::vector<RasterFace> GbFaces(const GbSetShape& shape, const std::vector<char3
             }
             const UnifontGlyph& g = uni.Find(cp);
             if (g.width) PutGlyph(f.Glyph(code), g, f.width);
+        }
+        faces.push_back(std::move(f));
+    }
+    return faces;
+}
+
+std::vector<RasterFace> GbkFaces(const std::string& prefix, const std::vector<char32_t>& table, const Unifont& uni) {
+    std::vector<RasterFace> faces;
+    const int count = (static_cast<int>(table.size()) + kGlyphsPerFace - 1) / kGlyphsPerFace;
+    for (int face = 1; face <= count; ++face) {
+        RasterFace f = EmptyFace(FaceName(prefix, face), 134, 16);
+        f.copyright = kCopyright;
+        for (int code = f.firstChar; code <= f.lastChar; ++code) {
+            const size_t place = static_cast<size_t>(face - 1) * kGlyphsPerFace + static_cast<size_t>(code - 32);
+            const UnifontGlyph& g = uni.Find(place < table.size() ? table[place] : 0);
+            if (place < table.size() && table[place] != 0 && g.width) PutGlyph(f.Glyph(code), g, f.width);
+            else PutPlaceholder(f.Glyph(code));
         }
         faces.push_back(std::move(f));
     }

@@ -31,6 +31,12 @@ int GbPlaceOf(const GbSetShape& shape, int face, int code);
 std::vector<RasterFace> GbFaces(const GbSetShape& shape, const std::vector<char32_t>& gb, const Unifont& uni,
                                 const Traditional* traditional);
 
+// The faces of the extension set (GBK beyond GB2312), places in order of
+// table, kGlyphsPerFace to a face. A place with no character, or with one
+// Unifont cannot draw, holds the hollow box the library draws for a pair
+// without a glyph, so both look the same.
+std::vector<RasterFace> GbkFaces(const std::string& prefix, const std::vector<char32_t>& table, const Unifont& uni);
+
 // The 8x16 system face: Unifont's glyphs of U+0020..U+00FF.
 RasterFace SystemFace(const Unifont& uni);
 

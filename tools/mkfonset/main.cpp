@@ -2,7 +2,8 @@
 // Unifont, and synthetic sets for tests.
 //
 //   mkfonset --out DIR [--unifont FILE]
-//       GBJ16.FON, GBF16.FON (needs OpenCC), CH16.FON and ORVSYS16.FON.
+//       GBJ16.FON, GBF16.FON (needs OpenCC), CH16.FON, GBKX16.FON (GBK's
+//       characters beyond GB2312) and ORVSYS16.FON.
 //   mkfonset --synthetic --out DIR --file NAME --prefix PREFIX [--faces N | --faces FIRST-LAST]
 //       one set whose glyphs draw their own face number and code.
 //
@@ -119,6 +120,9 @@ int MakeRealSets(const Options& o) {
     }
     ok = Write(o, "GBJ16.FON", GbFaces({"GBJ16_", 35, true}, gb, uni, nullptr)) && ok;
     ok = Write(o, "CH16.FON", GbFaces({"CH16_", 37, false}, gb, uni, nullptr)) && ok;
+    std::vector<char32_t> gbk = GbkExtensionTable(&error);
+    if (gbk.empty()) std::printf("mkfonset: %s: GBKX16.FON not made\n", error.c_str());
+    else ok = Write(o, "GBKX16.FON", GbkFaces("GBKX16_", gbk, uni)) && ok;
     Traditional trad;
     if (trad.Open(&error)) {
         ok = Write(o, "GBF16.FON", GbFaces({"GBF16_", 35, true}, gb, uni, &trad)) && ok;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/globals.h"
+#include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -60,6 +61,18 @@ void FinishText(LONG n) {
 
 }  // namespace
 
+int16_t Utf8Converted = 0;
+
+void ConvertUtf8Once() {
+    if (Utf8Converted || !TextDocument.Text || TextDocument.Size <= 0) return;
+    const int32_t size = Utf8ToGbk(TextDocument.Text, TextDocument.Size);
+    TextDocument.Text[size] = '\0';
+    TextDocument.Size = size;
+    Utf8Converted = 1;
+    // Line starts noted for the longer text no longer hold.
+    ForgetLineIndex();
+}
+
 void ReleaseDocument() {
     if (TextDocument.Block != 0) {
         GlobalUnlock(TextDocument.Block);
@@ -114,7 +127,9 @@ int16_t OpenDocument(LPCSTR path) {
         return 0;
     }
     FinishText(n);
+    Utf8Converted = 0;  // these are the file's own bytes again
     if (ViewSettings.CodeUsed == CODE_HZ) DecodeHz();
+    if (ViewSettings.CodeUsed == CODE_UTF8) ConvertUtf8Once();
     TextDocument.LineCount = CountLines();
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);

@@ -7,18 +7,27 @@ WIN_API_BEGIN
 
 extern "C" {
 
+// A format of the layer's own: text in UTF-8. The data is a movable global
+// memory block holding the text, ended by a NUL or by the end of the block.
+// The block then belongs to the clipboard, which frees it when it is
+// emptied or given other text, and offers the text to other programs as
+// text/plain;charset=utf-8 and UTF8_STRING, beside the image of a bitmap
+// given to it as well.
+enum : UINT { CF_UTF8TEXT = 0x0200 };
+
 // The clipboard is opened by one window at a time; 0 when it is open already.
 BOOL OpenClipboard(HWND hwnd);
 // Gives up what the clipboard holds; a bitmap it owns is deleted.
 BOOL EmptyClipboard(void);
 // CF_BITMAP: the bitmap (selected into no DC) now belongs to the clipboard,
 // which puts its pixels on the system clipboard as an image that other
-// programs read as image/png or image/bmp. Returns the handle, 0 when the
-// clipboard is not open or the format is not taken (the caller keeps it).
+// programs read as image/png or image/bmp. CF_UTF8TEXT: a block of text, as
+// above. Returns the handle, 0 when the clipboard is not open or the format
+// is not taken (the caller keeps it).
 HANDLE SetClipboardData(UINT format, HANDLE data);
 BOOL CloseClipboard(void);
-// The bitmap the clipboard owns for CF_BITMAP, 0 when none; it stays the
-// clipboard's.
+// The bitmap the clipboard owns for CF_BITMAP, or its block for
+// CF_UTF8TEXT; 0 when none. It stays the clipboard's.
 HANDLE GetClipboardData(UINT format);
 
 }  // extern "C"

@@ -58,6 +58,8 @@ typedef HANDLE HMODULE;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef HANDLE HRSRC;
+typedef HANDLE HACCEL;
+typedef HANDLE HDROP;
 
 inline constexpr HFILE HFILE_ERROR = -1;
 inline constexpr HWND HWND_BROADCAST = 0xFFFF;
@@ -318,6 +320,11 @@ enum : UINT {
     // signed wheel delta (120 a notch, positive away from the user) in wParam
     // and the client point in lParam.
     WM_MOUSEWHEEL = 0x020A,
+    // The horizontal wheel, likewise: positive to the right.
+    WM_MOUSEHWHEEL = 0x020E,
+    // Files dropped on a window that accepts them: an HDROP in wParam
+    // (DragQueryFile, DragFinish).
+    WM_DROPFILES = 0x0233,
     WM_USER = 0x0400,
 };
 
@@ -342,6 +349,7 @@ enum : WPARAM {
     VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
     VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
     VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_F1 = 0x70,
+    VK_APPS = 0x5D, VK_F10 = 0x79,
 };
 
 // Mouse key state in wParam.
@@ -435,7 +443,7 @@ inline LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
 
 // Resource types.
 enum : WORD { RT_CURSOR = 1, RT_BITMAP = 2, RT_ICON = 3, RT_MENU = 4, RT_DIALOG = 5, RT_STRING = 6,
-              RT_GROUP_CURSOR = 12, RT_GROUP_ICON = 14 };
+              RT_GROUP_CURSOR = 12, RT_GROUP_ICON = 14, RT_ACCELERATOR = 9 };
 
 // ---------------------------------------------------------------- GDI constants
 enum : int16_t {

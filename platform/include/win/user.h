@@ -179,6 +179,18 @@ BOOL DestroyMenu(HMENU menu);
 // command is posted to owner as WM_COMMAND. Returns after the menu closes.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int16_t x, int16_t y, int16_t reserved, HWND owner, const RECT* rect);
 
+// ---------------------------------------------------------------- accelerators
+// An RT_ACCELERATOR resource is a row of 5-byte entries: a flags byte
+// (FVIRTKEY, FSHIFT, FCONTROL, FALT; 0x80 marks the last entry), the key
+// word (a virtual key with FVIRTKEY, else a character) and the command word.
+// The table is a resource: it lives as long as the program's resources.
+HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR name);
+// A key-down (a character, for entries without FVIRTKEY) that matches an
+// entry, with the shift keys held as it asks, is sent to hwnd at once as
+// WM_COMMAND with the command in wParam and 1 in the high word of lParam;
+// the caller then dispatches nothing for that message. TRUE when it did.
+BOOL TranslateAccelerator(HWND hwnd, HACCEL accel, const MSG* msg);
+
 // ---------------------------------------------------------------- message boxes
 // A modal box over its owner (the program's other windows included with
 // MB_TASKMODAL). Returns the button chosen (IDOK, IDCANCEL, ...). Every
@@ -195,6 +207,9 @@ BOOL DestroyIcon(HICON icon);
 int16_t GetSystemMetrics(int16_t index);
 
 }  // extern "C"
+
+// Accelerator entry flags.
+enum : BYTE { FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
 
 // GetSystemMetrics indices.
 enum : int16_t {

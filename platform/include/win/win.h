@@ -10,3 +10,4 @@
 #include "win/dialog.h"
 #include "win/entry.h"
 #include "win/resource.h"
+#include "win/shell.h"

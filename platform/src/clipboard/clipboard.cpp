@@ -1,13 +1,16 @@
 // The clipboard: a bitmap given to it becomes its own and goes to the system
-// clipboard as an image, which other programs read as PNG or BMP.
+// clipboard as an image, which other programs read as PNG or BMP; a block of
+// UTF-8 text goes there beside it as text.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 
 #include <cstring>
 
 #include "gdi/objects.h"
 #include "win/clipboard.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -15,6 +18,12 @@ struct ClipboardState {
     bool open = false;
     HWND opener = 0;
     HBITMAP owned = 0;  // the clipboard's bitmap, deleted when it is replaced
+    HGLOBAL text = 0;   // the clipboard's block of text, freed likewise
+    // What the system clipboard is offered: both kinds together, since each
+    // offer replaces the one before.
+    QImage image;
+    QByteArray utf8;
+    bool hasImage = false, hasText = false;
 };
 
 ClipboardState& state() {
@@ -31,6 +40,45 @@ void DropOwned() {
     ClipboardState& s = state();
     if (s.owned) DeleteObject(s.owned);
     s.owned = 0;
+    s.hasImage = false;
+    s.image = QImage();
+}
+
+void DropText() {
+    ClipboardState& s = state();
+    if (s.text) GlobalFree(s.text);
+    s.text = 0;
+    s.hasText = false;
+    s.utf8.clear();
+}
+
+void Publish() {
+    ClipboardState& s = state();
+    QClipboard* cb = SystemClipboard();
+    if (!cb) return;
+    auto* data = new QMimeData;
+    if (s.hasImage) data->setImageData(s.image);
+    if (s.hasText) {
+        data->setText(QString::fromUtf8(s.utf8));
+        data->setData(QStringLiteral("text/plain;charset=utf-8"), s.utf8);
+    }
+    cb->setMimeData(data);
+}
+
+HANDLE TakeText(HGLOBAL block) {
+    ClipboardState& s = state();
+    const DWORD size = GlobalSize(block);
+    const auto* bytes = static_cast<const char*>(GlobalLock(block));
+    if (!bytes) return 0;
+    const size_t length = strnlen(bytes, size);
+    QByteArray utf8(bytes, static_cast<qsizetype>(length));
+    GlobalUnlock(block);
+    if (s.text != block) DropText();
+    s.text = block;
+    s.utf8 = utf8;
+    s.hasText = true;
+    Publish();
+    return block;
 }
 
 }  // namespace
@@ -48,13 +96,16 @@ BOOL OpenClipboard(HWND hwnd) {
 BOOL EmptyClipboard(void) {
     if (!state().open) return FALSE;
     DropOwned();
+    DropText();
     if (QClipboard* cb = SystemClipboard()) cb->clear();
     return TRUE;
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
     ClipboardState& s = state();
-    if (!s.open || format != CF_BITMAP) return 0;
+    if (!s.open) return 0;
+    if (format == CF_UTF8TEXT) return data ? TakeText(data) : 0;
+    if (format != CF_BITMAP) return 0;
     plat::gdi::BitmapObj* bmp = plat::gdi::LookupBitmap(data);
     if (!bmp || plat::HandleIsStock(data) || bmp->selectedIn != 0) return 0;
     if (s.owned != data) DropOwned();
@@ -65,7 +116,9 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     for (int32_t y = 0; y < px.height; ++y)
         std::memcpy(img.scanLine(y), px.px.data() + static_cast<size_t>(y) * static_cast<size_t>(px.width),
                     static_cast<size_t>(px.width) * sizeof(uint32_t));
-    if (QClipboard* cb = SystemClipboard()) cb->setImage(img);
+    s.image = img;
+    s.hasImage = true;
+    Publish();
     return data;
 }
 
@@ -77,6 +130,10 @@ BOOL CloseClipboard(void) {
     return TRUE;
 }
 
-HANDLE GetClipboardData(UINT format) { return format == CF_BITMAP ? state().owned : 0; }
+HANDLE GetClipboardData(UINT format) {
+    if (format == CF_BITMAP) return state().owned;
+    if (format == CF_UTF8TEXT) return state().text;
+    return 0;
+}
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commdlg/filters.h"
+#include "commdlg/folder.h"
 #include "user/window.h"
 #include "recorder.h"
 #include "win/commdlg.h"
@@ -31,6 +32,7 @@ BOOL Deliver(OPENFILENAME* ofn, const std::string& path) {
     size_t slash = path.rfind('/');
     size_t name = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.rfind('.');
+    NoteChosenFile(path);
     ofn->nFileOffset = static_cast<UINT>(name);
     // Without an extension the offset names the terminating NUL.
     ofn->nFileExtension = static_cast<UINT>(dot != std::string::npos && dot >= name ? dot + 1 : path.size());
@@ -89,7 +91,7 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     dialog.setWindowTitle(title.empty() ? QStringLiteral("Open") : QString::fromLocal8Bit(title.c_str()));
     const QStringList names = QtFilterNames(filters);
     ShowFilters(dialog, names, ofn->nFilterIndex);
-    dialog.setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
+    dialog.setDirectory(StartFolder(ofn->lpstrInitialDir));
     if (!rec.initialFile.empty()) dialog.selectFile(QFile::decodeName(QByteArray(rec.initialFile.c_str())));
 
     g_openDialog = &dialog;
@@ -118,6 +120,11 @@ bool PlatformTest_FileDialogAccept(const char* path) {
     g_openDialog->selectFile(QFile::decodeName(QByteArray(path)));
     static_cast<QDialog*>(g_openDialog.data())->accept();  // as the Open button does
     return true;
+}
+
+std::string PlatformTest_FileDialogFolder() {
+    if (!PlatformTest_FileDialogOpen()) return std::string();
+    return QFile::encodeName(g_openDialog->directory().absolutePath()).toStdString();
 }
 
 bool PlatformTest_FileDialogCancel() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commdlg/filters.h"
+#include "commdlg/folder.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "recorder.h"
@@ -49,6 +50,7 @@ BOOL Deliver(OPENFILENAME* ofn, std::string path, DWORD filterIndex) {
         ofn->lpstrFileTitle[n] = '\0';
     }
     if (filterIndex > 0) ofn->nFilterIndex = filterIndex;
+    plat::NoteChosenFile(path);
     return TRUE;
 }
 
@@ -90,7 +92,7 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
     dialog->setWindowTitle(title.empty() ? QStringLiteral("Save As") : QString::fromLocal8Bit(title.c_str()));
     plat::ShowFilters(*dialog, names, ofn->nFilterIndex);
     if (ofn->lpstrDefExt && *ofn->lpstrDefExt) dialog->setDefaultSuffix(QString::fromLocal8Bit(ofn->lpstrDefExt));
-    dialog->setDirectory(ofn->lpstrInitialDir ? QFile::decodeName(ofn->lpstrInitialDir) : QDir::currentPath());
+    dialog->setDirectory(plat::StartFolder(ofn->lpstrInitialDir));
     if (ofn->lpstrFile[0]) {
         const size_t len = strnlen(ofn->lpstrFile, ofn->nMaxFile);
         dialog->selectFile(QFile::decodeName(QByteArray(ofn->lpstrFile, static_cast<int>(len))));
@@ -126,6 +128,11 @@ bool PlatformTest_SaveDialogAccept(const char* typed) {
     }
     static_cast<QDialog*>(g_saveDialog.data())->accept();  // as the Save button does
     return true;
+}
+
+std::string PlatformTest_SaveDialogFolder() {
+    if (!PlatformTest_SaveDialogOpen()) return std::string();
+    return QFile::encodeName(g_saveDialog->directory().absolutePath()).toStdString();
 }
 
 bool PlatformTest_SaveDialogCancel() {

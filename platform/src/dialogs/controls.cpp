@@ -5,6 +5,7 @@
 // colours with WM_CTLCOLOR each time they paint, so a dialog can draw over a
 // static right after it has painted.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct ControlState {
     size_t scroll = 0;  // edits: first byte shown
     std::vector<uint32_t> icon;  // icon statics: 32 x 32 pixels, top row first
     std::vector<bool> iconMask;  // true where the icon is transparent
+    HFONT font = 0;              // WM_SETFONT: the face of its text; 0 for the system face
 };
 
 std::map<HWND, ControlState>& States() {
@@ -38,6 +40,37 @@ std::map<HWND, ControlState>& States() {
 ControlState& State(HWND hwnd) { return States()[hwnd]; }
 
 constexpr int kIconSize = 32;
+
+// The control's font selected into a DC of it for as long as this lives.
+class ControlFont {
+public:
+    ControlFont(HWND hwnd, HDC hdc) : hdc_(hdc) {
+        HFONT font = State(hwnd).font;
+        if (hdc && font && HandleKind(font) == ObjectKind::Font) old_ = SelectObject(hdc, font);
+    }
+    ~ControlFont() {
+        if (old_) SelectObject(hdc_, old_);
+    }
+    ControlFont(const ControlFont&) = delete;
+    ControlFont& operator=(const ControlFont&) = delete;
+
+private:
+    HDC hdc_;
+    HGDIOBJ old_ = 0;
+};
+
+// WM_SETFONT and WM_GETFONT, which every control answers alike.
+bool FontMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg == WM_GETFONT) {
+        *result = State(hwnd).font;
+        return true;
+    }
+    if (msg != WM_SETFONT) return false;
+    State(hwnd).font = static_cast<HFONT>(wParam);
+    if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+    *result = 0;
+    return true;
+}
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 DWORD ButtonType(HWND hwnd) { return StyleOf(hwnd) & 0x0F; }
@@ -137,6 +170,22 @@ std::vector<HWND> RadioGroup(HWND hwnd) {
     return group;
 }
 
+constexpr int32_t kMarkSize = 12;  // the box or circle of a check or radio button
+
+// A disk of the radius centred in the square, row by row: each row covers
+// the pixels whose centres lie inside the circle.
+void FillDisk(HDC hdc, const RECT& square, double radius, COLORREF colour) {
+    const double centre = (square.right - square.left) / 2.0;
+    for (int32_t y = 0; y < square.bottom - square.top; ++y) {
+        const double dy = y + 0.5 - centre;
+        if (dy * dy >= radius * radius) continue;
+        const double half = std::sqrt(radius * radius - dy * dy);
+        const auto left = static_cast<int32_t>(std::lround(centre - half));
+        const auto right = static_cast<int32_t>(std::lround(centre + half));
+        FillSolid(hdc, MakeRect(square.left + left, square.top + y, square.left + right, square.top + y + 1), colour);
+    }
+}
+
 void SetCheck(HWND hwnd, bool checked) {
     ControlState& st = State(hwnd);
     if (st.checked == checked) return;
@@ -148,6 +197,7 @@ void PaintButton(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
     if (!hdc) return;
+    ControlFont font(hwnd, hdc);
     const ControlState& st = State(hwnd);
     RECT r = ClientRectOf(hwnd);
     std::string text = TextOf(hwnd);
@@ -190,12 +240,19 @@ void PaintButton(HWND hwnd) {
                           GetSysColor(COLOR_WINDOWTEXT));
             }
         } else {
-            // Radio and check boxes: a 12-pixel box, filled in the middle when checked.
-            int32_t top = r.top + (r.bottom - r.top - 12) / 2;
-            RECT box = MakeRect(r.left, top, r.left + 12, top + 12);
-            FillSolid(hdc, box, RGB(255, 255, 255));
-            FrameSolid(hdc, box, GetSysColor(COLOR_WINDOWFRAME));
-            if (st.checked) FillSolid(hdc, MakeRect(box.left + 3, box.top + 3, box.right - 3, box.bottom - 3), 0);
+            // Radio and check boxes: a 12-pixel mark, filled in the middle when
+            // checked; round for radio buttons, square for check boxes.
+            int32_t top = r.top + (r.bottom - r.top - kMarkSize) / 2;
+            RECT box = MakeRect(r.left, top, r.left + kMarkSize, top + kMarkSize);
+            if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+                FillDisk(hdc, box, 6.0, GetSysColor(COLOR_WINDOWFRAME));
+                FillDisk(hdc, box, 5.0, RGB(255, 255, 255));
+                if (st.checked) FillDisk(hdc, box, 2.5, 0);
+            } else {
+                FillSolid(hdc, box, RGB(255, 255, 255));
+                FrameSolid(hdc, box, GetSysColor(COLOR_WINDOWFRAME));
+                if (st.checked) FillSolid(hdc, MakeRect(box.left + 3, box.top + 3, box.right - 3, box.bottom - 3), 0);
+            }
             RECT label = MakeRect(r.left + 16, r.top, r.right, r.bottom);
             DrawLabel(hdc, text, label, SS_LEFT, true, GetSysColor(COLOR_WINDOWTEXT));
             if (st.focused) FrameSolid(hdc, MakeRect(label.left - 2, r.top, r.right, r.bottom), RGB(64, 64, 64));
@@ -205,6 +262,7 @@ void PaintButton(HWND hwnd) {
 }
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r = 0; FontMessage(hwnd, msg, wParam, lParam, &r)) return r;
     switch (msg) {
     case WM_PAINT: PaintButton(hwnd); return 0;
     case WM_SETFOCUS: return ShowFocus(hwnd, true);
@@ -259,11 +317,13 @@ size_t SelEnd(const ControlState& st) { return std::max(st.caret, st.anchor); }
 void ScrollToCaret(HWND hwnd, ControlState& st, const std::string& text) {
     HDC hdc = GetDC(hwnd);
     if (!hdc) return;
-    int32_t room = std::max<int32_t>(ClientRectOf(hwnd).right - 4, 1);
-    if (st.caret < st.scroll) st.scroll = st.caret;
-    while (st.scroll < st.caret &&
-           TextWidth(hdc, text.substr(st.scroll), st.caret - st.scroll) > room)
-        ++st.scroll;
+    {
+        ControlFont font(hwnd, hdc);
+        int32_t room = std::max<int32_t>(ClientRectOf(hwnd).right - 4, 1);
+        if (st.caret < st.scroll) st.scroll = st.caret;
+        while (st.scroll < st.caret && TextWidth(hdc, text.substr(st.scroll), st.caret - st.scroll) > room)
+            ++st.scroll;
+    }
     ReleaseDC(hwnd, hdc);
 }
 
@@ -313,11 +373,14 @@ size_t EditHit(HWND hwnd, int16_t x) {
     HDC hdc = GetDC(hwnd);
     if (!hdc) return text.size();
     size_t pos = st.scroll;
-    std::string shown = text.substr(std::min(st.scroll, text.size()));
-    for (size_t n = 0; n < shown.size(); ++n) {
-        int32_t mid = (TextWidth(hdc, shown, n) + TextWidth(hdc, shown, n + 1)) / 2;
-        if (x - 2 < mid) break;
-        pos = st.scroll + n + 1;
+    {
+        ControlFont font(hwnd, hdc);
+        std::string shown = text.substr(std::min(st.scroll, text.size()));
+        for (size_t n = 0; n < shown.size(); ++n) {
+            int32_t mid = (TextWidth(hdc, shown, n) + TextWidth(hdc, shown, n + 1)) / 2;
+            if (x - 2 < mid) break;
+            pos = st.scroll + n + 1;
+        }
     }
     ReleaseDC(hwnd, hdc);
     return std::min(pos, text.size());
@@ -327,6 +390,7 @@ void PaintEdit(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
     if (!hdc) return;
+    ControlFont font(hwnd, hdc);
     ControlState& st = State(hwnd);
     RECT r = ClientRectOf(hwnd);
     HBRUSH made = 0;
@@ -359,6 +423,7 @@ void PaintEdit(HWND hwnd) {
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r = 0; FontMessage(hwnd, msg, wParam, lParam, &r)) return r;
     switch (msg) {
     case WM_PAINT: PaintEdit(hwnd); return 0;
     case WM_SETFOCUS: return ShowFocus(hwnd, true);
@@ -479,6 +544,7 @@ void PaintStatic(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
     if (!hdc) return;
+    ControlFont font(hwnd, hdc);
     RECT r = ClientRectOf(hwnd);
     DWORD type = StyleOf(hwnd) & 0x0F;
     HBRUSH made = 0;
@@ -501,6 +567,7 @@ void PaintStatic(HWND hwnd) {
 }
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT r = 0; FontMessage(hwnd, msg, wParam, lParam, &r)) return r;
     switch (msg) {
     case WM_CREATE:
         if ((StyleOf(hwnd) & 0x0F) == SS_ICON) {

@@ -8,6 +8,7 @@
 
 #include "clamp.h"
 #include "dialogs/internal.h"
+#include "gdi/objects.h"
 #include "kernel/handles.h"
 #include "user/resource.h"
 #include "user/window.h"
@@ -25,6 +26,7 @@ struct DialogState {
     bool ended = false;
     int16_t result = -1;
     HWND lastFocus = 0;  // the control that had the focus when the dialog last lost it
+    HFONT font = 0;      // the controls' face, made for the dialog and deleted with it
 };
 
 std::map<HWND, DialogState>& Dialogs() {
@@ -235,7 +237,12 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CTLCOLOR: return 0;
+    case WM_GETFONT:
+        if (DialogState* st = FindDialog(hwnd)) return st->font;
+        break;
     case WM_NCDESTROY:
+        // The controls went before: nothing draws with the font any more.
+        if (DialogState* st = FindDialog(hwnd); st && st->font) DeleteObject(st->font);
         Dialogs().erase(hwnd);
         // A dialog that went with its owner must wake the loop that runs it.
         PostMessage(0, WM_NULL, 0, 0);
@@ -257,6 +264,8 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
                                Clamp16(origin.y + DialogUnitsToPixelsY(t.y)), Clamp16(DialogUnitsToPixelsX(t.cx)),
                                Clamp16(DialogUnitsToPixelsY(t.cy)), owner, 0, instance, nullptr);
     if (!dialog) return 0;
+    // The controls draw their Latin text in the face the template names.
+    HFONT font = gdi::CreateFaceFont(gdi::DialogFace((t.style & DS_SETFONT) ? t.faceName : std::string()));
     for (const DialogItem& item : t.items) {
         HWND ctl = CreateWindow(item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
                                 Clamp16(DialogUnitsToPixelsX(item.x)), Clamp16(DialogUnitsToPixelsY(item.y)),
@@ -264,10 +273,14 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPRO
                                 static_cast<HMENU>(item.id), instance, nullptr);
         if (!ctl) {
             DestroyWindow(dialog);
+            if (font) DeleteObject(font);
             return 0;
         }
+        if (font) SendMessage(ctl, WM_SETFONT, font, 0);
     }
-    Dialogs()[dialog].proc = proc;
+    DialogState& made = Dialogs()[dialog];
+    made.proc = proc;
+    made.font = font;
     HWND first = FirstTabStop(dialog);
     bool focusFirst = SendMessage(dialog, WM_INITDIALOG, first, initParam) != 0;
     // The focus is given once the dialog shows: a window system hands the

@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include <ft2build.h>
@@ -26,6 +28,7 @@
 
 #include "clamp.h"
 #include "gdi/objects.h"
+#include "wintest/gdi.h"
 
 namespace plat::gdi {
 
@@ -68,6 +71,9 @@ namespace {
 // Glyphs wider or cells taller than this are no raster font we can mean.
 constexpr int kMaxCell = 512;
 constexpr const char* kSystemFontFile = "ORVSYS16.FON";
+// Where Debian's fonts-wine puts its Windows font files.
+constexpr const char* kWindowsFontDir = "/usr/share/wine/fonts";
+constexpr int16_t kDialogFaceHeight = 16;
 // A .FON file is a few hundred kilobytes; beyond this it is no font file of ours.
 constexpr off_t kMaxFontFile = off_t{64} << 20;
 
@@ -316,6 +322,49 @@ std::shared_ptr<const Face> SystemFace() {
     return face;
 }
 
+namespace {
+
+std::string& DialogFontDir() {
+    static std::string dir = kWindowsFontDir;
+    return dir;
+}
+
+std::map<std::string, std::shared_ptr<const Face>>& DialogFaces() {
+    static auto* faces = new std::map<std::string, std::shared_ptr<const Face>>;  // used until exit
+    return *faces;
+}
+
+std::shared_ptr<const Face> FaceOfHeight(const char* file, const char* name, int16_t height) {
+    for (const auto& f : ReadFonFile(DialogFontDir() + "/" + file))
+        if (SameName(f->name, name) && f->height == height) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const Face> DialogFace(const std::string& templateFace) {
+    std::string key = templateFace;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "helv") key = "ms sans serif";  // the substitution Windows makes
+    auto& faces = DialogFaces();
+    if (auto it = faces.find(key); it != faces.end()) return it->second;
+    std::shared_ptr<const Face> face;
+    if (key == "ms sans serif") face = FaceOfHeight("sserife.fon", "MS Sans Serif", kDialogFaceHeight);
+    if (!face) face = FaceOfHeight("vgasys.fon", "System", kDialogFaceHeight);
+    if (!face) face = SystemFace();
+    faces.emplace(key, face);
+    return face;
+}
+
+HFONT CreateFaceFont(const std::shared_ptr<const Face>& face) {
+    if (!face) return 0;
+    auto* obj = new (std::nothrow) FontObj;
+    if (!obj) return 0;
+    obj->face = face;
+    obj->lf = FaceLogFont(*face);
+    return AdoptObject(ObjectKind::Font, obj);
+}
+
 LOGFONT FaceLogFont(const Face& face) {
     LOGFONT lf{};
     const TEXTMETRIC& tm = face.tm;
@@ -393,6 +442,11 @@ int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
         if (result == 0) break;
     }
     return result;
+}
+
+void PlatformTest_SetDialogFontDir(const char* dir) {
+    DialogFontDir() = dir ? dir : kWindowsFontDir;
+    DialogFaces().clear();
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {

@@ -148,6 +148,14 @@ std::shared_ptr<const Face> SystemFace();
 // The same from the file in dir; without a readable file, a built-in 8x16
 // face whose glyphs are hollow boxes, so text never vanishes.
 std::shared_ptr<const Face> LoadSystemFace(const std::string& dir);
+// The face the controls of a dialog draw their Latin text in, for the face
+// its template names: that face where the proportional bitmap faces of the
+// system's Windows font files have it at 16 pixels ("Helv" is "MS Sans
+// Serif"), else their 16-pixel "System", else the system face.
+std::shared_ptr<const Face> DialogFace(const std::string& templateFace);
+// A new font object over that face (0 when none can be made); whoever asks
+// for it deletes it.
+HFONT CreateFaceFont(const std::shared_ptr<const Face>& face);
 // The face text is drawn in: the DC's font, else the system face.
 const Face& DCFace(const DCObj& dc);
 

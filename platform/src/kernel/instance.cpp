@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kernel/folders.h"
+#include "kernel/instance.h"
 #include "win/kernel.h"
 
 namespace {
@@ -63,6 +64,12 @@ int OpenLockIn(const LockFolder& folder, const std::string& name) {
     return fd;
 }
 
+// The folder of the lock file the last acquisition opened, held or not.
+std::string& LastLockFolder() {
+    static auto* folder = new std::string;
+    return *folder;
+}
+
 // Locks held by this process, by program name; their descriptors stay open
 // until the process ends.
 std::map<std::string, int>& held() {
@@ -79,7 +86,10 @@ BOOL PlatformAcquireInstanceLock(LPCSTR programName) {
     if (held().count(name)) return TRUE;
     int fd = -1;
     for (const LockFolder& folder : LockFolders())
-        if ((fd = OpenLockIn(folder, name)) >= 0) break;
+        if ((fd = OpenLockIn(folder, name)) >= 0) {
+            LastLockFolder() = folder.path;
+            break;
+        }
     if (fd < 0) return TRUE;
     int rc;
     do rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -92,3 +102,5 @@ BOOL PlatformAcquireInstanceLock(LPCSTR programName) {
     held()[name] = fd;
     return TRUE;
 }
+
+std::string plat::InstanceLockFolder() { return LastLockFolder(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/shell.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "win/entry.h"
@@ -27,10 +28,17 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
         if (i > 1) line += ' ';
         line += argv[i];
     }
+    // A launcher may name the file by its address.
+    if (std::string local; LocalPathOfFileUrl(line, &local)) line = local;
+    // A later launch is not lost: its file goes to the running instance.
+    std::string name = programName ? programName : "program";
+    if (previous) HandOverToRunningInstance(name, line);
+    else ListenForLaterLaunches(name);
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back(0);
 
     int16_t result = winMain(instance, previous, cmdLine.data(), SW_SHOWNORMAL);
+    StopListening();
 
     // What the program left behind goes with it, as when a task ends.
     for (HWND h : AllWindows())

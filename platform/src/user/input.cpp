@@ -89,6 +89,7 @@ WPARAM VirtualKeyOf(int qtKey) {
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Menu: return VK_APPS;
     default: return 0;
     }
 }
@@ -116,6 +117,7 @@ int QtKeyOf(WPARAM vk) {
     case VK_SHIFT: return Qt::Key_Shift;
     case VK_CONTROL: return Qt::Key_Control;
     case VK_MENU: return Qt::Key_Alt;
+    case VK_APPS: return Qt::Key_Menu;
     default: return 0;
     }
 }
@@ -153,15 +155,24 @@ void MouseEventToMessage(HWND hwnd, QMouseEvent* e, bool doubleClick) {
               MAKELPARAM(static_cast<WORD>(Clamp16(pt.x())), static_cast<WORD>(Clamp16(pt.y()))));
 }
 
+void PostWheel(HWND target, QWheelEvent* e, const QPoint& pt) {
+    // The shift keys held with the wheel are asked of GetKeyState, as with
+    // any message.
+    NoteModifiers(e->modifiers());
+    LPARAM where = MAKELPARAM(static_cast<WORD>(Clamp16(pt.x())), static_cast<WORD>(Clamp16(pt.y())));
+    // Qt counts a turn to the left as positive; the message counts to the right.
+    const int across = -e->angleDelta().x();
+    const int along = e->angleDelta().y();
+    if (along != 0) PostInput(target, WM_MOUSEWHEEL, static_cast<WPARAM>(Clamp16(along)), where);
+    if (across != 0) PostInput(target, WM_MOUSEHWHEEL, static_cast<WPARAM>(Clamp16(across)), where);
+}
+
 void WheelEventToMessage(HWND hwnd, QWheelEvent* e) {
     if (!hwnd) return;
     HWND target = 0;
     QPoint pt;
     if (!MouseTarget(hwnd, e->globalPosition(), e->position(), false, &target, &pt)) return;
-    int delta = e->angleDelta().y();
-    if (delta == 0) return;
-    PostInput(target, WM_MOUSEWHEEL, static_cast<WPARAM>(Clamp16(delta)),
-              MAKELPARAM(static_cast<WORD>(Clamp16(pt.x())), static_cast<WORD>(Clamp16(pt.y()))));
+    PostWheel(target, e, pt);
     e->accept();
 }
 

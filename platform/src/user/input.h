@@ -5,12 +5,17 @@
 
 class QAction;
 class QMenu;
+class QPoint;
+class QWheelEvent;
 
 namespace plat {
 
 // Qt key numbers and virtual-key codes, both ways (0 for keys with none).
 WPARAM VirtualKeyOf(int qtKey);
 int QtKeyOf(WPARAM vk);
+// Queues the wheel's turn for target, at pt of its client area: along and
+// across, as WM_MOUSEWHEEL and WM_MOUSEHWHEEL.
+void PostWheel(HWND target, QWheelEvent* e, const QPoint& pt);
 // A window is going: it no longer holds the capture or the focus, and it is
 // told nothing more about them.
 void ForgetInputState(HWND hwnd);

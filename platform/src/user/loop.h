@@ -47,8 +47,14 @@ void EnsureApplication();
 void QueueChanged();
 // Removes every queued message of a window that is gone.
 void PurgeQueue(HWND hwnd);
-// Queues a message made from an input event (with the time and the point).
+// Queues a message made from an input event (with the time and the point,
+// and the shift keys held as it was made).
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The shift keys held when the input message handed out last was made:
+// MK_SHIFT, MK_CONTROL and kAltHeld. Keys typed faster than the program
+// takes them are judged by this, not by the keys held by the time it does.
+inline constexpr unsigned kAltHeld = 0x0100;
+unsigned InputShifts();
 // Runs the test idle hook, if any. Returns true when a hook ran.
 bool RunIdleHook();
 // Dispatches everything posted and every pending paint, then returns.

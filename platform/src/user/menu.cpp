@@ -164,11 +164,19 @@ QString Plain(const QString& s) {
     return r;
 }
 
+// An item is named by its text, with or without the '&' marks and with or
+// without the key shown after its tab.
+bool Names(const QString& item, const QString& want) {
+    if (item == want || Plain(item) == Plain(want)) return true;
+    qsizetype tab = item.indexOf('\t');
+    return tab >= 0 && !want.contains('\t') && Plain(item.left(tab)) == Plain(want);
+}
+
 QAction* FindAction(QMenu* m, const std::string& text) {
     if (!m) return nullptr;
     QString want = QString::fromLocal8Bit(text.c_str());
     for (QAction* a : m->actions())
-        if (!a->isSeparator() && (a->text() == want || Plain(a->text()) == Plain(want))) return a;
+        if (!a->isSeparator() && Names(a->text(), want)) return a;
     return nullptr;
 }
 

@@ -22,7 +22,19 @@
 namespace plat {
 namespace {
 
-std::deque<MSG> g_queue;
+// A queued message, and for input the shift keys held when it was made.
+struct Queued : MSG {
+    Queued(const MSG& m, unsigned held = kNotInput) : MSG(m), shifts(held) {}
+    static constexpr unsigned kNotInput = ~0u;
+    unsigned shifts;
+};
+std::deque<Queued> g_queue;
+// The shift keys of the input message handed out last.
+unsigned g_inputShifts = 0;
+
+void HandedOut(const Queued& q) {
+    if (q.shifts != Queued::kNotInput) g_inputShifts = q.shifts;
+}
 std::function<void()> g_idleHook;
 bool g_quitPosted = false;
 int16_t g_quitCode = 0;
@@ -59,7 +71,10 @@ bool TakeQueued(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
         if (!Matches(*it, hwnd, lo, hi)) continue;
         *out = *it;
-        if (remove) g_queue.erase(it);
+        if (remove) {
+            HandedOut(*it);
+            g_queue.erase(it);
+        }
         return true;
     }
     // WM_QUIT waits until everything before it has been handed out, and is
@@ -168,9 +183,15 @@ void PurgeQueue(HWND hwnd) {
 }
 
 void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    g_queue.push_back(MSG{hwnd, msg, wParam, lParam, Now(), CursorPoint()});
+    unsigned held = 0;
+    if (GetKeyState(VK_SHIFT) < 0) held |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) held |= MK_CONTROL;
+    if (GetKeyState(VK_MENU) < 0) held |= kAltHeld;
+    g_queue.push_back(Queued(MSG{hwnd, msg, wParam, lParam, Now(), CursorPoint()}, held));
     QueueChanged();
 }
+
+unsigned InputShifts() { return g_inputShifts; }
 
 bool NobodyCanAnswer() {
     EnsureApplication();
@@ -191,6 +212,7 @@ void DispatchPending() {
     for (int n = 0; n < 10000; ++n) {
         if (!g_queue.empty()) {
             m = g_queue.front();
+            HandedOut(g_queue.front());
             g_queue.pop_front();
         } else if (!TakePaint(&m, 0, 0, 0)) {
             return;

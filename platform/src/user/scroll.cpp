@@ -148,12 +148,7 @@ bool ScrollBarEvent(HWND hwnd, int16_t which, QEvent* e) {
         // The wheel over a bar scrolls the window as the wheel over it does.
         auto* we = static_cast<QWheelEvent*>(e);
         QWidget* v = ClientWidget(hwnd);
-        int delta = we->angleDelta().y();
-        if (v && delta != 0) {
-            QPoint p = v->mapFromGlobal(we->globalPosition().toPoint());
-            PostInput(hwnd, WM_MOUSEWHEEL, static_cast<WPARAM>(Clamp16(delta)),
-                      MAKELPARAM(static_cast<WORD>(Clamp16(p.x())), static_cast<WORD>(Clamp16(p.y()))));
-        }
+        if (v) PostWheel(hwnd, we, v->mapFromGlobal(we->globalPosition().toPoint()));
         return true;
     }
     case QEvent::ContextMenu:

@@ -224,6 +224,25 @@ void FrameWidget::closeEvent(QCloseEvent* e) {
     if (hwnd_) PostMessage(hwnd_, WM_CLOSE, 0, 0);
 }
 
+void FrameWidget::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && hwnd_ && isWindow()) {
+        QtEventScope scope;
+        FrameStateChanged(hwnd_, isMaximized());
+    }
+    QWidget::changeEvent(e);
+}
+
+bool FrameWidget::event(QEvent* e) {
+    if (e->type() == QEvent::WinIdChange && hwnd_ && isWindow()) KeepAboveOwner(hwnd_);
+    // Qt drops clicks on a disabled window; a window disabled by the modal
+    // dialog it owns brings that dialog forward instead, as on Windows.
+    if (e->type() == QEvent::MouseButtonPress && hwnd_ && isWindow() && !isEnabled()) {
+        QtEventScope scope;
+        BringOwnedForward(hwnd_);
+    }
+    return QWidget::event(e);
+}
+
 bool FrameWidget::eventFilter(QObject* watched, QEvent* e) {
     QtEventScope scope;
     if (hwnd_ && (watched == vbar_ || watched == hbar_))

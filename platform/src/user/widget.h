@@ -68,6 +68,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -76,6 +78,9 @@ private:
     QScrollBar* vbar_ = nullptr;
     QScrollBar* hbar_ = nullptr;
 };
+
+// The screen less the desktop's panels.
+QRect AvailableScreen();
 
 // Whether big windows can draw straight into the buffers that show them.
 bool DirectDrawingWorks();

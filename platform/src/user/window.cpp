@@ -1,14 +1,13 @@
-// Window classes and windows: creation, destruction, showing, geometry.
+// Windows: creation, destruction, showing, geometry, owners and window words.
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
-#include <map>
-#include <memory>
+#include <vector>
 
 #include "kernel/handles.h"
 #include "user/input.h"
@@ -22,8 +21,7 @@
 namespace plat {
 namespace {
 
-std::map<std::string, std::unique_ptr<WindowClass>> g_classes;  // by lower-case name
-std::vector<HWND> g_order;                                      // live windows, creation order
+std::vector<HWND> g_order;  // live windows, creation order
 // CW_USEDEFAULT: top-level windows cascade from the screen's corner down and
 // to the right, a step for each, and start over after the last slot; their
 // default size is three quarters of the available screen.
@@ -31,64 +29,6 @@ constexpr int kCascadeSlots = 8;
 constexpr int kCascadeStep = 24;
 constexpr int kDefaultSizeQuarters = 3;
 int g_defaultSlot = 0;
-
-std::string Lower(LPCSTR s) {
-    std::string r = s ? s : "";
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
-WindowClass* FindClass(LPCSTR name) {
-    if (!name || IS_INTRESOURCE(name)) return nullptr;
-    auto it = g_classes.find(Lower(name));
-    return it == g_classes.end() ? nullptr : it->second.get();
-}
-
-QRect AvailableScreen() {
-    QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-}
-
-// Resizes a surface keeping the pixels both sizes share; new parts are white.
-// The buffer is reshaped in place when it is big enough, so a window that is
-// resized (or whose scroll bar comes and goes) does not get fresh memory,
-// with its page faults, each time. reserve is the size worth keeping room for.
-void ResizeKeeping(Surface& s, int32_t w, int32_t h, size_t reserve) {
-    w = std::max<int32_t>(w, 0);
-    h = std::max<int32_t>(h, 0);
-    if (w == s.width && h == s.height) return;
-    const size_t need = static_cast<size_t>(w) * static_cast<size_t>(h);
-    const int32_t cw = std::min(w, s.width), ch = std::min(h, s.height);
-    auto row = [](int32_t y, int32_t width) { return static_cast<size_t>(y) * static_cast<size_t>(width); };
-    if (need > s.px.capacity()) {
-        std::vector<uint32_t> px;
-        px.reserve(std::max(need, reserve));
-        px.assign(need, 0x00FFFFFFu);
-        for (int32_t y = 0; y < ch; ++y) std::copy_n(s.px.data() + row(y, s.width), cw, px.data() + row(y, w));
-        s.px.swap(px);
-    } else {
-        const int32_t oldW = s.width;
-        const size_t oldSize = s.px.size();
-        if (need > oldSize) s.px.resize(need, 0x00FFFFFFu);
-        uint32_t* p = s.px.data();
-        // Rows move towards the start when they get narrower, towards the end
-        // when they get wider: the order keeps every source intact until read.
-        // Rows of an unchanged width are already where they belong.
-        if (w < oldW) {
-            for (int32_t y = 0; y < ch; ++y) std::memmove(p + row(y, w), p + row(y, oldW), sizeof(uint32_t) * cw);
-        } else if (w > oldW) {
-            for (int32_t y = ch - 1; y >= 0; --y) std::memmove(p + row(y, w), p + row(y, oldW), sizeof(uint32_t) * cw);
-        }
-        if (need < s.px.size()) s.px.resize(need);
-        for (int32_t y = 0; y < ch; ++y) std::fill(p + row(y, w) + cw, p + row(y, w) + w, 0x00FFFFFFu);
-        // Below the kept rows no row has moved: what lies past the old end is
-        // white from the resize already.
-        const size_t below = row(ch, w);
-        std::fill(p + below, p + std::max(below, std::min(need, oldSize)), 0x00FFFFFFu);
-    }
-    s.width = w;
-    s.height = h;
-}
 
 void SyncGeometryFromFrame(Window& w) {
     if (!w.frame) return;
@@ -109,12 +49,72 @@ bool DesktopRect(HWND hwnd, RECT* rect) {
     return true;
 }
 
+// A captioned top-level frame without a thick frame keeps the size the
+// program gives it: the window manager offers no resizing.
+bool FixedFrame(const Window& w) {
+    return IsTopLevel(w) && (w.style & WS_CAPTION) == WS_CAPTION && !(w.style & WS_THICKFRAME);
+}
+
+void SetFrameGeometry(Window& w, const QRect& g) {
+    if (FixedFrame(w)) w.frame->setFixedSize(g.size());
+    w.frame->setGeometry(g);
+}
+
+// Whether owner owns hwnd, directly or through owners of owners.
+bool Owns(HWND owner, HWND hwnd) {
+    for (Window* w = LookupWindow(hwnd); w && w->owner; w = LookupWindow(w->owner))
+        if (w->owner == owner) return true;
+    return false;
+}
+
+// The frame goes back to the rectangle it had before the layer maximised it.
+void RestoreNormal(Window& w) {
+    if (!w.restoreToNormal) return;
+    w.restoreToNormal = false;
+    if (w.normalW <= 0 || w.normalH <= 0) return;
+    w.frame->resize(w.normalW, w.normalH);
+    w.frame->move(w.normalX, w.normalY);
+}
+
 }  // namespace
 
-void UnregisterClassesOf(HINSTANCE instance) {
-    std::erase_if(g_classes, [instance](const auto& kv) {
-        return kv.second->instance == instance && kv.second->windows == 0;
-    });
+void KeepAboveOwner(HWND hwnd) {
+    Window* w = LookupWindow(hwnd);
+    if (!w || !w->frame || !IsTopLevel(*w) || !w->owner) return;
+    QWindow* own = w->frame->windowHandle();
+    // The owner may be a hidden window (the colour dialog's): the nearest
+    // owner that shows is the one to stay above.
+    for (Window* o = LookupWindow(w->owner); o && own; o = LookupWindow(o->owner)) {
+        if (!o->frame || !o->visible || !o->frame->isVisible() || !o->frame->windowHandle()) continue;
+        own->setTransientParent(o->frame->windowHandle());
+        return;
+    }
+}
+
+void BringOwnedForward(HWND hwnd) {
+    HWND top = TopLevelOf(hwnd);
+    std::vector<HWND> all = AllWindows();
+    // The newest such window is the dialog that runs.
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Window* o = LookupWindow(*it);
+        if (o && IsTopLevel(*o) && o->visible && o->enabled && o->frame && Owns(top, *it)) {
+            SetActiveWindow(*it);
+            return;
+        }
+    }
+}
+
+void FrameStateChanged(HWND hwnd, bool maximized) {
+    Window* w = LookupWindow(hwnd);
+    if (!w || !w->frame || !IsTopLevel(*w) || maximized == w->maximized) return;
+    w->maximized = maximized;
+    if (!maximized) RestoreNormal(*w);
+    LayoutWindow(hwnd);
+}
+
+QRect AvailableScreen() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 Window* LookupWindow(HWND hwnd) { return HandleGet<Window>(ObjectKind::Window, hwnd); }
@@ -178,122 +178,10 @@ void LayoutWindow(HWND hwnd) {
     if (changed || (!w->sizeSent && w->created && w->visible)) ClientResized(*w, cw, ch);
 }
 
-// Pixels worth keeping room for: a window that can be resized or maximised
-// keeps room for the screen.
-size_t SurfaceRoom(const Window& w) {
-    if (!IsTopLevel(w) || !(w.style & (WS_THICKFRAME | WS_MAXIMIZEBOX))) return 0;
-    QRect a = AvailableScreen();
-    return static_cast<size_t>(a.width()) * static_cast<size_t>(a.height());
-}
-
-namespace {
-
-bool DrawsDirect(const Window& w) { return w.frame && w.frame->view()->Direct() && !w.directFailed; }
-
-constexpr uint32_t kWhite = 0x00FFFFFFu;
-
-// Moves a surface's pixels out of Qt's buffer into memory of its own, at
-// cw x ch: the pixels both sizes share are kept, the rest is white.
-void KeepAside(Surface& s, int32_t cw, int32_t ch) {
-    cw = std::max<int32_t>(cw, 0);
-    ch = std::max<int32_t>(ch, 0);
-    std::vector<uint32_t> px(static_cast<size_t>(cw) * static_cast<size_t>(ch), kWhite);
-    const int32_t kw = std::min(cw, s.width), kh = std::min(ch, s.height);
-    if (s.ext || !s.px.empty())
-        for (int32_t y = 0; y < kh; ++y)
-            std::copy_n(s.Row(y), kw, px.data() + static_cast<size_t>(y) * static_cast<size_t>(cw));
-    s.ext = nullptr;
-    s.px.swap(px);
-    s.width = cw;
-    s.height = ch;
-}
-
-// Puts the pixels of a window that draws straight into Qt's buffer there;
-// false while they cannot be there, and the window keeps them itself.
-bool DirectSurface(Window& w) {
-    Surface& s = w.surface;
-    if (s.width <= 0 || s.height <= 0) {
-        s.ext = nullptr;
-        std::vector<uint32_t>().swap(s.px);
-        w.pixelsMade = true;
-        return true;
-    }
-    int32_t stride = 0;
-    bool fresh = false, unusable = false;
-    uint32_t* p = w.frame->view()->DirectPixels(s.width, s.height, &stride, &fresh, &unusable);
-    const size_t need = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-    if (!p) {
-        if (unusable) w.directFailed = true;
-        if (s.ext && !unusable && w.frame->view()->BufferUnchanged()) {
-            // Qt is about to remake its buffer: the pixels go aside meanwhile.
-            KeepAside(s, s.width, s.height);
-        } else if (s.ext) {
-            // What the buffer held is not to be trusted: all of it is painted again.
-            s.ext = nullptr;
-            s.px.assign(need, kWhite);
-            InvalidateRect(w.hwnd, nullptr, TRUE);
-        }
-        return false;
-    }
-    const bool keptAside = !s.ext && w.pixelsMade && s.px.size() == need;
-    s.ext = p;
-    s.stride = stride;
-    if (keptAside) {
-        for (int32_t y = 0; y < s.height; ++y)
-            std::copy_n(s.px.data() + static_cast<size_t>(y) * static_cast<size_t>(s.width), s.width, s.Row(y));
-        std::vector<uint32_t>().swap(s.px);
-    } else if (fresh || !w.pixelsMade) {
-        for (int32_t y = 0; y < s.height; ++y) std::fill_n(s.Row(y), s.width, kWhite);
-        // A buffer that Qt replaced behind the window's back lost its pixels.
-        if (w.pixelsMade) InvalidateRect(w.hwnd, nullptr, TRUE);
-    }
-    w.pixelsMade = true;
-    return true;
-}
-
-// The client of a window that draws into Qt's buffer changes size: the
-// pixels both sizes share are kept aside until the buffer is there again.
-void ResizeDirect(Window& w, int32_t cw, int32_t ch) {
-    w.frame->view()->EndDirectPaint();
-    KeepAside(w.surface, cw, ch);
-}
-
-// A window with child windows keeps its pixels itself: Qt draws the
-// children over the parent's pixels in its buffer, where the parent's own
-// drawing would wipe them out.
-void LeaveDirect(Window& w) {
-    if (!DrawsDirect(w)) return;
-    w.frame->view()->EndDirectPaint();
-    if (w.surface.ext) KeepAside(w.surface, w.surface.width, w.surface.height);
-    w.directFailed = true;
-}
-
-}  // namespace
-
-Surface& WindowPixels(Window& w) {
-    if (DrawsDirect(w) && DirectSurface(w)) return w.surface;
-    if (!w.pixelsMade) {
-        Surface& s = w.surface;
-        const size_t need = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-        // Pixels that move into Qt's buffer once it is there need no room.
-        s.px.reserve(DrawsDirect(w) ? need : std::max(need, SurfaceRoom(w)));
-        s.px.assign(need, 0x00FFFFFFu);
-        w.pixelsMade = true;
-    }
-    return w.surface;
-}
-
 void ClientResized(Window& w, int32_t cw, int32_t ch) {
     HWND hwnd = w.hwnd;
     int32_t oldW = w.clientW, oldH = w.clientH;
-    if (w.pixelsMade && DrawsDirect(w)) {
-        ResizeDirect(w, cw, ch);
-    } else if (w.pixelsMade) {
-        ResizeKeeping(w.surface, cw, ch, SurfaceRoom(w));
-    } else {
-        w.surface.width = std::max<int32_t>(cw, 0);
-        w.surface.height = std::max<int32_t>(ch, 0);
-    }
+    ResizeSurface(w, cw, ch);
     w.clientW = cw;
     w.clientH = ch;
     UINT cs = w.cls ? w.cls->style : 0;
@@ -315,120 +203,34 @@ void ClientResized(Window& w, int32_t cw, int32_t ch) {
     SendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(Clamp16(cw)), static_cast<WORD>(Clamp16(ch))));
 }
 
-void ShowSurfaceRect(HWND hwnd, const RECT& r) {
-    QWidget* v = ClientWidget(hwnd);
-    if (Window* w = LookupWindow(hwnd); w && w->frame) w->frame->view()->EndDirectPaint();
-    if (!v || RectEmpty(r)) return;
-    v->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-}
+namespace {
 
-RECT MakeRect(int32_t l, int32_t t, int32_t r, int32_t b) {
-    return RECT{Clamp16(l), Clamp16(t), Clamp16(r), Clamp16(b)};
-}
-bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT RectUnion(const RECT& a, const RECT& b) {
-    if (RectEmpty(a)) return b;
-    if (RectEmpty(b)) return a;
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-RECT RectIntersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (RectEmpty(r)) return RECT{0, 0, 0, 0};
-    return r;
-}
+// The steps of CreateWindow.
 
-}  // namespace plat
-
-using namespace plat;
-
-extern "C" {
-
-BOOL RegisterClass(const WNDCLASS* wc) {
-    if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc) return FALSE;
-    if (wc->cbClsExtra < 0 || wc->cbWndExtra < 0) return FALSE;
-    std::string key = Lower(wc->lpszClassName);
-    if (key.empty() || g_classes.count(key)) return FALSE;
-    auto c = std::make_unique<WindowClass>();
-    c->name = wc->lpszClassName;
-    c->instance = wc->hInstance;
-    c->style = wc->style;
-    c->proc = wc->lpfnWndProc;
-    c->icon = wc->hIcon;
-    c->cursor = wc->hCursor;
-    c->background = wc->hbrBackground;
-    c->clsExtra = wc->cbClsExtra;
-    c->wndExtra = wc->cbWndExtra;
-    g_classes.emplace(key, std::move(c));
-    return TRUE;
-}
-
-BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
-    WindowClass* c = FindClass(className);
-    if (!c || c->windows > 0) return FALSE;
-    g_classes.erase(Lower(className));
-    return TRUE;
-}
-
-WORD GetClassWord(HWND hwnd, int16_t index) {
-    Window* w = LookupWindow(hwnd);
-    if (!w || !w->cls) return 0;
-    switch (index) {
-    case GCW_HBRBACKGROUND: return w->cls->background;
-    case GCW_HICON: return w->cls->icon;
-    case GCW_HCURSOR: return w->cls->cursor;
-    default: return 0;
+// An owned window is a dialog to the window manager, which keeps it above
+// its owner (KeepAboveOwner names the owner once Qt has made its window). A captioned frame without a thick frame cannot be resized and
+// has only the buttons its style asks for.
+Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
+    Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
+    if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) return flags | Qt::FramelessWindowHint;
+    if ((style & WS_CAPTION) == WS_CAPTION && !(style & WS_THICKFRAME)) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+        if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
+    return flags;
 }
 
-WORD SetClassWord(HWND hwnd, int16_t index, WORD value) {
-    Window* w = LookupWindow(hwnd);
-    if (!w || !w->cls) return 0;
-    WORD old = 0;
-    switch (index) {
-    case GCW_HBRBACKGROUND: old = w->cls->background; w->cls->background = value; break;
-    case GCW_HCURSOR:
-        old = w->cls->cursor;
-        w->cls->cursor = value;
-        for (HWND h : g_order)
-            if (Window* o = LookupWindow(h); o && o->cls == w->cls && o->frame) o->frame->view()->setCursor(CursorOf(value));
-        break;
-    case GCW_HICON:
-        old = w->cls->icon;
-        w->cls->icon = value;
-        for (HWND h : g_order)
-            if (Window* o = LookupWindow(h); o && o->cls == w->cls && o->frame && IsTopLevel(*o))
-                o->frame->setWindowIcon(IconOf(value));
-        break;
-    default: break;
-    }
-    return old;
-}
-
-int16_t GetClassName(HWND hwnd, LPSTR buffer, int16_t size) {
-    Window* w = LookupWindow(hwnd);
-    if (!w || !w->cls || !buffer || size <= 0) return 0;
-    size_t n = std::min<size_t>(w->cls->name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, w->cls->name.data(), n);
-    buffer[n] = 0;
-    return static_cast<int16_t>(n);
-}
-
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width,
-                  int16_t height, HWND hwndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID param) {
-    WindowClass* cls = FindClass(className);
-    if (!cls) return 0;
-    bool child = (style & WS_CHILD) != 0;
-    Window* parent = LookupWindow(hwndParent);
-    if (child && !parent) return 0;
-    EnsureApplication();
-
+// A window record under a fresh handle, with what the arguments say of it;
+// nullptr when no handle is left.
+Window* NewWindowRecord(WindowClass* cls, LPCSTR windowName, DWORD style, HWND hwndParent, HMENU hMenu,
+                        HINSTANCE hInstance) {
     auto* w = new Window;
     HWND hwnd = HandleAlloc(ObjectKind::Window, w);
     if (!hwnd) {
         delete w;
-        return 0;
+        return nullptr;
     }
     w->hwnd = hwnd;
     w->cls = cls;
@@ -437,15 +239,18 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     w->title = windowName ? windowName : "";
     w->instance = hInstance;
     w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
-    if (child) {
+    if (style & WS_CHILD) {
         w->parent = hwndParent;
         w->id = hMenu;
-    } else if (parent) {
+    } else if (LookupWindow(hwndParent)) {
         w->owner = TopLevelOf(hwndParent);
     }
     w->enabled = (style & WS_DISABLED) == 0;
+    return w;
+}
 
-    // Geometry, with the defaults of CW_USEDEFAULT.
+// The frame rectangle asked for, with the defaults of CW_USEDEFAULT.
+QRect InitialGeometry(bool child, int16_t x, int16_t y, int16_t width, int16_t height) {
     int32_t gx = x, gy = y, gw = width, gh = height;
     if (!child) {
         QRect avail = AvailableScreen();
@@ -462,37 +267,80 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
         if (x == CW_USEDEFAULT) gx = gy = 0;
         if (width == CW_USEDEFAULT) gw = gh = 0;
     }
-    gw = std::max<int32_t>(gw, 0);
-    gh = std::max<int32_t>(gh, 0);
+    return QRect(gx, gy, std::max<int32_t>(gw, 0), std::max<int32_t>(gh, 0));
+}
 
+// The widgets that show the window: a frame inside its parent's client, or a
+// top-level frame that Qt keeps with its owner's.
+void MakeFrame(Window& w, Window* parent, const QRect& geometry) {
+    const bool child = (w.style & WS_CHILD) != 0;
     QWidget* parentWidget = nullptr;
     Qt::WindowFlags flags;
     if (child) {
         parentWidget = parent->frame->view();
         flags = Qt::Widget;
     } else {
-        Window* owner = LookupWindow(w->owner);
+        Window* owner = LookupWindow(w.owner);
         parentWidget = owner ? owner->frame : nullptr;
-        flags = Qt::Window;
-        if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
+        flags = TopLevelFlags(w.style, owner != nullptr);
     }
-    w->frame = new FrameWidget(hwnd, parentWidget, flags);
-    if (!child && SurfaceRoom(*w) > 0 && DirectDrawingWorks()) w->frame->view()->MakeDirect();
-    if (style & WS_VSCROLL) {
-        w->vbar.present = true;
-        w->frame->AddBar(SB_VERT);
+    w.frame = new FrameWidget(w.hwnd, parentWidget, flags);
+    if (!child && SurfaceRoom(w) > 0 && DirectDrawingWorks()) w.frame->view()->MakeDirect();
+    if (w.style & WS_VSCROLL) {
+        w.vbar.present = true;
+        w.frame->AddBar(SB_VERT);
     }
-    if (style & WS_HSCROLL) {
-        w->hbar.present = true;
-        w->frame->AddBar(SB_HORZ);
+    if (w.style & WS_HSCROLL) {
+        w.hbar.present = true;
+        w.frame->AddBar(SB_HORZ);
     }
-    w->frame->setGeometry(gx, gy, gw, gh);
+    SetFrameGeometry(w, geometry);
     if (!child) {
-        w->frame->setWindowTitle(QString::fromLatin1(w->title.c_str()));
-        if (cls->icon) w->frame->setWindowIcon(IconOf(cls->icon));
+        w.frame->setWindowTitle(QString::fromLatin1(w.title.c_str()));
+        if (w.cls->icon) w.frame->setWindowIcon(IconOf(w.cls->icon));
     }
-    w->frame->setEnabled(w->enabled);
-    if (cls->cursor) w->frame->view()->setCursor(CursorOf(cls->cursor));
+    w.frame->setEnabled(w.enabled);
+    if (w.cls->cursor) w.frame->view()->setCursor(CursorOf(w.cls->cursor));
+}
+
+// WM_CREATE; a window whose procedure refuses it, or destroys it, is gone.
+bool SendCreate(HWND hwnd, CREATESTRUCT& cs) {
+    LPARAM token = PlatformPointerToLParam(&cs);
+    LRESULT created = SendMessage(hwnd, WM_CREATE, 0, token);
+    PlatformReleaseLParam(token);
+    if (created == -1 || !LookupWindow(hwnd)) {
+        DestroyWindow(hwnd);
+        return false;
+    }
+    if (Window* again = LookupWindow(hwnd)) again->created = true;
+    return true;
+}
+
+}  // namespace
+
+}  // namespace plat
+
+using namespace plat;
+
+extern "C" {
+
+
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width,
+                  int16_t height, HWND hwndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID param) {
+    WindowClass* cls = FindClass(className);
+    if (!cls) return 0;
+    const bool child = (style & WS_CHILD) != 0;
+    Window* parent = LookupWindow(hwndParent);
+    if (child && !parent) return 0;
+    EnsureApplication();
+
+    Window* w = NewWindowRecord(cls, windowName, style, hwndParent, hMenu, hInstance);
+    if (!w) return 0;
+    const HWND hwnd = w->hwnd;
+    const QRect g = InitialGeometry(child, x, y, width, height);
+    MakeFrame(*w, parent, g);
+    // A default position is where the frame goes, title bar and all.
+    if (!child && x == CW_USEDEFAULT) w->frame->move(g.topLeft());
     g_order.push_back(hwnd);
     if (child) {
         parent->children.push_back(hwnd);
@@ -501,16 +349,9 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     ++cls->windows;
     LayoutWindow(hwnd);
 
-    CREATESTRUCT cs{param, hInstance, hMenu, hwndParent, Clamp16(gh), Clamp16(gw), Clamp16(gy), Clamp16(gx),
-                    style, windowName, className, 0};
-    LPARAM token = PlatformPointerToLParam(&cs);
-    LRESULT created = SendMessage(hwnd, WM_CREATE, 0, token);
-    PlatformReleaseLParam(token);
-    if (created == -1 || !LookupWindow(hwnd)) {
-        DestroyWindow(hwnd);
-        return 0;
-    }
-    if (Window* again = LookupWindow(hwnd)) again->created = true;
+    CREATESTRUCT cs{param, hInstance, hMenu, hwndParent, Clamp16(g.height()), Clamp16(g.width()), Clamp16(g.y()),
+                    Clamp16(g.x()), style, windowName, className, 0};
+    if (!SendCreate(hwnd, cs)) return 0;
     if (style & WS_VISIBLE) ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
     return hwnd;
 }
@@ -573,16 +414,25 @@ BOOL ShowWindow(HWND hwnd, int16_t cmdShow) {
     bool top = IsTopLevel(*w);
     w->visible = true;
     if (top && (cmdShow == SW_SHOWMAXIMIZED)) {
+        if (!w->maximized) {
+            // Where the frame stands (title bar and all) and the client's size.
+            w->normalX = w->frame->x();
+            w->normalY = w->frame->y();
+            w->normalW = w->frame->width();
+            w->normalH = w->frame->height();
+            w->restoreToNormal = true;
+        }
         w->maximized = true;
         // Without a window manager nothing would maximise the window, so the
         // layer sizes it to the screen itself.
-        w->frame->setGeometry(AvailableScreen());
+        SetFrameGeometry(*w, AvailableScreen());
         w->frame->showMaximized();
     } else if (top && (cmdShow == SW_SHOWMINIMIZED || cmdShow == SW_MINIMIZE || cmdShow == SW_SHOWMINNOACTIVE)) {
         w->frame->showMinimized();
     } else if (top && (cmdShow == SW_SHOWNORMAL || cmdShow == SW_RESTORE) && w->maximized) {
         w->maximized = false;
         w->frame->showNormal();
+        RestoreNormal(*w);
     } else {
         w->frame->show();
     }
@@ -682,7 +532,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int16_t x, int16_t y, int16_t cx, int16_t cy,
     QRect g = w->frame->geometry();
     if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
     if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max<int>(cx, 0), std::max<int>(cy, 0)));
-    w->frame->setGeometry(g);
+    SetFrameGeometry(*w, g);
     LayoutWindow(hwnd);
     if ((flags & SWP_SHOWWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
     if ((flags & SWP_HIDEWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_HIDE);

@@ -73,6 +73,12 @@ struct Window {
     bool visible = false;
     bool enabled = true;
     bool maximized = false;
+    // Shown maximised by the layer itself, which sized the frame to the
+    // screen first: a window manager would restore it to that size, so on
+    // restoring the frame takes back what it had before: its position (of
+    // the frame, title bar and all) and its client size.
+    bool restoreToNormal = false;
+    int32_t normalX = 0, normalY = 0, normalW = 0, normalH = 0;
     bool created = false;   // WM_CREATE has returned
     bool sizeSent = false;  // WM_SIZE has been sent at least once
     bool destroying = false;
@@ -93,6 +99,16 @@ bool IsShownDeep(HWND hwnd);
 // widget holding it and the scroll bars; nullptr for a window that is gone.
 QWidget* ClientWidget(HWND hwnd);
 QWidget* FrameWidgetOf(HWND hwnd);
+// Qt made the native window of a top-level frame, about to show it: an
+// owned window names the nearest shown owner as the window it stays above.
+void KeepAboveOwner(HWND hwnd);
+// A click reached a disabled top-level window: the shown, enabled window
+// it owns (the modal dialog that disabled it) comes forward.
+void BringOwnedForward(HWND hwnd);
+// The window manager maximised or restored the frame.
+void FrameStateChanged(HWND hwnd, bool maximized);
+// The registered class of that name (case does not matter), or nullptr.
+WindowClass* FindClass(LPCSTR name);
 // Unregisters every class of the instance that no window uses any more.
 void UnregisterClassesOf(HINSTANCE instance);
 // The top-level window containing hwnd (hwnd itself for top-level windows).
@@ -103,6 +119,12 @@ HWND TopLevelOf(HWND hwnd);
 void ClientResized(Window& w, int32_t cw, int32_t ch);
 // The window's surface with its pixels made (white where nothing drew yet).
 Surface& WindowPixels(Window& w);
+// The surface takes the new client size, keeping the pixels both share.
+void ResizeSurface(Window& w, int32_t cw, int32_t ch);
+// Pixels worth keeping room for: the screen, for a window that can grow.
+size_t SurfaceRoom(const Window& w);
+// The window stops drawing into Qt's buffer and keeps its pixels itself.
+void LeaveDirect(Window& w);
 // Lays the client widget and scroll bars out inside the frame.
 void LayoutWindow(HWND hwnd);
 // Shows the surface's rectangle (surface coordinates) on the screen.

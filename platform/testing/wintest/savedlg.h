@@ -2,6 +2,8 @@
 // a real one while no scripted answer is armed for "GetSaveFileName".
 #pragma once
 
+#include <string>
+
 #include "win/types.h"
 
 WIN_API_BEGIN
@@ -12,5 +14,7 @@ bool PlatformTest_SaveDialogOpen();
 // person does; false when no dialog is open.
 bool PlatformTest_SaveDialogAccept(const char* typed);
 bool PlatformTest_SaveDialogCancel();
+// The folder the open save dialog shows; "" when none is open.
+std::string PlatformTest_SaveDialogFolder();
 
 WIN_API_END

@@ -83,6 +83,8 @@ bool PlatformTest_FileDialogOpen();
 // Chooses the path in the open dialog and presses Open; or cancels it.
 bool PlatformTest_FileDialogAccept(const char* path);
 bool PlatformTest_FileDialogCancel();
+// The folder the open dialog shows; "" when none is open.
+std::string PlatformTest_FileDialogFolder();
 
 // ---------------------------------------------------------------- input
 // Real Qt events sent to the widget that shows a window's client area, at
@@ -95,6 +97,10 @@ bool PlatformTest_Wheel(HWND hwnd, int16_t x, int16_t y, int16_t delta, unsigned
 // A key by its virtual-key code; a held key repeats as press events with
 // autoRepeat set, and ends with one release without it.
 bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat = false, unsigned keys = 0);
+
+// Addresses dropped in the middle of a window's client area, as a file
+// manager drops them; true when the window took the drop.
+bool PlatformTest_DropUrls(HWND hwnd, const std::vector<std::string>& urls);
 
 // ---------------------------------------------------------------- scroll bars
 enum class TestScrollPart { LineUp, LineDown, PageUp, PageDown, Top, Bottom };

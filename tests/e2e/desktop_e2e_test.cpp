@@ -1,0 +1,338 @@
+// The built viewer on a desktop with a window manager (openbox), as a person
+// meets it there: the keys of its commands, a second launch while it runs, a
+// file dropped from a file manager, and the two options.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "xsession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+    size_t end = s.find_last_not_of(" \n\r\t");
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::string out;
+    xsession::Run(argv, env, &out);
+    return Trimmed(out);
+}
+
+bool PollUntil(const std::function<bool()>& done, double seconds = 15) { return xsession::WaitUntil(done, seconds); }
+
+// Xvfb with openbox managing its windows.
+class Desktop {
+public:
+    explicit Desktop(const char* geometry)
+        : server_(geometry), wm_(xsession::EnvironmentWith({{"DISPLAY", server_.Display()}})) {}
+    bool Ok() const { return server_.Ok() && wm_.Ok(); }
+    const std::string& Display() const { return server_.Display(); }
+
+private:
+    xsession::Server server_;
+    xsession::WindowManager wm_;
+};
+
+// One viewer run on the desktop: its home, its process, its window.
+struct Viewer {
+    xsession::ViewerHome home;
+    fs::path dir;  // the files it is shown, in a folder of their own
+    pid_t pid = -1;
+    std::string window;
+
+    Viewer(const std::string& name, const std::string& display) : home(xsession::MakeViewerHome(name, display)) {
+        dir = home.root / "files";
+        fs::create_directories(dir);
+    }
+    ~Viewer() {
+        if (pid > 0) xsession::WaitFor(pid, 0);
+    }
+    fs::path Text(const std::string& name) const {
+        fs::copy_file(ORVANE_SAMPLE_GB, dir / name, fs::copy_options::overwrite_existing);
+        return dir / name;
+    }
+    // orvane with argv, run in dir; true once its window shows that caption.
+    bool Start(const std::string& arg, const std::string& caption) {
+        pid = xsession::Spawn({"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", dir.string(), ORVANE_BIN_DIR "/orvane", arg},
+                              home.env, (home.root / "viewer.log").string());
+        if (pid <= 0) return false;
+        window = xsession::FindWindow(home.env, "^" + caption + "$");
+        // Keys go to the window only once the window manager has made it
+        // the active one.
+        return !window.empty() &&
+               PollUntil([&] { return Output({"xdotool", "getactivewindow"}, home.env) == window; });
+    }
+    std::string Caption() const { return Output({"xdotool", "getwindowname", window}, home.env); }
+    bool CaptionBecomes(const std::string& want) const {
+        return PollUntil([&] { return Caption() == want; });
+    }
+    void Keys(const std::string& keys) const {
+        std::string out;
+        std::istringstream list(keys);
+        std::vector<std::string> argv = {"xdotool", "key", "--clearmodifiers"};
+        for (std::string k; list >> k;) argv.push_back(k);
+        xsession::Run(argv, home.env, &out);
+    }
+    // Ctrl+Q, and the exit code the viewer ends with (-1: it did not end).
+    int Quit() {
+        Keys("ctrl+q");
+        int code = xsession::WaitFor(pid, 10);
+        pid = -1;
+        return code;
+    }
+    std::string Log() const {
+        std::ifstream in(home.root / "viewer.log");
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+};
+
+// Where a window's top-left pixel is on the screen.
+Point Origin(const std::string& window, const std::vector<std::string>& env) {
+    std::istringstream info(Output({"xwininfo", "-id", window}, env));
+    Point p{-1, -1};
+    for (std::string line; std::getline(info, line);) {
+        if (line.find("Absolute upper-left X:") != std::string::npos) p.x = std::atoi(line.substr(line.find(':') + 1).c_str());
+        if (line.find("Absolute upper-left Y:") != std::string::npos) p.y = std::atoi(line.substr(line.find(':') + 1).c_str());
+    }
+    return p;
+}
+
+// The viewer's pop-up menus on the screen: its shown windows but the main one.
+std::vector<std::string> Menus(const Viewer& v) {
+    std::vector<std::string> menus;
+    std::istringstream list(Output({"xdotool", "search", "--onlyvisible", "--class", "orvane"}, v.home.env));
+    for (std::string w; list >> w;)
+        if (w != v.window) menus.push_back(w);
+    return menus;
+}
+
+bool MenuOpensAt(const Viewer& v, const Point& at) {
+    return PollUntil([&] {
+        auto menus = Menus(v);
+        return menus.size() == 1 && Origin(menus[0], v.home.env) == at;
+    });
+}
+
+bool Shown(const Viewer& v, const std::string& caption) {
+    return !Output({"xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"}, v.home.env).empty();
+}
+
+std::string ClipboardTargets(const Viewer& v) {
+    return Output({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"}, v.home.env);
+}
+
+// The window's pixels, as rows of 0xRRGGBB.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+Picture Grab(const Viewer& v) {
+    Picture pic;
+    const fs::path png = v.home.root / "window.png", rgb = v.home.root / "window.rgb";
+    std::string out;
+    xsession::Run({"import", "-window", v.window, png.string()}, v.home.env, &out);
+    xsession::Run({"convert", png.string(), "-depth", "8", "rgb:" + rgb.string()}, v.home.env, &out);
+    std::istringstream(Output({"identify", "-format", "%w %h", png.string()}, v.home.env)) >> pic.width >> pic.height;
+    std::ifstream in(rgb, std::ios::binary);
+    unsigned char c[3];
+    while (in.read(reinterpret_cast<char*>(c), 3)) pic.px.push_back(uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2]);
+    if (pic.px.size() != static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height)) pic = Picture{};
+    return pic;
+}
+
+// How many pixels the text of `now` lies left of where it lay in `before`,
+// judged on a band of rows clear of the scroll bars; -999 when no shift
+// within 64 pixels either way makes them agree.
+int ShiftLeft(const Picture& before, const Picture& now) {
+    if (before.width != now.width || before.height != now.height || before.width < 300 || before.height < 200)
+        return -999;
+    const int right = before.width - 100;
+    for (int s = -64; s <= 64; ++s) {
+        bool same = true;
+        for (int y = 0; y < 160 && same; ++y)
+            for (int x = 64; x < right && same; ++x) same = now.At(x, y) == before.At(x + s, y);
+        if (same) return s;
+    }
+    return -999;
+}
+
+bool ShiftsBy(const Viewer& v, const Picture& before, int pixels) {
+    return PollUntil([&] { return ShiftLeft(before, Grab(v)) == pixels; }, 10);
+}
+
+bool HaveTools() {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify"})
+        if (!xsession::HaveProgram(tool)) return false;
+    return true;
+}
+
+}  // namespace
+
+// A command line that is exactly an option is answered on standard output,
+// with no display at all to open a window on; anything else is a file.
+TEST(DesktopEndToEnd, OptionsAnswerWithoutAWindow) {
+    struct Case { const char* option; const char* says; };
+    for (const Case& c : {Case{"--help", "Usage: orvane [FILE]\n"}, Case{"--version", "orvane 1.31\n"}}) {
+        auto env = xsession::EnvironmentWith({{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}});
+        std::string out;
+        EXPECT_EQ(0, xsession::Run({ORVANE_BIN_DIR "/orvane", c.option}, env, &out, 10)) << c.option << ": " << out;
+        EXPECT_EQ(out.rfind(c.says, 0), 0u) << c.option << ": " << out;
+    }
+    std::string out;
+    auto env = xsession::EnvironmentWith({{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}});
+    EXPECT_NE(0, xsession::Run({ORVANE_BIN_DIR "/orvane", "--help", "me"}, env, &out, 10))
+        << "a longer command line is a path, which needs a window: " << out;
+
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-options", desk.Display());
+    v.Text("--help");
+    ASSERT_TRUE(v.Start("./--help", "Tulvex - ./--help")) << v.Log();
+    EXPECT_EQ(0, v.Quit());
+}
+
+// Every accelerator does its command, the copies only while there is a
+// selection to copy, which pressing Ctrl leaves alone; Shift+F10 and the
+// Menu key open the menu where the right button would at the top left;
+// Left, Right and the wheels move the text by columns.
+TEST(DesktopEndToEnd, KeysReachEveryCommand) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-keys", desk.Display());
+    // Lines of 200 bytes are wider than the screen, so the text can move sideways.
+    std::ofstream(v.home.root / "config" / "Orvane.ini") << "[setting]\nBytePerLine=200\n";
+    const fs::path text = v.Text("keys.gb");
+    ASSERT_TRUE(v.Start(text.string(), "Tulvex - " + text.string())) << v.Log();
+    std::string out;
+    xsession::Run({"xdotool", "windowactivate", "--sync", v.window}, v.home.env, &out);
+    const Point client = Origin(v.window, v.home.env);
+
+    for (const char* key : {"shift+F10", "Menu"}) {
+        v.Keys(key);
+        EXPECT_TRUE(MenuOpensAt(v, client)) << key << " opened no menu at the client's corner";
+        v.Keys("Escape");
+        EXPECT_TRUE(PollUntil([&] { return Menus(v).empty(); })) << key;
+    }
+
+    // F1 shows the usage box; Return closes it. Each box below also proves
+    // that every key before it was handled.
+    auto usage = [&] {
+        v.Keys("F1");
+        bool shown = PollUntil([&] { return Shown(v, "Orvane v1.31"); });
+        v.Keys("Return");
+        return shown && PollUntil([&] { return !Shown(v, "Orvane v1.31"); });
+    };
+    EXPECT_TRUE(usage());
+
+    // Without a selection Ctrl+C and Ctrl+S do nothing.
+    v.Keys("ctrl+c ctrl+s");
+    EXPECT_TRUE(usage()) << "a save dialog would have taken F1";
+    EXPECT_EQ(ClipboardTargets(v).find("image/"), std::string::npos);
+
+    auto select = [&] {
+        xsession::Run({"xdotool", "mousemove", "--window", v.window, "40", "40", "mousedown", "1", "mousemove",
+                       "--window", v.window, "200", "120", "mouseup", "1"},
+                      v.home.env, &out);
+    };
+    select();
+    v.Keys("ctrl+c");
+    EXPECT_TRUE(PollUntil([&] { return ClipboardTargets(v).find("image/bmp") != std::string::npos; }))
+        << "Ctrl+C copied nothing";
+    select();
+    v.Keys("ctrl+s");
+    EXPECT_TRUE(PollUntil([&] { return Shown(v, "Save As"); })) << "Ctrl+S showed no save dialog";
+    v.Keys("Escape");
+    EXPECT_TRUE(PollUntil([&] { return !Shown(v, "Save As"); }));
+    v.Keys("ctrl+o");
+    EXPECT_TRUE(PollUntil([&] { return Shown(v, "Open"); })) << "Ctrl+O showed no open dialog";
+    v.Keys("Escape");
+    EXPECT_TRUE(PollUntil([&] { return !Shown(v, "Open"); }));
+
+    // Sideways, a column at a time: Right shows how wide one is.
+    xsession::Run({"xdotool", "mousemove", "--window", v.window, "300", "300"}, v.home.env, &out);
+    Picture start = Grab(v);
+    v.Keys("Right");
+    int column = 0;
+    EXPECT_TRUE(PollUntil([&] { return (column = ShiftLeft(start, Grab(v))) > 0; }, 10)) << "Right";
+    EXPECT_TRUE(column == 8 || column == 16) << column;
+    xsession::Run({"xdotool", "click", "7"}, v.home.env, &out);  // the wheel tilted right
+    EXPECT_TRUE(ShiftsBy(v, start, 4 * column)) << "the horizontal wheel";
+    xsession::Run({"xdotool", "keydown", "shift", "click", "4", "keyup", "shift"}, v.home.env, &out);
+    EXPECT_TRUE(ShiftsBy(v, start, column)) << "Shift with the wheel turned away";
+    v.Keys("Left");
+    EXPECT_TRUE(ShiftsBy(v, start, 0)) << "Left";
+
+    EXPECT_EQ(0, v.Quit()) << "Ctrl+Q did not end the viewer";
+}
+
+// A second launch ends at once with 0 and its file, named relative to its own
+// folder or by a file:// address, shows in the running window, which comes
+// to the front.
+TEST(DesktopEndToEnd, ASecondLaunchShowsItsFileInTheRunningWindow) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-second", desk.Display());
+    const fs::path first = v.Text("first.gb"), other = v.Text("other.gb"), spaced = v.Text("third one.gb");
+    ASSERT_TRUE(v.Start(first.string(), "Tulvex - " + first.string())) << v.Log();
+    std::string out;
+
+    struct Case { std::string arg; fs::path shows; };
+    for (const Case& c : {Case{"other.gb", other}, Case{"file://" + v.dir.string() + "/third%20one.gb", spaced}}) {
+        xsession::Run({"xdotool", "windowminimize", "--sync", v.window}, v.home.env, &out);
+        EXPECT_EQ(0, xsession::Run({"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", v.dir.string(),
+                                    ORVANE_BIN_DIR "/orvane", c.arg},
+                                   v.home.env, &out, 10))
+            << c.arg << ": " << out;
+        EXPECT_TRUE(v.CaptionBecomes("Tulvex - " + c.shows.string())) << c.arg << " shows " << v.Caption();
+        EXPECT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == v.window; }))
+            << "the running window did not come to the front";
+    }
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(v.home.root / "run"), fs::directory_iterator()) - 1)
+        << "the run folder holds the lock and the hand-over folder only";
+
+    EXPECT_EQ(0, v.Quit());
+    // With nobody running, a launch is a first launch again.
+    Viewer again("orvane-second", desk.Display());
+    const fs::path alone = again.Text("other.gb");
+    ASSERT_TRUE(again.Start(alone.string(), "Tulvex - " + alone.string())) << again.Log();
+    EXPECT_EQ(0, again.Quit());
+}
+
+// Local files dropped through XDND open (the first of several); an address
+// of another kind is refused and the window keeps its file.
+TEST(DesktopEndToEnd, DroppedFilesOpen) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-drop", desk.Display());
+    const fs::path first = v.Text("first.gb"), dropped = v.Text("dropped one.gb"), second = v.Text("second.gb");
+    ASSERT_TRUE(v.Start(first.string(), "Tulvex - " + first.string())) << v.Log();
+    std::string out;
+
+    EXPECT_EQ(2, xsession::Run({XDND_DROP, v.window, "http://example.com/remote.gb"}, v.home.env, &out)) << out;
+    EXPECT_EQ(0, xsession::Run({XDND_DROP, v.window, "file://" + v.dir.string() + "/dropped%20one.gb",
+                                "file://" + second.string()},
+                               v.home.env, &out))
+        << out;
+    EXPECT_TRUE(v.CaptionBecomes("Tulvex - " + dropped.string())) << v.Caption();
+
+    EXPECT_EQ(0, v.Quit());
+}

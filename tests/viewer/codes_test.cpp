@@ -1,0 +1,166 @@
+// The codes beyond GB and HZ: GBK and UTF-8 in the menu, their marks and
+// settings, the extension set they bring, the UTF-8 conversion, and what
+// their text looks like.
+#include <fstream>
+
+#include "commands.h"
+#include "document/document.h"
+#include "document/globals.h"
+#include "document/viewsettings.h"
+#include "harness.h"
+#include "mainwnd.h"
+#include "qorl.h"
+#include "wintest/answerer.h"
+#include "wintest/user.h"
+#include "win/user.h"
+
+namespace {
+
+using Keys = std::map<std::string, std::string>;
+
+bool Checked(WORD id) { return (GetMenuState(PopupMenu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+void Command(WORD id) { SendMessage(MainWindow, WM_COMMAND, id, 0); }
+std::string Bytes() { return std::string(TextDocument.Text, static_cast<size_t>(TextDocument.Size)); }
+bool ExtensionSetLoaded() { return QorlTest_ExtFaceSlot(0) != 0; }
+
+// Exactly the mark of code among 56..59.
+void ExpectMarked(WORD code) {
+    for (WORD id : {IDM_GB, IDM_HZ, IDM_GBK, IDM_UTF8}) EXPECT_EQ(id == code, Checked(id)) << "item " << id;
+}
+
+// 喆 (beyond GB2312), 中, a letter; then 镕堃 and 〇; the GBK bytes and the
+// UTF-8 bytes of the same text.
+const std::string kGbkText = "\x86\xB4\xD6\xD0 a\n\xE9\x46\x88\xD2\n\xA9\x96\n";
+const std::string kUtf8Text =
+    "\xEF\xBB\xBF\xE5\x96\x86\xE4\xB8\xAD a\n\xE9\x95\x95\xE5\xA0\x83\n\xE3\x80\x87\n";
+
+}  // namespace
+
+TEST(Codes, ChoosingGbkOrUtf8MarksItLoadsTheExtensionSetAndIsSaved) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    EXPECT_TRUE(sb.RunChild("ChooseCodes"));
+    Keys keys = sb.IniKeys();
+    EXPECT_EQ("0", keys["CodeUsed"]);
+    EXPECT_EQ("UTF-8", keys["Encoding"]);
+    EXPECT_EQ(11u, keys.size());
+
+    // Started with UTF-8 in use, the set comes at once; going back to HZ
+    // leaves the file with the ten keys alone.
+    EXPECT_TRUE(sb.RunChild("StartsInUtf8BackToHz"));
+    keys = sb.IniKeys();
+    EXPECT_EQ("1", keys["CodeUsed"]);
+    EXPECT_EQ(0u, keys.count("Encoding"));
+    EXPECT_EQ(10u, keys.size());
+}
+
+TEST(InChild, ChooseCodes) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
+    int code = RunViewer({}, {
+        [&] {
+            ExpectMarked(IDM_GB);
+            EXPECT_FALSE(ExtensionSetLoaded());  // start-up with GB does not pay for it
+            Command(IDM_GBK);
+            ExpectMarked(IDM_GBK);
+            EXPECT_EQ(CODE_GBK, ViewSettings.CodeUsed);
+            EXPECT_TRUE(ExtensionSetLoaded());
+            Command(IDM_GB);
+            ExpectMarked(IDM_GB);
+            Command(IDM_UTF8);
+            ExpectMarked(IDM_UTF8);
+            EXPECT_EQ(CODE_UTF8, ViewSettings.CodeUsed);
+            EXPECT_TRUE(ExtensionSetLoaded());
+        },
+    });
+    EXPECT_EQ(0, code);
+}
+
+TEST(InChild, StartsInUtf8BackToHz) {
+    CHILD_ONLY();
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    int code = RunViewer({}, {
+        [&] {
+            ExpectMarked(IDM_UTF8);
+            EXPECT_TRUE(ExtensionSetLoaded());
+            Command(IDM_HZ);
+            ExpectMarked(IDM_HZ);
+        },
+    });
+    EXPECT_EQ(0, code);
+}
+
+// Converted once per open: choosing GB, GBK or UTF-8 again leaves the
+// converted bytes; opening the file again reads it afresh.
+TEST(Codes, Utf8IsConvertedOncePerOpen) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    fs::path file = sb.AddFile("a.txt", kUtf8Text);
+    EXPECT_TRUE(sb.RunChild("ConvertOnce", {{"ORVANE_FILE", file.string()}}));
+}
+
+TEST(InChild, ConvertOnce) {
+    CHILD_ONLY();
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            EXPECT_EQ(kUtf8Text, Bytes());  // opened as GB: the file's own bytes
+            SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+            Command(IDM_UTF8);
+            EXPECT_EQ(kGbkText, Bytes());
+            EXPECT_EQ(0, ViewGeometry.VScrollPos);
+            Command(IDM_GB);
+            EXPECT_EQ(kGbkText, Bytes());
+            Command(IDM_UTF8);
+            EXPECT_EQ(kGbkText, Bytes());
+            Command(IDM_GBK);
+            EXPECT_EQ(kGbkText, Bytes());
+            Command(IDM_UTF8);
+            ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
+            EXPECT_EQ(kGbkText, Bytes());  // read afresh and converted on opening
+            Command(IDM_GB);
+            ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
+            EXPECT_EQ(kUtf8Text, Bytes());
+        },
+    });
+    EXPECT_EQ(0, code);
+}
+
+// A GBK file and a UTF-8 file of the same text show the same pixels, and
+// those are the text's: ink in the first cell, drawn from the extension
+// set rather than as the hollow box of a pair without a glyph.
+TEST(Codes, GbkAndUtf8FilesOfOneTextPaintTheSamePixels) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    fs::path gbk = sb.AddFile("a.gbk", kGbkText), utf8 = sb.AddFile("a.txt", kUtf8Text);
+    sb.WriteIni(IniText({{"Encoding", "GBK"}}));
+    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", gbk.string()}, {"ORVANE_SHOT", "gbk.px"}}));
+    sb.WriteIni(IniText({{"Encoding", "UTF-8"}}));
+    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", utf8.string()}, {"ORVANE_SHOT", "utf8.px"}}));
+    std::ifstream a(sb.Root() / "gbk.px", std::ios::binary), b(sb.Root() / "utf8.px", std::ios::binary);
+    const std::string pa(std::istreambuf_iterator<char>(a), {}), pb(std::istreambuf_iterator<char>(b), {});
+    ASSERT_FALSE(pa.empty());
+    EXPECT_TRUE(pa == pb);
+}
+
+TEST(InChild, Shot) {
+    CHILD_ONLY();
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+        [&] {
+            MoveWindow(MainWindow, 0, 0, 320, 120, TRUE);
+            UpdateWindow(MainWindow);
+            PlatformTest_Pump();
+            std::vector<uint32_t> px;
+            int32_t w = 0, h = 0;
+            PlatformTest_WindowPixels(MainWindow, &px, &w, &h);
+            ASSERT_GT(w, 40);
+            // The first cell: 16 x 16 from x = 16, bottom at the line height.
+            const int top = ViewGeometry.LineHeight - 16;
+            int ink = 0;
+            for (int y = top; y < top + 16; ++y)
+                for (int x = 16; x < 32; ++x) ink += (px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0;
+            EXPECT_GT(ink, 20);
+            // The hollow box would have its corner pixel one in from the cell.
+            EXPECT_NE(0u, px[static_cast<size_t>(top + 1) * w + 17] & 0xFFFFFF);
+            std::ofstream out(ChildSandbox() / ChildArg("ORVANE_SHOT"), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size() * 4));
+        },
+    });
+    EXPECT_EQ(0, code);
+}

@@ -1,0 +1,144 @@
+// mkgbktable: writes the viewer's tables between Unicode and GBK (and
+// GB2312), read from glibc iconv's converters, as a C++ source file.
+//
+//   mkgbktable OUT.cpp
+//
+// The table has two levels: for each block of 256 code points of the Basic
+// Multilingual Plane, the number of its page (0 for a block without a GBK
+// character), and for each page the GBK code of each of its code points,
+// lead byte high, trail byte low (0 for none). Code points below 0x80 are
+// their own bytes and are not in the table.
+//
+// The other way, for each GBK pair (lead 0x81..0xFE, trail 0x40..0xFE
+// without 0x7F) and each GB2312 pair (both bytes 0xA1..0xFE), the Unicode
+// character it stands for, 0 for none.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The GBK code of cp: a two-byte code as lead << 8 | trail, 0 for none.
+uint16_t GbkOf(iconv_t cd, char32_t cp) {
+    unsigned char in[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
+                           static_cast<unsigned char>(cp >> 16), 0};
+    unsigned char out[8] = {};
+    char* ip = reinterpret_cast<char*>(in);
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = sizeof in, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0;
+    // Only ASCII is a single byte of GBK, and the viewer keeps ASCII as it is.
+    if (sizeof out - ol != 2) return 0;
+    return static_cast<uint16_t>(out[0] << 8 | out[1]);
+}
+
+// The character of one pair in the code cd reads, 0 for none.
+uint16_t UnicodeOf(iconv_t cd, unsigned lead, unsigned trail) {
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    unsigned char out[8] = {};
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = sizeof in, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || ol != 4) return 0;
+    if (out[2] || out[3]) return 0;  // the viewer copies text of the Basic Multilingual Plane
+    return static_cast<uint16_t>(out[0] | out[1] << 8);
+}
+
+void WriteArray(std::FILE* f, const char* declaration, const std::vector<uint16_t>& values) {
+    std::fprintf(f, "\n%s = {", declaration);
+    for (size_t i = 0; i < values.size(); ++i) std::fprintf(f, "%s0x%04X,", i % 12 ? "" : "\n    ", values[i]);
+    std::fprintf(f, "\n};\n");
+}
+
+// Every pair of a code, in the order of the viewer's table; leads and
+// trails are the ranges of the code.
+std::vector<uint16_t> PairTable(const char* code, unsigned firstLead, unsigned lastLead,
+                                const std::vector<unsigned>& trails) {
+    std::vector<uint16_t> table;
+    iconv_t cd = iconv_open("UTF-32LE", code);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+    for (unsigned lead = firstLead; lead <= lastLead; ++lead)
+        for (unsigned trail : trails) table.push_back(UnicodeOf(cd, lead, trail));
+    iconv_close(cd);
+    return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mkgbktable OUT.cpp\n");
+        return 2;
+    }
+    iconv_t cd = iconv_open("GBK", "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        std::fprintf(stderr, "mkgbktable: iconv knows no GBK: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::vector<uint8_t> pageOf(256, 0);
+    std::vector<std::vector<uint16_t>> pages(1, std::vector<uint16_t>(256, 0));
+    for (char32_t block = 0; block < 256; ++block) {
+        std::vector<uint16_t> page(256, 0);
+        bool any = false;
+        for (char32_t low = 0; low < 256; ++low) {
+            const char32_t cp = block << 8 | low;
+            if (cp < 0x80 || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+            page[low] = GbkOf(cd, cp);
+            any = any || page[low] != 0;
+        }
+        if (!any) continue;
+        pageOf[block] = static_cast<uint8_t>(pages.size());
+        pages.push_back(page);
+    }
+    iconv_close(cd);
+    if (pages.size() > 255) {
+        std::fprintf(stderr, "mkgbktable: too many pages\n");
+        return 1;
+    }
+
+    std::vector<unsigned> gbkTrails, gbTrails;
+    for (unsigned t = 0x40; t <= 0xFE; ++t)
+        if (t != 0x7F) gbkTrails.push_back(t);
+    for (unsigned t = 0xA1; t <= 0xFE; ++t) gbTrails.push_back(t);
+    const std::vector<uint16_t> fromGbk = PairTable("GBK", 0x81, 0xFE, gbkTrails);
+    const std::vector<uint16_t> fromGb = PairTable("GB2312", 0xA1, 0xFE, gbTrails);
+    if (fromGbk.size() != 126 * 190 || fromGb.size() != 94 * 94) {
+        std::fprintf(stderr, "mkgbktable: iconv cannot read GBK or GB2312\n");
+        return 1;
+    }
+
+    const std::string path = argv[1], temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "mkgbktable: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::fprintf(f, "// Made by mkgbktable from iconv's GBK table; not to be edited.\n");
+    std::fprintf(f, "#include \"document/gbktable.h\"\n\n");
+    std::fprintf(f, "const uint8_t kGbkPageOf[256] = {");
+    for (size_t i = 0; i < 256; ++i) std::fprintf(f, "%s%u,", i % 16 ? "" : "\n    ", pageOf[i]);
+    std::fprintf(f, "\n};\n\nconst uint16_t kGbkPages[%zu][256] = {\n", pages.size());
+    for (const auto& page : pages) {
+        std::fprintf(f, "    {");
+        for (size_t i = 0; i < 256; ++i) std::fprintf(f, "%s0x%04X,", i % 12 ? "" : "\n        ", page[i]);
+        std::fprintf(f, "\n    },\n");
+    }
+    std::fprintf(f, "};\n");
+    WriteArray(f, "const uint16_t kUnicodeOfGbk[126 * 190]", fromGbk);
+    WriteArray(f, "const uint16_t kUnicodeOfGb2312[94 * 94]", fromGb);
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "mkgbktable: cannot write %s\n", path.c_str());
+        std::remove(temp.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,114 @@
+// The selection as text: the same walk over the display lines as painting
+// makes, taking each character whose cell's centre the band covers.
+#include "cliptext.h"
+
+#include <cstring>
+
+#include "document/document.h"
+#include "document/gbktable.h"
+#include "document/viewsettings.h"
+#include "mainwnd.h"
+#include "win/gdi.h"
+#include "win/kernel.h"
+#include "win/user.h"
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+// The centre of a cell lies this far above the bottom of its line: the
+// glyphs are 16 pixels high.
+constexpr int32_t kCentreAbove = 8;
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+uint32_t PairCharacter(uint8_t lead, uint8_t trail, bool gbk) {
+    uint16_t cp = 0;
+    if (gbk) {
+        if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F)
+            cp = kUnicodeOfGbk[(lead - 0x81) * 190 + (trail - 0x40) - (trail > 0x7F ? 1 : 0)];
+    } else if (lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE) {
+        cp = kUnicodeOfGb2312[(lead - 0xA1) * 94 + (trail - 0xA1)];
+    }
+    return cp ? cp : kReplacement;
+}
+
+bool IsPair(uint8_t b, uint8_t c, bool gbk) {
+    if (gbk) return b >= 0x81 && b <= 0xFE && c >= 0x40 && c <= 0xFE && c != 0x7F;
+    return b >= 0xA1 && c >= 0xA1;
+}
+
+// The characters of one extracted line whose centres lie between left and
+// right, for a line drawn from x.
+void TakeLine(std::string& out, HDC dc, const char* line, int16_t length, int32_t x, const RECT& band, bool gbk) {
+    const auto* text = reinterpret_cast<const unsigned char*>(line);
+    int32_t pen = x;
+    for (int32_t k = 0; k < length; ++k) {
+        const uint8_t b = text[k];
+        if (b == 0) break;  // drawing stops there too
+        const uint8_t c = text[k + 1];
+        const bool pair = IsPair(b, c, gbk);
+        int32_t advance = ViewGeometry.CharWidth;
+        if (!pair) advance = LOWORD(GetTextExtent(dc, reinterpret_cast<const char*>(text + k), 1));
+        const int32_t centre = pen + advance / 2;
+        if (centre >= band.left && centre < band.right) AppendCharacter(out, b, c, pair, gbk);
+        pen += advance;
+        if (pair) ++k;
+    }
+}
+
+}  // namespace
+
+void AppendCharacter(std::string& out, uint8_t lead, uint8_t trail, bool pair, bool gbk) {
+    if (pair) AppendUtf8(out, PairCharacter(lead, trail, gbk));
+    else AppendUtf8(out, lead < 0x80 ? lead : kReplacement);
+}
+
+std::string SelectionText(HDC dc, const RECT& band) {
+    std::string out;
+    const ViewGeometryRecord& g = ViewGeometry;
+    if (!TextDocument.Loaded || g.LineHeight < 1) return out;
+    const bool gbk = ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8;
+    // Line i is drawn with its bottom at (i - VScrollPos + 1) * LineHeight.
+    const int32_t firstRow = (int32_t{band.top} + kCentreAbove) / g.LineHeight - 1;
+    int32_t first = g.VScrollPos + (firstRow < 0 ? 0 : firstRow);
+    if (first < 0) first = 0;
+    const int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
+    char line[kLineBufferBytes];
+    int32_t offset = -1;
+    bool anyLine = false;
+    for (int32_t i = first; i < TextDocument.LineCount; ++i) {
+        const int64_t centre = (int64_t{i} - g.VScrollPos + 1) * g.LineHeight - kCentreAbove;
+        if (centre >= band.bottom) break;
+        if (offset < 0) offset = LineOffset(i);
+        const int16_t n = ExtractLine(line, offset);
+        offset += n + (line[n + 1] == '\n' ? 1 : 0);
+        if (centre < band.top) continue;
+        if (anyLine) out += '\n';
+        anyLine = true;
+        TakeLine(out, dc, line, n, x, band, gbk);
+    }
+    return out;
+}
+
+HGLOBAL SelectionTextBlock(HWND hwnd, const RECT& band) {
+    HDC dc = GetDC(hwnd);
+    const std::string text = SelectionText(dc, band);
+    ReleaseDC(hwnd, dc);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
+    if (!block) return 0;
+    auto* bytes = static_cast<char*>(GlobalLock(block));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}

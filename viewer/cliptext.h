@@ -1,0 +1,26 @@
+// The characters under the selection band as text, for the clipboard beside
+// its picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win/types.h"
+
+// The characters of the shown document whose cells have their centre (half
+// the character's advance right of where it is drawn, 8 pixels above the
+// bottom of its line) inside band, an ordered rectangle of client
+// coordinates: each display line's left to right, the lines top to bottom
+// joined by "\n", as UTF-8. Bytes are read in the code in use: GB and HZ as
+// GB2312, GBK and UTF-8 as GBK; a cell that is no character of that code
+// gives U+FFFD. Single-byte widths come from dc's font, as painting draws
+// them. Empty while no document is shown.
+std::string SelectionText(HDC dc, const RECT& band);
+
+// The same in a movable global memory block, ended by a NUL, for
+// SetClipboardData(CF_UTF8TEXT); 0 when the block cannot be had.
+HGLOBAL SelectionTextBlock(HWND hwnd, const RECT& band);
+
+// One drawn character as UTF-8: a pair (lead, trail) when pair is set, else
+// the single byte lead; gbk chooses how pairs are read.
+void AppendCharacter(std::string& out, uint8_t lead, uint8_t trail, bool pair, bool gbk);

@@ -1,0 +1,20 @@
+// Between Unicode and GBK (and GB2312) for the characters of the Basic
+// Multilingual Plane, made at build time from iconv's tables
+// (tools/mkgbktable). The GBK code of
+// cp (0x80 or more) is kGbkPages[kGbkPageOf[cp >> 8]][cp & 0xFF]: lead
+// byte high, trail byte low, 0 when GBK has no such character. Page 0 is
+// all 0.
+#pragma once
+
+#include <cstdint>
+
+extern const uint8_t kGbkPageOf[256];
+extern const uint16_t kGbkPages[][256];
+
+// The other way: the character of GBK pair (lead, trail) is
+// kUnicodeOfGbk[(lead - 0x81) * 190 + t], where t counts the trail bytes
+// 0x40..0xFE without 0x7F from 0; that of GB2312 pair (both bytes
+// 0xA1..0xFE) kUnicodeOfGb2312[(lead - 0xA1) * 94 + trail - 0xA1]. 0 for a
+// pair that is no character.
+extern const uint16_t kUnicodeOfGbk[126 * 190];
+extern const uint16_t kUnicodeOfGb2312[94 * 94];

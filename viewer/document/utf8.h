@@ -1,0 +1,17 @@
+// UTF-8 text converted in place to GBK bytes, which the layout and the
+// drawing then read as GBK.
+//
+// Each well-formed UTF-8 character becomes its GBK bytes (ASCII stays as it
+// is); a character GBK lacks becomes the white square A1 F5; each byte of a
+// sequence that is ill-formed or cut short becomes "?"; a byte-order mark
+// at the very start is dropped. Well-formed means the shortest form of a
+// code point up to U+10FFFF that is no surrogate. No character takes more
+// bytes in GBK than in UTF-8, so the text never grows.
+#pragma once
+
+#include <cstdint>
+
+// Converts size bytes at text in place; returns the new byte count (0 for
+// no text).
+int32_t Utf8ToGbk(char* text, int32_t size);
+
