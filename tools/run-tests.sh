@@ -52,8 +52,11 @@ cmake --build "$root/build-asan" -j "$jobs"
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
   -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
-cmake --build "$root/build-tsan" -j "$jobs" --target document_tests
+cmake --build "$root/build-tsan" -j "$jobs" --target document_tests kernel_tests
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/document_tests"
+# Large reads run on several threads too.
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/kernel_tests" \
+  --gtest_filter='Files.*:GlobalMemory.*'
 ORVANE_FUZZ_BUILD="$root/build-fuzz" ORVANE_FUZZ_JOBS="$jobs" \
   bash "$root/fuzz/run-fuzz.sh" "${ORVANE_FUZZ_SECONDS:-30}"
 (cd "$root/build" && ctest --output-on-failure -L install)

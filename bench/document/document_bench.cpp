@@ -1,6 +1,11 @@
-// Loading and laying out a large GB2312 text, beside the cheapest possible
-// pass over the same bytes: a memchr newline count. The target is at most
-// four times the memchr time for open plus count.
+// Opening and laying out large GB2312 texts, beside the cheapest possible
+// pass over the same bytes: a plain read() into fresh memory and a memchr
+// newline count.
+//
+// The first open is timed in a new process per sample, as a user meets it:
+// the document block is memory no earlier open touched, so its pages fault
+// in. The yardstick program runs in turns with it on the same cached file.
+// The other benchmarks work on a document opened once in this process.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,55 +14,58 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "document/document.h"
 #include "document/layout.h"
 #include "document/viewsettings.h"
+#include "gbtext.h"
+#include "turns.h"
 #include "wintest/answerer.h"
+#include "xsession.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kTextBytes = 8u << 20;
 
-// Chinese paragraphs of 20 to 400 characters with GB punctuation and now and
-// then a line of ASCII, like the essays of the samples but 8 MB of them.
-std::string MakeGbText() {
-    std::mt19937 rng(8);
-    std::string s;
-    s.reserve(kTextBytes + 1024);
-    while (s.size() < kTextBytes) {
-        if (rng() % 16 == 0) {
-            s += "Chapter ";
-            s += std::to_string(rng() % 1000);
-            s += '\n';
-        }
-        size_t chars = 20 + rng() % 380;
-        for (size_t i = 0; i < chars; ++i) {
-            if (rng() % 12 == 0) {
-                s += "\xA3\xAC";  // full-width comma
-            } else {
-                s += static_cast<char>(0xB0 + rng() % 0x48);
-                s += static_cast<char>(0xA1 + rng() % 0x5E);
-            }
-        }
-        s += "\xA1\xA3\n";  // full stop
+// Generated texts of the sizes the benchmarks ask for, in one temporary
+// folder for the run.
+class Texts {
+public:
+    ~Texts() {
+        if (!dir_.empty()) fs::remove_all(dir_);
     }
-    return s;
+    const std::string& Of(size_t bytes) {
+        std::string& path = paths_[bytes];
+        if (path.empty()) {
+            if (dir_.empty()) {
+                std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
+                if (!mkdtemp(pattern.data())) std::abort();
+                dir_ = pattern;
+            }
+            path = gbtext::WriteFile(dir_, bytes);
+            if (path.empty()) std::abort();
+        }
+        return path;
+    }
+
+private:
+    std::string dir_;
+    std::map<size_t, std::string> paths_;
+};
+
+Texts& Files() {
+    static Texts t;
+    return t;
 }
 
 struct Fixture {
-    std::string path;
-    Fixture() {
-        char name[] = "/tmp/orvane-bench-XXXXXX";
-        int fd = mkstemp(name);
-        std::string text = MakeGbText();
-        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-        close(fd);
-        path = name;
-    }
-    ~Fixture() { unlink(path.c_str()); }
+    std::string path = Files().Of(kTextBytes);
 };
 
 const Fixture& Data() {
@@ -65,9 +73,43 @@ const Fixture& Data() {
     return f;
 }
 
+// Runs a program that prints "<nanoseconds> <lines>"; the seconds, or a
+// negative value when it failed.
+double ReportedSeconds(const std::vector<std::string>& argv, long* lines) {
+    std::string out;
+    if (xsession::Run(argv, xsession::EnvironmentWith({}), &out, 120) != 0) return -1;
+    long long ns = 0;
+    if (std::sscanf(out.c_str(), "%lld %ld", &ns, lines) != 2) return -1;
+    return static_cast<double>(ns) * 1e-9;
+}
+
+// Argument: the text's size in MiB. The time of a sample is the viewer's
+// open and count, beside the plain program's read and count.
+void BM_FirstOpenBesidePlainRead(benchmark::State& state) {
+    const std::string& path = Files().Of(static_cast<size_t>(state.range(0)) << 20);
+    const std::vector<std::string> viewer{ORVANE_BENCH_DIR "/document_firstopen", path};
+    const std::vector<std::string> plain{ORVANE_BENCH_DIR "/plain_read", path};
+    long viewerLines = 0, newlines = 0;
+    Turns turns;
+    for (auto _ : state) {
+        if (!turns.Round(
+                state, [&] { return ReportedSeconds(viewer, &viewerLines); },
+                [&] { return ReportedSeconds(plain, &newlines); })) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+    }
+    turns.Report(state, "viewer", "plain");
+    state.SetBytesProcessed(turns.rounds() * static_cast<int64_t>(fs::file_size(path)));
+    state.counters["lines"] = static_cast<double>(viewerLines);
+    state.counters["newlines"] = static_cast<double>(newlines);
+}
+
+// Opening again the file that is open: the block of the last open has just
+// been given back, so this times an open into recently freed memory.
 // Argument: the code in use. The same GB bytes opened as GBK are laid out
 // with the wider lead range and must cost about the same.
-void BM_OpenDocumentAndCountLines(benchmark::State& state) {
+void BM_ReopenDocumentAndCountLines(benchmark::State& state) {
     ViewSettings = kDefaultViewSettings;
     ViewSettings.CodeUsed = static_cast<int16_t>(state.range(0));
     for (auto _ : state) {
@@ -105,7 +147,7 @@ void BM_CountLinesOfABigText(benchmark::State& state) {
     static std::string big;
     const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
     if (big.size() < bytes) {
-        const std::string part = MakeGbText();
+        const std::string part = gbtext::Make(kTextBytes);
         big.reserve(bytes + part.size());
         while (big.size() < bytes) big += part;
     }
@@ -157,7 +199,18 @@ void BM_LineOffsetOfLastLine(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenDocumentAndCountLines)->Arg(CODE_GB)->Arg(CODE_GBK)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Medians of several runs: the machine is shared, and single runs wander.
+BENCHMARK(BM_FirstOpenBesidePlainRead)
+    ->ArgName("MiB")
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReopenDocumentAndCountLines)->Arg(CODE_GB)->Arg(CODE_GBK)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrNewlineCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLines)
     ->Args({80, 1, 1})->Args({80, 0, 1})->Args({253, 1, 1})->Args({253, 0, 1})

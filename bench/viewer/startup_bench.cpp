@@ -1,17 +1,23 @@
 // Start-up of the viewer on the sample text up to its first finished paint,
 // beside a minimal Qt 6 widget program that shows one window, both as
-// processes on the same private X server.
+// processes on the same private X server. And the viewer's start on a text
+// of 1 GiB up to its first paint, beside the whole run of a plain program
+// that reads the file and counts its newlines.
 //
-// The two programs are started in turns, the order swapped every round, so
-// a machine that gets busier or quieter during the run weighs on both alike;
-// the ratio is that of their total times over the same rounds.
+// The two programs of a benchmark are started in turns (turns.h).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
+#include "gbtext.h"
+#include "turns.h"
 #include "xsession.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +26,13 @@ namespace {
 
 xsession::Server* Display = nullptr;
 std::vector<std::string> Env;
+fs::path Home;
 
 // Seconds from starting the process to the byte it writes once its first
 // paint is on the screen (its shutdown is not counted); negative when it
-// did not paint and end normally.
-double TimeToFirstPaint(const std::vector<std::string>& argv) {
+// did not paint and end normally. peakKiB, when given, receives the
+// process's peak resident set.
+double TimeToFirstPaint(const std::vector<std::string>& argv, long* peakKiB = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     std::vector<std::string> env = Env;
@@ -37,8 +45,26 @@ double TimeToFirstPaint(const std::vector<std::string>& argv) {
     bool painted = poll(&p, 1, 30000) == 1 && read(fds[0], &byte, 1) == 1;
     auto end = std::chrono::steady_clock::now();
     close(fds[0]);
-    int code = xsession::WaitFor(pid, 30);
+    rusage usage{};
+    int code = xsession::WaitFor(pid, 30, &usage);
     if (!painted || code != 0) return -1;
+    if (peakKiB) *peakKiB = usage.ru_maxrss;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// Seconds from starting the process to its end, and its peak resident set;
+// negative when it did not end normally.
+double TimeToExit(const std::vector<std::string>& argv, long* peakKiB) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = xsession::Spawn(argv, Env, "/dev/null");
+    int status = 0;
+    rusage usage{};
+    pid_t r;
+    do r = wait4(pid, &status, 0, &usage);
+    while (r < 0 && errno == EINTR);
+    auto end = std::chrono::steady_clock::now();
+    if (r != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    *peakKiB = usage.ru_maxrss;
     return std::chrono::duration<double>(end - start).count();
 }
 
@@ -52,26 +78,45 @@ void BM_ViewerFirstPaintBesideMinimalQt(benchmark::State& state) {
     std::vector<std::string> minimal{ORVANE_BENCH_DIR "/minimal_qt"};
     if (state.range(0) == 1) minimal.push_back("--screen-sized");
     const std::vector<std::string> viewer{ORVANE_BENCH_DIR "/orvane_firstpaint", ORVANE_SAMPLE_GB};
-    double minimalTotal = 0, viewerTotal = 0;
-    int64_t rounds = 0;
+    Turns turns;
     for (auto _ : state) {
-        bool viewerFirst = rounds % 2 == 1;
-        double a = TimeToFirstPaint(viewerFirst ? viewer : minimal);
-        double b = TimeToFirstPaint(viewerFirst ? minimal : viewer);
-        double tv = viewerFirst ? a : b, tm = viewerFirst ? b : a;
-        if (tv < 0 || tm < 0) {
+        if (!turns.Round(
+                state, [&] { return TimeToFirstPaint(viewer); }, [&] { return TimeToFirstPaint(minimal); })) {
             state.SkipWithError("a program did not paint and end normally");
             return;
         }
-        viewerTotal += tv;
-        minimalTotal += tm;
-        ++rounds;
-        state.SetIterationTime(tv);
     }
-    if (rounds == 0) return;
-    state.counters["viewer_ms"] = 1000 * viewerTotal / static_cast<double>(rounds);
-    state.counters["minimal_ms"] = 1000 * minimalTotal / static_cast<double>(rounds);
-    state.counters["ratio"] = viewerTotal / minimalTotal;
+    turns.Report(state, "viewer", "minimal");
+}
+
+// The viewer from its start to the first paint of a 1 GiB text, beside the
+// whole run of the plain read() and memchr program on the same cached file,
+// in turns as above; with both programs' peak resident sets.
+void BM_ViewerFirstPaintOfLargeFileBesidePlainRead(benchmark::State& state) {
+    if (!Display || !Display->Ok()) {
+        state.SkipWithError("no X server (Xvfb) to start the programs on");
+        return;
+    }
+    static const std::string path = gbtext::WriteFile(Home.string(), size_t{1} << 30);
+    if (path.empty()) {
+        state.SkipWithError("no room for the text");
+        return;
+    }
+    const std::vector<std::string> viewer{ORVANE_BENCH_DIR "/orvane_firstpaint", path};
+    const std::vector<std::string> plain{ORVANE_BENCH_DIR "/plain_read", path};
+    long viewerPeak = 0, plainPeak = 0;
+    Turns turns;
+    for (auto _ : state) {
+        if (!turns.Round(
+                state, [&] { return TimeToFirstPaint(viewer, &viewerPeak); },
+                [&] { return TimeToExit(plain, &plainPeak); })) {
+            state.SkipWithError("a program did not end normally");
+            return;
+        }
+    }
+    turns.Report(state, "viewer", "plain");
+    state.counters["viewer_peak_MiB"] = static_cast<double>(viewerPeak) / 1024;
+    state.counters["plain_peak_MiB"] = static_cast<double>(plainPeak) / 1024;
 }
 
 // Medians of several runs: the machine is shared, and single runs wander.
@@ -84,6 +129,12 @@ BENCHMARK(BM_ViewerFirstPaintBesideMinimalQt)
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewerFirstPaintOfLargeFileBesidePlainRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -91,7 +142,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     xsession::Server server("1280x1024x24");
     Display = &server;
-    fs::path home = fs::temp_directory_path() / ("orvane-bench-" + std::to_string(getpid()));
+    Home = fs::temp_directory_path() / ("orvane-bench-" + std::to_string(getpid()));
+    const fs::path& home = Home;
     fs::create_directories(home / "config");
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);

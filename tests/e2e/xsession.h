@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -100,12 +101,13 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
 }
 
 // Exit code of pid, or -1 when it did not end within the time (it is then
-// killed) or ended by a signal.
-inline int WaitFor(pid_t pid, double seconds) {
+// killed) or ended by a signal. usage, when given, receives what the
+// process used (its peak resident set, for one).
+inline int WaitFor(pid_t pid, double seconds, struct rusage* usage = nullptr) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
     while (true) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        pid_t r = wait4(pid, &status, WNOHANG, usage);
         if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (r < 0) return -1;
         if (std::chrono::steady_clock::now() > deadline) {

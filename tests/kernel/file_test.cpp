@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/tempdir.h"
@@ -273,4 +276,109 @@ TEST(Modules, FileNamesOfProgramAndLibrary) {
 
 TEST(FatalAppExitDeathTest, TellsWhyAndEndsAtOnceWithCode3) {
     EXPECT_EXIT(FatalAppExit(0, "DIB assertion failed"), ::testing::ExitedWithCode(3), "DIB assertion failed");
+}
+
+namespace {
+
+// Threads of this process, as the kernel lists them.
+size_t ThreadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A joined thread may stay listed for a moment while the kernel reaps it.
+bool ThreadCountFallsTo(size_t want, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (ThreadCount() > want) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Threads of this process once a thread has come and gone: a sanitizer's
+// runtime starts a helper thread of its own along with the first one, and
+// that one stays.
+size_t ThreadCountBeforeReads() {
+    size_t before = ThreadCount();
+    std::thread([] {}).join();
+    ThreadCountFallsTo(before, std::chrono::milliseconds(500));
+    return ThreadCount();
+}
+
+// Bytes that differ at every offset within a 251-byte cycle, so a piece read
+// into the wrong place shows.
+std::string PatternOf(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i % 251) ^ (i >> 20));
+    return s;
+}
+
+}  // namespace
+
+// A read of many megabytes is shared among threads; it must give what one
+// sequential read would: the same bytes, the same count, the same position.
+TEST(Files, LargeReadsMatchASequentialRead) {
+    TempDir dir;
+    const std::string content = PatternOf((size_t{41} << 20) + 12345);
+    const std::string path = dir.Write("big.bin", content);
+    const LONG size = static_cast<LONG>(content.size());
+    struct Case {
+        const char* what;
+        LONG from, count;
+        LONG result;  // also where the position ends, from the start
+        bool shared;
+    } cases[] = {
+        {"the whole file", 0, size, size, true},
+        {"more than the file holds", 0, size + 100000, size, true},
+        {"from an odd position to the end", 7, size - 7, size - 7, true},
+        {"a count that is no multiple of a piece", 3, (LONG{21} << 20) + 1, (LONG{21} << 20) + 1, true},
+        {"too little left to share", size - (LONG{1} << 20), LONG{16} << 20, LONG{1} << 20, false},
+        {"at the end of the file", size, size, 0, false},
+    };
+    std::vector<char> buffer(content.size() + 200000);
+    const size_t threadsBefore = ThreadCountBeforeReads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HFILE f = _lopen(path.c_str(), OF_READ);
+        ASSERT_NE(f, HFILE_ERROR);
+        ASSERT_EQ(_llseek(f, c.from, 0), c.from);
+        ASSERT_EQ(_hread(f, buffer.data(), c.count), c.result);
+        EXPECT_EQ(PlatformTest_LastReadPieces() > 1, c.shared);
+        EXPECT_EQ(_llseek(f, 0, 1), c.from + c.result);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.result, content.begin() + c.from));
+        EXPECT_EQ(_lclose(f), 0);
+        EXPECT_TRUE(ThreadCountFallsTo(threadsBefore));
+    }
+}
+
+TEST(Files, LargeReadErrorsMatchASequentialRead) {
+    TempDir dir;
+    const std::string content = PatternOf(size_t{24} << 20);
+    const std::string path = dir.Write("big.bin", content);
+    std::vector<char> buffer(content.size());
+    const LONG size = static_cast<LONG>(content.size());
+
+    // The armed fault fails the read before any byte moves.
+    HFILE f = _lopen(path.c_str(), OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    ASSERT_EQ(_llseek(f, 5, 0), 5);
+    PlatformTest_FailNextFileReads(1);
+    EXPECT_EQ(_hread(f, buffer.data(), size), HFILE_ERROR);
+    EXPECT_EQ(_llseek(f, 0, 1), 5);
+    EXPECT_EQ(_hread(f, buffer.data(), size), size - 5);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + size - 5, content.begin() + 5));
+    _lclose(f);
+
+    // A handle open only for writing fails every piece's read.
+    const size_t threadsBefore = ThreadCountBeforeReads();
+    f = _lopen(path.c_str(), OF_WRITE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_hread(f, buffer.data(), size), HFILE_ERROR);
+    EXPECT_GT(PlatformTest_LastReadPieces(), 1);
+    EXPECT_EQ(_llseek(f, 0, 1), 0);
+    _lclose(f);
+    EXPECT_TRUE(ThreadCountFallsTo(threadsBefore));
+    EXPECT_EQ(ReadAll(path), content);
 }

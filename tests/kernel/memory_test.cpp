@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "win/kernel.h"
@@ -98,3 +103,67 @@ TEST(LocalMemory, ZeroFilledBlockIsCountedUntilFreed) {
     EXPECT_EQ(LocalFree(h), 0);
     EXPECT_EQ(PlatformLiveCount(ObjectKind::LocalMem), live);
 }
+
+// A document-sized block lives in a mapping of its own; resizing it across
+// that size and within its mapping must keep the bytes and zero what grows.
+TEST(GlobalMemory, LargeBlocksResizeAcrossTheirOwnMappings) {
+    constexpr DWORD MiB = 1u << 20;
+    int32_t live = PlatformLiveCount(ObjectKind::GlobalMem);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 32 * MiB);
+    ASSERT_NE(h, 0);
+    auto* p = static_cast<unsigned char*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (2 * MiB), 0u);  // whole huge pages
+    EXPECT_TRUE(std::all_of(p, p + 32 * MiB, [](unsigned char c) { return c == 0; }));
+    std::memset(p, 0x5A, 32 * MiB);
+    GlobalUnlock(h);
+
+    struct Step {
+        const char* what;
+        DWORD size;
+        bool zero;
+    } steps[] = {
+        {"grows past its mapping", 64 * MiB, true},
+        {"shrinks within it", 40 * MiB, false},
+        {"grows again within it over bytes once written", 60 * MiB, true},
+        {"shrinks to a small block", MiB / 4, false},
+        {"grows into a mapping again", 20 * MiB, true},
+        {"shrinks to nothing", 0, false},
+    };
+    DWORD size = 32 * MiB;
+    DWORD patterned = 32 * MiB;  // bytes from the start that hold 0x5A; zeros follow up to size
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_EQ(GlobalReAlloc(h, s.size, GMEM_MOVEABLE | (s.zero ? GMEM_ZEROINIT : 0)), h);
+        EXPECT_EQ(GlobalSize(h), s.size);
+        p = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        patterned = std::min(patterned, s.size);
+        DWORD zeroed = s.zero ? s.size : std::min(size, s.size);
+        EXPECT_TRUE(std::all_of(p, p + patterned, [](unsigned char c) { return c == 0x5A; }));
+        EXPECT_TRUE(std::all_of(p + patterned, p + zeroed, [](unsigned char c) { return c == 0; }));
+        GlobalUnlock(h);
+        size = s.size;
+    }
+    EXPECT_EQ(GlobalFree(h), 0);
+    EXPECT_EQ(PlatformLiveCount(ObjectKind::GlobalMem), live);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// With the address space used up, a large block is refused with 0, never an
+// abort, and nothing stays counted.
+TEST(GlobalMemoryDeathTest, LargeAllocationBeyondTheAddressSpaceReturnsZero) {
+    EXPECT_EXIT(
+        {
+            int32_t live = PlatformLiveCount(ObjectKind::GlobalMem);
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = 1ull << 30;  // far below what 3 GiB asks
+            setrlimit(RLIMIT_AS, &limit);
+            HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 3u << 30);
+            HGLOBAL zeroed = GlobalAlloc(GMEM_ZEROINIT, 3u << 30);
+            std::_Exit(h == 0 && zeroed == 0 && PlatformLiveCount(ObjectKind::GlobalMem) == live ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif

@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "kernel/handles.h"
@@ -102,8 +106,7 @@ int OpenPlain(LPCSTR path, int flags) {
 }
 
 // Reads until count bytes or the end of the file; -1 on an error.
-int64_t ReadFully(int fd, void* buffer, int64_t count) {
-    auto* p = static_cast<unsigned char*>(buffer);
+int64_t ReadSequentially(int fd, unsigned char* p, int64_t count) {
     int64_t done = 0;
     while (done < count) {
         ssize_t n = ::read(fd, p + done, static_cast<size_t>(count - done));
@@ -115,6 +118,106 @@ int64_t ReadFully(int fd, void* buffer, int64_t count) {
         done += n;
     }
     return done;
+}
+
+// A read this large from a plain file is shared among a few threads, each
+// reading its own piece straight into the buffer: the copy from the page
+// cache and the first touch of fresh pages then run on several cores. Into
+// huge pages, one core copies 8 MiB as fast as several that must be started.
+constexpr int64_t kParallelReadBytes = int64_t{16} << 20;
+constexpr int64_t kReadPieceBytes = int64_t{4} << 20;  // at least, and a multiple of this
+constexpr unsigned kMostReaders = 8;
+int16_t g_lastReadPieces = 0;
+
+struct ReadPiece {
+    off_t offset = 0;
+    unsigned char* into = nullptr;
+    int64_t length = 0;
+    int64_t done = 0;  // bytes read, -1 after an error
+};
+
+// Reads the piece until its length or the end of the file.
+void ReadPieceFully(int fd, ReadPiece& piece) {
+    while (piece.done < piece.length) {
+        ssize_t n = ::pread(fd, piece.into + piece.done, static_cast<size_t>(piece.length - piece.done),
+                            piece.offset + static_cast<off_t>(piece.done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            piece.done = -1;
+            return;
+        }
+        if (n == 0) return;
+        piece.done += n;
+    }
+}
+
+unsigned ReadersFor(int64_t count) {
+    unsigned cores = std::thread::hardware_concurrency();
+    int64_t most = std::min<int64_t>(cores == 0 ? 1 : cores, kMostReaders);
+    return static_cast<unsigned>(std::clamp<int64_t>(count / kReadPieceBytes, 1, most));
+}
+
+// Reads count bytes at the file position in pieces, one per thread, as a
+// sequential read would: the bytes up to the end of the file, -1 when a
+// piece before it fails, and the position after the bytes read. No thread
+// outlives the call; when one cannot be started, its piece is read here.
+int64_t ReadInPieces(int fd, unsigned char* buffer, off_t from, int64_t count) {
+    unsigned readers = ReadersFor(count);
+    int64_t each = (count / readers + kReadPieceBytes - 1) / kReadPieceBytes * kReadPieceBytes;
+    readers = static_cast<unsigned>((count + each - 1) / each);
+    std::vector<ReadPiece> pieces(readers);
+    int64_t at = 0;
+    for (ReadPiece& piece : pieces) {
+        piece.offset = from + static_cast<off_t>(at);
+        piece.into = buffer + at;
+        piece.length = std::min(each, count - at);
+        at += piece.length;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(readers);
+    for (unsigned i = 1; i < readers; ++i) {
+        try {
+            threads.emplace_back(ReadPieceFully, fd, std::ref(pieces[i]));
+        } catch (const std::system_error&) {
+            ReadPieceFully(fd, pieces[i]);
+        }
+    }
+    ReadPieceFully(fd, pieces[0]);
+    for (std::thread& t : threads) t.join();
+    g_lastReadPieces = static_cast<int16_t>(readers);
+
+    int64_t done = 0;
+    bool failed = false;
+    for (const ReadPiece& piece : pieces) {
+        if (piece.done < 0) {
+            failed = true;
+            break;
+        }
+        done += piece.done;
+        if (piece.done < piece.length) break;
+    }
+    ::lseek(fd, from + static_cast<off_t>(done), SEEK_SET);
+    return failed ? -1 : done;
+}
+
+// Reads until count bytes or the end of the file; -1 on an error.
+int64_t ReadFully(int fd, void* buffer, int64_t count) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    g_lastReadPieces = 1;
+    if (count >= kParallelReadBytes) {
+        struct stat st;
+        off_t here = ::lseek(fd, 0, SEEK_CUR);
+        if (here >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size - here >= kParallelReadBytes) {
+            // The pieces cover what the file holds now; a file that grew
+            // meanwhile is read on to the count as a sequential read would.
+            int64_t part = std::min<int64_t>(count, st.st_size - here);
+            int64_t done = ReadInPieces(fd, p, here, part);
+            if (done < part || part == count) return done;
+            int64_t rest = ReadSequentially(fd, p + done, count - done);
+            return rest < 0 ? -1 : done + rest;
+        }
+    }
+    return ReadSequentially(fd, p, count);
 }
 
 int64_t WriteFully(int fd, const void* buffer, int64_t count) {
@@ -279,4 +382,5 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style) {
 }
 
 void PlatformTest_FailNextFileReads(int16_t n) { g_failReads = n < 0 ? 0 : n; }
+int16_t PlatformTest_LastReadPieces() { return g_lastReadPieces; }
 void PlatformTest_FailNextFileWrites(int16_t n) { g_failWrites = n < 0 ? 0 : n; }

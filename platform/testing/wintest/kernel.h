@@ -15,6 +15,8 @@ WINAPI_C void PlatformTest_FailNextFileReads(int16_t n);
 // The next n file writes fail: _lwrite/_hwrite, and the writing of a
 // profile's replacement file.
 WINAPI_C void PlatformTest_FailNextFileWrites(int16_t n);
+// Number of pieces the last file read was shared into (1: read in one go).
+WINAPI_C int16_t PlatformTest_LastReadPieces();
 // Lock count of a live global block, -1 for a bad handle.
 WINAPI_C int16_t PlatformTest_GlobalLockCount(HGLOBAL block);
 
