@@ -170,8 +170,7 @@ struct LayoutResult {
 // holds one offset per kLineIndexStep lines from the top, which is little
 // beside the text itself (at worst a sixty-fourth of it, for a text of empty
 // lines), and walking a step of lines of the widest layout is a small part
-// of painting a page. A piece of a parallel count notes its own lines more
-// closely, so that the document's lines are found from them in a few steps.
+// of painting a page.
 struct LineNotes {
     int32_t* starts = nullptr;  // starts[i]: where line (i + 1) * step starts
     int32_t count = 0;
@@ -371,10 +370,6 @@ constexpr size_t kPieceBytes = size_t{4} << 20;
 constexpr int32_t kMaxPieces = 64;
 constexpr int32_t kPiecesPerThread = 4;
 constexpr unsigned kMaxThreads = 16;
-// How closely a piece notes its own lines: the document's notes are then
-// found at most this many lines on from one of them.
-constexpr int32_t kPieceNoteStep = 32;
-
 size_t g_forcedPieceBytes = 0;  // the test hook's piece size
 int32_t g_forcedPieces = 0;     // and count; 0: chosen by size
 
@@ -384,7 +379,6 @@ struct Piece {
     size_t readable = 0;  // end, or for the last piece the NUL after the text too
     int32_t firstLine = 0;
     LayoutResult result;
-    LineNotes notes;
 };
 
 struct PieceWalk {
@@ -399,9 +393,6 @@ struct PieceWalk {
     std::atomic<int32_t> nextToNote{0};
     LayoutResult total;
     bool noting = false;  // the document's notes are being filled in
-    ~PieceWalk() {
-        for (int32_t i = 0; i < count; ++i) DropNotes(pieces[i].notes);
-    }
 };
 
 // The first line start at or after c that is known without a walk from the
@@ -454,15 +445,19 @@ int32_t CutIntoPieces(PieceWalk& w, size_t size) {
         p.from = from;
         p.end = i < wanted ? cut : size;
         p.readable = i < wanted ? cut : size + 1;
-        p.notes.step = kPieceNoteStep;
         from = p.end;
     }
     if (static_cast<unsigned>(w.count) < w.threads) w.threads = static_cast<unsigned>(w.count);
     return w.count;
 }
 
+// A piece notes nothing while it counts: which of its lines the document
+// notes is known only once the pieces before it are counted. A second walk
+// finds them then, which costs less than tables of its own (those were up
+// to a few megabytes for a text of a gigabyte, more than the whole open
+// may take of memory beside the text).
 void CountPiece(PieceWalk& w, Piece& p) {
-    p.result = LayoutText<true, true>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX, &p.notes);
+    p.result = LayoutText<true, false>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX);
 }
 
 // Once every piece is counted: the lines add up, the widest line is the
@@ -470,18 +465,16 @@ void CountPiece(PieceWalk& w, Piece& p) {
 // whole walk would from then on), and the document's notes get their table.
 void JoinCounts(PieceWalk& w) {
     LayoutResult& total = w.total;
-    bool kept = true;
     for (int32_t i = 0; i < w.count; ++i) {
         Piece& p = w.pieces[i];
         p.firstLine = total.lines;
         total.lines += p.result.lines;
         if (p.result.widest > total.widest) total.widest = p.result.widest;
-        if (p.notes.refused) kept = false;
     }
     total.next = w.pieces[w.count - 1].result.next;
     LineNotes& x = g_index.notes;
     const int32_t wanted = total.lines / kLineIndexStep;
-    if (!kept || (wanted > 0 && !MayGrow())) {
+    if (wanted > 0 && !MayGrow()) {
         x.refused = true;
         return;
     }
@@ -496,16 +489,16 @@ void JoinCounts(PieceWalk& w) {
 }
 
 // Notes where each line of the document that is a multiple of the step and
-// falls in this piece starts, from the closest of the piece's own notes.
+// falls in this piece starts, walking the piece once more from its start.
 void NotePiece(PieceWalk& w, const Piece& p, int32_t below) {
     LineNotes& x = g_index.notes;
     const int32_t first = p.firstLine > 0 ? (p.firstLine + kLineIndexStep - 1) / kLineIndexStep : 1;
+    size_t s = p.from;
+    int32_t at = p.firstLine;  // the document's line that starts at s
     for (int32_t n = first; n <= x.count && n * kLineIndexStep < below; ++n) {
-        const int32_t j = n * kLineIndexStep - p.firstLine;
-        const int32_t m = j / p.notes.step;
-        const int32_t rest = j - m * p.notes.step;
-        size_t s = m == 0 ? p.from : static_cast<size_t>(p.notes.starts[m - 1]);
+        const int32_t rest = n * kLineIndexStep - at;
         if (rest > 0) s = LayoutText<false, false>(w.text, p.end, p.readable, s, w.width, w.rule, rest).next;
+        at = n * kLineIndexStep;
         x.starts[n - 1] = static_cast<int32_t>(s);
     }
 }
