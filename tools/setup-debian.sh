@@ -11,6 +11,7 @@ packages=(
   imagemagick python3 python3-pil clang libclang-rt-14-dev
   # Further packages are appended here, one or more a line.
   desktop-file-utils
+  xfce4-settings dbus libx11-dev  # a clipboard manager, for the copy that outlives the viewer
 )
 
 missing=()

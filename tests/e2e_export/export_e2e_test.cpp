@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <X11/Xlib.h>
+
 #include "xsession.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +62,36 @@ void CopyCommand(const Env& env, const std::string& window, const char* mnemonic
     Pause(300);
     Sh(env, {"xdotool", "key", mnemonic});
     Pause(600);
+}
+
+// Picks File, then Exit, from the pop-up menu.
+void ExitCommand(const Env& env, const std::string& window) {
+    Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
+    Sh(env, {"xdotool", "click", "3"});
+    Pause(500);
+    Sh(env, {"xdotool", "key", "f"});
+    Pause(300);
+    Sh(env, {"xdotool", "key", "x"});
+}
+
+// Whether a clipboard manager has taken its selection on the display.
+bool ManagerRunning(const std::string& display) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    const bool owned = XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD_MANAGER", False)) != None;
+    XCloseDisplay(dpy);
+    return owned;
+}
+
+// Polls until `done` holds or the seconds pass.
+template <typename F>
+bool Within(double seconds, F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Pause(50);
+    }
+    return true;
 }
 
 // The system's Python, which has the distribution's PIL, before any other
@@ -130,13 +162,58 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
     EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, saved, &why)) << why;
     EXPECT_NE(why.find("BMP " + std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
 
-    // File, then Exit.
-    Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
-    Sh(env, {"xdotool", "click", "3"});
-    Pause(500);
-    Sh(env, {"xdotool", "key", "f"});
-    Pause(300);
-    Sh(env, {"xdotool", "key", "x"});
+    ExitCommand(env, window);
     EXPECT_EQ(0, xsession::WaitFor(viewer, 10));
+    if (!HasFailure()) fs::remove_all(home);
+}
+
+// A program that ends normally offers its clipboard to the clipboard
+// manager on its way out, so the copy still pastes after the viewer is gone.
+TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
+    if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* tool : {"xdotool", "import", "xclip", "python3", "dbus-run-session", "xfsettingsd"})
+        ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
+    xsession::Server server;
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-clipboard-e2e", server.Display());
+    const fs::path& home = sandbox.root;
+    const Env env = sandbox.env;
+
+    // The settings daemon of a desktop holds the clipboard manager.
+    pid_t manager = xsession::Spawn({"dbus-run-session", "--", "xfsettingsd", "--disable-wm-check"}, env,
+                                    (home / "manager.log").string());
+    ASSERT_GT(manager, 0);
+    ASSERT_TRUE(Within(20, [&] { return ManagerRunning(server.Display()); })) << "no clipboard manager came up";
+
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
+                                   (home / "viewer.log").string());
+    ASSERT_GT(viewer, 0);
+    int code = -1;
+    std::string found = Sh(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", " - "}, &code);
+    ASSERT_EQ(code, 0) << "no viewer window appeared";
+    const std::string window = found.substr(0, found.find('\n'));
+    // A band over the text, copied (again, until the window has taken it).
+    const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
+    const fs::path copied = home / "copied.png", pasted = home / "pasted.png";
+    auto paste = [&](const fs::path& to) {
+        int c = -1;
+        Sh(env, {"sh", "-c", "xclip -selection clipboard -t image/png -o > '" + to.string() + "'"}, &c);
+        return c == 0 && fs::exists(to) && fs::file_size(to) > 0;
+    };
+    ASSERT_TRUE(Within(20, [&] {
+        Drag(env, window, x1, y1, x2, y2);
+        CopyCommand(env, window, "l");
+        return paste(copied);
+    })) << "the copy never reached the clipboard";
+
+    ExitCommand(env, window);
+    EXPECT_EQ(0, xsession::WaitFor(viewer, 20));
+    ASSERT_TRUE(Within(10, [&] { return paste(pasted); })) << "the image went with the viewer";
+    std::string why;
+    EXPECT_TRUE(SameArea(env, copied, 0, 0, pasted, &why)) << why;
+    EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
+
+    kill(manager, SIGTERM);
+    xsession::WaitFor(manager, 5);
     if (!HasFailure()) fs::remove_all(home);
 }
