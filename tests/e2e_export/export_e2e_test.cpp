@@ -64,6 +64,16 @@ void CopyCommand(const Env& env, const std::string& window, const char* mnemonic
     Pause(600);
 }
 
+// Starts the viewer on the sample text; its pid and its window once shown.
+void StartViewer(const Env& env, const fs::path& home, pid_t* viewer, std::string* window) {
+    *viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env, (home / "viewer.log").string());
+    ASSERT_GT(*viewer, 0);
+    int code = -1;
+    std::string found = Sh(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", " - "}, &code);
+    ASSERT_EQ(code, 0) << "no viewer window appeared";
+    *window = found.substr(0, found.find('\n'));
+}
+
 // Picks File, then Exit, from the pop-up menu.
 void ExitCommand(const Env& env, const std::string& window) {
     Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
@@ -118,13 +128,10 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
     fs::create_directories(home / "out");
     const Env env = sandbox.env;
 
-    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
-                                   (home / "viewer.log").string());
-    ASSERT_GT(viewer, 0);
+    pid_t viewer = -1;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartViewer(env, home, &viewer, &window));
     int code = -1;
-    std::string found = Sh(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", " - "}, &code);
-    ASSERT_EQ(code, 0) << "no viewer window appeared";
-    const std::string window = found.substr(0, found.find('\n'));
     Pause(800);
     int wx = 0, wy = 0;
     ASSERT_TRUE(WindowOrigin(env, window, &wx, &wy));
@@ -185,13 +192,9 @@ TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
     ASSERT_GT(manager, 0);
     ASSERT_TRUE(Within(20, [&] { return ManagerRunning(server.Display()); })) << "no clipboard manager came up";
 
-    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
-                                   (home / "viewer.log").string());
-    ASSERT_GT(viewer, 0);
-    int code = -1;
-    std::string found = Sh(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", " - "}, &code);
-    ASSERT_EQ(code, 0) << "no viewer window appeared";
-    const std::string window = found.substr(0, found.find('\n'));
+    pid_t viewer = -1;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartViewer(env, home, &viewer, &window));
     // A band over the text, copied (again, until the window has taken it).
     const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
     const fs::path copied = home / "copied.png", pasted = home / "pasted.png";
