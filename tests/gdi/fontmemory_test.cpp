@@ -169,11 +169,12 @@ TEST_F(GdiTest, GlyphMemoryFollowsTheGlyphsDrawn) {
         ASSERT_EQ(o.faces, c.fon.faces);
         // Registration reserves no glyph bits, drawing one costs about one
         // glyph, drawing a whole face about the face (the bits grow by
-        // doubling, and the old block is copied before it goes).
+        // doubling, and the old block is copied before it goes; under the
+        // sanitizers freed blocks stay in quarantine).
         EXPECT_LT(o.registerPeak, 4 * kMiB);
         EXPECT_LT(o.oneGlyphPeak, 4 * kMiB);
         EXPECT_GE(o.everyGlyphPeak + 4 * kMiB, GlyphBytes(c.fon));
-        EXPECT_LT(o.everyGlyphPeak, 2 * GlyphBytes(c.fon) + 4 * kMiB);
+        EXPECT_LT(o.everyGlyphPeak, (kSanitized ? 4 : 2) * GlyphBytes(c.fon) + 4 * kMiB);
         // The bitmap is every other pixel of each row byte: half the cell.
         EXPECT_EQ(o.inkOfA, c.ink ? c.fon.width * c.fon.height / 2 : 0);
     }
