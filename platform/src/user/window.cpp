@@ -44,6 +44,19 @@ QRect AvailableScreen() {
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// No window is larger than the screen with room for a frame and a caption
+// around it, as Windows holds windows to their largest tracking size. Every
+// window keeps pixels for its whole area (Qt its buffer too), so a window
+// of 32767 x 32767, which a dialog template can ask for, would otherwise
+// take 4 GB. Children are held to the same size.
+constexpr int32_t kFrameRoom = 64;
+void HoldToScreen(int32_t* width, int32_t* height) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QSize screen = s ? s->geometry().size() : QSize(1024, 768);
+    *width = std::clamp<int32_t>(*width, 0, screen.width() + kFrameRoom);
+    *height = std::clamp<int32_t>(*height, 0, screen.height() + kFrameRoom);
+}
+
 // Resizes a surface keeping the pixels both sizes share; new parts are white.
 // The buffer is reshaped in place when it is big enough, so a window that is
 // resized (or whose scroll bar comes and goes) does not get fresh memory,
@@ -457,8 +470,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
         if (x == CW_USEDEFAULT) gx = gy = 0;
         if (width == CW_USEDEFAULT) gw = gh = 0;
     }
-    gw = std::max<int32_t>(gw, 0);
-    gh = std::max<int32_t>(gh, 0);
+    HoldToScreen(&gw, &gh);
 
     QWidget* parentWidget = nullptr;
     Qt::WindowFlags flags;
@@ -676,7 +688,11 @@ BOOL SetWindowPos(HWND hwnd, HWND, int16_t x, int16_t y, int16_t cx, int16_t cy,
     if (!w || !w->frame) return FALSE;
     QRect g = w->frame->geometry();
     if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
-    if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max<int>(cx, 0), std::max<int>(cy, 0)));
+    if (!(flags & SWP_NOSIZE)) {
+        int32_t width = cx, height = cy;
+        HoldToScreen(&width, &height);
+        g.setSize(QSize(width, height));
+    }
     w->frame->setGeometry(g);
     LayoutWindow(hwnd);
     if ((flags & SWP_SHOWWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
