@@ -9,11 +9,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,8 +60,9 @@ struct ViewerHome {
 inline ViewerHome MakeViewerHome(const std::string& name, const std::string& display) {
     namespace fs = std::filesystem;
     ViewerHome home;
-    home.root = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-    fs::remove_all(home.root);
+    std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) return home;
+    home.root = pattern;
     fs::create_directories(home.root / "config");
     fs::create_directories(home.root / "run");
     fs::permissions(home.root / "run", fs::perms::owner_all);
@@ -112,7 +117,8 @@ inline int WaitFor(pid_t pid, double seconds) {
 // Runs a command to its end; its exit code (-1 on timeout) and output.
 inline int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string* output,
                double seconds = 20) {
-    char path[] = "/tmp/xsession-out-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "xsession-out-XXXXXX").string();
+    char* path = pattern.data();
     int fd = mkstemp(path);
     if (fd >= 0) close(fd);
     pid_t pid = Spawn(argv, env, path);
@@ -174,5 +180,177 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// The key = value lines of a settings file, sections ignored.
+inline std::map<std::string, std::string> IniKeys(const std::filesystem::path& ini) {
+    std::map<std::string, std::string> keys;
+    std::ifstream in(ini);
+    std::string line;
+    while (std::getline(in, line))
+        if (auto eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    return keys;
+}
+
+// ---------------------------------------------------------------- waiting
+// Nothing here waits a fixed time for the screen: every wait polls for the
+// effect it expects until a deadline, so a busy machine only makes it slower.
+
+// Polls done() until it holds (true) or the time runs out (false).
+inline bool WaitUntil(const std::function<bool()>& done, double seconds, int everyMs = 40) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+    }
+}
+
+// Runs xdotool with these arguments; whether it succeeded.
+inline bool Xdo(const std::vector<std::string>& env, std::vector<std::string> args, std::string* output = nullptr) {
+    std::string out;
+    args.insert(args.begin(), "xdotool");
+    return Run(args, env, output ? output : &out) == 0;
+}
+
+// The first visible window whose name matches, polling until the deadline;
+// "" when none appeared. A failed search counts as "not yet": xdotool also
+// fails when any window of the display is destroyed while it searches.
+inline std::string FindWindow(const std::vector<std::string>& env, const std::string& name, double seconds = 15) {
+    std::string found;
+    WaitUntil(
+        [&] {
+            std::string out;
+            if (!Xdo(env, {"search", "--onlyvisible", "--name", name}, &out)) return false;
+            found = out.substr(0, out.find('\n'));
+            return !found.empty();
+        },
+        seconds);
+    return found;
+}
+
+// Whether no visible window of that name is left by the deadline. A search
+// must fail twice in a row, so one that failed on a vanishing window of
+// another name does not count as gone.
+inline bool WindowGone(const std::vector<std::string>& env, const std::string& name, double seconds = 10) {
+    int misses = 0;
+    return WaitUntil(
+        [&] {
+            std::string out;
+            bool none = !Xdo(env, {"search", "--onlyvisible", "--name", name}, &out) || out.empty();
+            misses = none ? misses + 1 : 0;
+            return misses >= 2;
+        },
+        seconds);
+}
+
+// Waits until the window has the keyboard focus, so that keys typed next
+// reach it and not the window it was opened from.
+inline bool WaitForFocus(const std::vector<std::string>& env, const std::string& window, double seconds = 15) {
+    return WaitUntil(
+        [&] {
+            std::string out;
+            return Xdo(env, {"getwindowfocus"}, &out) && out.substr(0, out.find('\n')) == window;
+        },
+        seconds);
+}
+
+// The program's open pop-up menu levels: visible windows of its class that
+// Qt names after the program alone (in _NET_WM_NAME; their WM_NAME is
+// empty), where the main window and the dialogs carry captions. A failed
+// search counts as none.
+inline int CountMenus(const std::vector<std::string>& env, const std::string& windowClass = "orvane") {
+    std::string out;
+    if (!Xdo(env, {"search", "--onlyvisible", "--class", windowClass}, &out)) return 0;
+    std::istringstream windows(out);
+    int menus = 0;
+    for (std::string window; std::getline(windows, window);) {
+        std::string name;
+        if (Xdo(env, {"getwindowname", window}, &name) && name == windowClass + "\n") ++menus;
+    }
+    return menus;
+}
+
+// Waits until exactly `count` menu levels show, so a key goes to the menu
+// it is meant for. A count must be seen twice in a row, so a search that
+// failed on a vanishing window does not pass for none.
+inline bool WaitForMenus(const std::vector<std::string>& env, int count, double seconds = 15) {
+    int seen = 0;
+    return WaitUntil(
+        [&] {
+            seen = CountMenus(env) == count ? seen + 1 : 0;
+            return seen >= 2;
+        },
+        seconds);
+}
+
+// A screenshot of the whole display, kept as a PNG to look at and read
+// back through a plain PPM.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // three bytes a pixel, rows top first
+    bool Ok() const { return width > 0 && height > 0; }
+    int At(int x, int y, int c) const { return rgb[(static_cast<size_t>(y) * width + x) * 3 + c]; }
+    bool IsRed(int x, int y) const { return At(x, y, 0) == 255 && At(x, y, 1) == 0 && At(x, y, 2) == 0; }
+    bool IsWhite(int x, int y) const { return At(x, y, 0) == 255 && At(x, y, 1) == 255 && At(x, y, 2) == 255; }
+    bool IsDark(int x, int y) const { return At(x, y, 0) + At(x, y, 1) + At(x, y, 2) < 200; }
+    // Pixels of the whole screen for which the test holds.
+    int Count(const std::function<bool(int, int)>& test) const {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) n += test(x, y) ? 1 : 0;
+        return n;
+    }
+    // Pixels that differ from another screenshot of the same size.
+    int Differences(const Screen& other) const {
+        if (other.rgb.size() != rgb.size()) return width * height;
+        int n = 0;
+        for (size_t i = 0; i < rgb.size(); i += 3)
+            n += (rgb[i] != other.rgb[i] || rgb[i + 1] != other.rgb[i + 1] || rgb[i + 2] != other.rgb[i + 2]) ? 1 : 0;
+        return n;
+    }
+};
+
+inline Screen Shoot(const std::vector<std::string>& env, const std::filesystem::path& png) {
+    std::string out;
+    Screen s;
+    if (Run({"import", "-window", "root", png.string()}, env, &out) != 0) return s;
+    std::filesystem::path ppm = png;
+    ppm.replace_extension(".ppm");
+    if (Run({"convert", png.string(), "-depth", "8", ppm.string()}, env, &out) != 0) return s;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> s.width >> s.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || s.width <= 0 || s.height <= 0) return Screen{};
+    s.rgb.resize(static_cast<size_t>(s.width) * s.height * 3);
+    in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()));
+    if (!in) return Screen{};
+    std::error_code ec;
+    std::filesystem::remove(ppm, ec);
+    return s;
+}
+
+// Takes screenshots until one shows what shows() looks for, or the time
+// runs out; the last one taken is left in *last (and in png) either way.
+inline bool WaitForScreen(const std::vector<std::string>& env, const std::filesystem::path& png,
+                          const std::function<bool(const Screen&)>& shows, Screen* last, double seconds = 15) {
+    Screen s;
+    bool seen = WaitUntil(
+        [&] {
+            s = Shoot(env, png);
+            return s.Ok() && shows(s);
+        },
+        seconds, 100);
+    if (last) *last = std::move(s);
+    return seen;
+}
+
+// Waits until the screen differs from before in more than `pixels` pixels:
+// a menu or window has appeared or gone.
+inline bool WaitForChange(const std::vector<std::string>& env, const std::filesystem::path& png, const Screen& before,
+                          int pixels, Screen* last = nullptr, double seconds = 15) {
+    return WaitForScreen(env, png, [&](const Screen& s) { return s.Differences(before) > pixels; }, last, seconds);
+}
 
 }  // namespace xsession

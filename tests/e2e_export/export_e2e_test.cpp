@@ -17,8 +17,6 @@ namespace {
 
 using Env = std::vector<std::string>;
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 std::string Sh(const Env& env, const std::vector<std::string>& argv, int* code = nullptr) {
     std::string out;
     int c = xsession::Run(argv, env, &out);
@@ -41,47 +39,25 @@ bool WindowOrigin(const Env& env, const std::string& window, int* x, int* y) {
 // Drags with the left button over the window from (x1, y1) to (x2, y2).
 void Drag(const Env& env, const std::string& window, int x1, int y1, int x2, int y2) {
     auto s = [](int v) { return std::to_string(v); };
+    // The server hands the program these events in order, so none waits
+    // for the one before it.
     Sh(env, {"xdotool", "mousemove", "--window", window, s(x1), s(y1)});
-    Pause(150);
     Sh(env, {"xdotool", "mousedown", "1"});
-    Pause(100);
     Sh(env, {"xdotool", "mousemove", "--window", window, s((x1 + x2) / 2), s((y1 + y2) / 2)});
-    Pause(100);
     Sh(env, {"xdotool", "mousemove", "--window", window, s(x2), s(y2)});
-    Pause(100);
     Sh(env, {"xdotool", "mouseup", "1"});
-    Pause(200);
 }
 
-// Opens the pop-up menu over the window and picks Copy, then the item.
-void CopyCommand(const Env& env, const std::string& window, const char* mnemonic) {
+// Opens the pop-up menu over the window and picks the item of a submenu,
+// each key sent once the menu it goes to shows.
+bool MenuCommand(const Env& env, const std::string& window, const char* submenu, const char* item) {
     Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
     Sh(env, {"xdotool", "click", "3"});
-    Pause(600);
-    Sh(env, {"xdotool", "key", "c"});
-    Pause(300);
-    Sh(env, {"xdotool", "key", mnemonic});
-    Pause(600);
-}
-
-// Starts the viewer on the sample text; its pid and its window once shown.
-void StartViewer(const Env& env, const fs::path& home, pid_t* viewer, std::string* window) {
-    *viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env, (home / "viewer.log").string());
-    ASSERT_GT(*viewer, 0);
-    int code = -1;
-    std::string found = Sh(env, {"xdotool", "search", "--sync", "--onlyvisible", "--name", " - "}, &code);
-    ASSERT_EQ(code, 0) << "no viewer window appeared";
-    *window = found.substr(0, found.find('\n'));
-}
-
-// Picks File, then Exit, from the pop-up menu.
-void ExitCommand(const Env& env, const std::string& window) {
-    Sh(env, {"xdotool", "mousemove", "--window", window, "400", "300"});
-    Sh(env, {"xdotool", "click", "3"});
-    Pause(500);
-    Sh(env, {"xdotool", "key", "f"});
-    Pause(300);
-    Sh(env, {"xdotool", "key", "x"});
+    if (!xsession::WaitForMenus(env, 1)) return false;
+    Sh(env, {"xdotool", "key", submenu});
+    if (!xsession::WaitForMenus(env, 2)) return false;
+    Sh(env, {"xdotool", "key", item});
+    return xsession::WaitForMenus(env, 0);
 }
 
 // Whether a clipboard manager has taken its selection on the display.
@@ -91,17 +67,6 @@ bool ManagerRunning(const std::string& display) {
     const bool owned = XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD_MANAGER", False)) != None;
     XCloseDisplay(dpy);
     return owned;
-}
-
-// Polls until `done` holds or the seconds pass.
-template <typename F>
-bool Within(double seconds, F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Pause(50);
-    }
-    return true;
 }
 
 // The system's Python, which has the distribution's PIL, before any other
@@ -128,27 +93,46 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
     fs::create_directories(home / "out");
     const Env env = sandbox.env;
 
-    pid_t viewer = -1;
-    std::string window;
-    ASSERT_NO_FATAL_FAILURE(StartViewer(env, home, &viewer, &window));
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
+                                   (home / "viewer.log").string());
+    ASSERT_GT(viewer, 0);
     int code = -1;
-    Pause(800);
+    const std::string window = xsession::FindWindow(env, "Tulvex - ");
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
     int wx = 0, wy = 0;
     ASSERT_TRUE(WindowOrigin(env, window, &wx, &wy));
 
-    // The screen before anything is selected.
+    // The screen before anything is selected, once the text shows and
+    // nothing changes any more.
     const fs::path before = home / "before.png";
-    Sh(env, {"import", "-window", "root", before.string()});
+    xsession::Screen last;
+    ASSERT_TRUE(xsession::WaitForScreen(
+        env, before,
+        [&](const xsession::Screen& s) {
+            bool settled = s.Count([&](int x, int y) { return s.IsDark(x, y); }) > 20000 && s.Differences(last) == 0;
+            last = s;
+            return settled;
+        },
+        nullptr))
+        << "the text did not show; see " << before;
 
     // A band over the text, copied to the clipboard and read by another program.
     const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
     Drag(env, window, x2, y2, x1, y1);  // from the lower right: the corners come out of order
-    CopyCommand(env, window, "l");
+    ASSERT_TRUE(MenuCommand(env, window, "c", "l")) << "the menu did not take to Clipboard";
     std::string why;
     for (const char* type : {"png", "bmp"}) {
         const fs::path clip = home / (std::string("clip.") + type);
-        Sh(env, {"sh", "-c", std::string("xclip -selection clipboard -t image/") + type + " -o > '" + clip.string() + "'"},
-           &code);
+        // The copy is done when the clipboard offers the image.
+        xsession::WaitUntil(
+            [&] {
+                Sh(env,
+                   {"sh", "-c",
+                    std::string("xclip -selection clipboard -t image/") + type + " -o > '" + clip.string() + "'"},
+                   &code);
+                return code == 0;
+            },
+            15, 100);
         ASSERT_EQ(code, 0) << "the clipboard gives no image/" << type;
         EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, clip, &why)) << type << ": " << why;
         EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
@@ -156,20 +140,22 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
 
     // The same area saved under a name typed without an extension.
     Drag(env, window, x1, y1, x2, y2);
-    CopyCommand(env, window, "d");
-    Pause(500);
+    ASSERT_TRUE(MenuCommand(env, window, "c", "d")) << "the menu did not take to File";
+    const std::string saveDialog = xsession::FindWindow(env, "Save As");
+    ASSERT_FALSE(saveDialog.empty()) << "no save dialog appeared";
+    ASSERT_TRUE(xsession::WaitForFocus(env, saveDialog)) << "the save dialog did not take the keys";
     const fs::path typed = home / "out" / "area";
     Sh(env, {"xdotool", "type", "--delay", "20", typed.string()});
-    Pause(200);
     Sh(env, {"xdotool", "key", "Return"});
+    // The file appears whole: it is written aside and renamed into place.
     const fs::path saved = home / "out" / "area.dib";
-    for (int i = 0; i < 50 && !fs::exists(saved); ++i) Pause(100);
-    ASSERT_TRUE(fs::exists(saved)) << "no " << saved << " was written";
-    Pause(300);
+    ASSERT_TRUE(xsession::WaitUntil([&] { return fs::exists(saved); }, 15, 100)) << "no " << saved << " was written";
     EXPECT_TRUE(SameArea(env, before, wx + x1, wy + y1, saved, &why)) << why;
     EXPECT_NE(why.find("BMP " + std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
 
-    ExitCommand(env, window);
+    // File, then Exit, once the save dialog has gone.
+    ASSERT_TRUE(xsession::WindowGone(env, "Save As"));
+    ASSERT_TRUE(MenuCommand(env, window, "f", "x")) << "the menu did not take Exit";
     EXPECT_EQ(0, xsession::WaitFor(viewer, 10));
     if (!HasFailure()) fs::remove_all(home);
 }
@@ -178,7 +164,7 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
 // manager on its way out, so the copy still pastes after the viewer is gone.
 TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
     if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    for (const char* tool : {"xdotool", "import", "xclip", "python3", "dbus-run-session", "xfsettingsd"})
+    for (const char* tool : {"xdotool", "xclip", "python3", "dbus-run-session", "xfsettingsd"})
         ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
     xsession::Server server;
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
@@ -190,12 +176,17 @@ TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
     pid_t manager = xsession::Spawn({"dbus-run-session", "--", "xfsettingsd", "--disable-wm-check"}, env,
                                     (home / "manager.log").string());
     ASSERT_GT(manager, 0);
-    ASSERT_TRUE(Within(20, [&] { return ManagerRunning(server.Display()); })) << "no clipboard manager came up";
+    ASSERT_TRUE(xsession::WaitUntil([&] { return ManagerRunning(server.Display()); }, 20))
+        << "no clipboard manager came up";
 
-    pid_t viewer = -1;
-    std::string window;
-    ASSERT_NO_FATAL_FAILURE(StartViewer(env, home, &viewer, &window));
-    // A band over the text, copied (again, until the window has taken it).
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
+                                   (home / "viewer.log").string());
+    ASSERT_GT(viewer, 0);
+    const std::string window = xsession::FindWindow(env, "Tulvex - ");
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
+
+    // A band over the text, copied until the clipboard offers it (the first
+    // drag may come before the window takes the mouse).
     const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
     const fs::path copied = home / "copied.png", pasted = home / "pasted.png";
     auto paste = [&](const fs::path& to) {
@@ -203,15 +194,17 @@ TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
         Sh(env, {"sh", "-c", "xclip -selection clipboard -t image/png -o > '" + to.string() + "'"}, &c);
         return c == 0 && fs::exists(to) && fs::file_size(to) > 0;
     };
-    ASSERT_TRUE(Within(20, [&] {
-        Drag(env, window, x1, y1, x2, y2);
-        CopyCommand(env, window, "l");
-        return paste(copied);
-    })) << "the copy never reached the clipboard";
+    ASSERT_TRUE(xsession::WaitUntil(
+        [&] {
+            Drag(env, window, x1, y1, x2, y2);
+            return MenuCommand(env, window, "c", "l") && xsession::WaitUntil([&] { return paste(copied); }, 2, 100);
+        },
+        20, 100))
+        << "the copy never reached the clipboard";
 
-    ExitCommand(env, window);
+    ASSERT_TRUE(MenuCommand(env, window, "f", "x")) << "the menu did not take Exit";
     EXPECT_EQ(0, xsession::WaitFor(viewer, 20));
-    ASSERT_TRUE(Within(10, [&] { return paste(pasted); })) << "the image went with the viewer";
+    ASSERT_TRUE(xsession::WaitUntil([&] { return paste(pasted); }, 10, 100)) << "the image went with the viewer";
     std::string why;
     EXPECT_TRUE(SameArea(env, copied, 0, 0, pasted, &why)) << why;
     EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;

@@ -1,9 +1,11 @@
-// The Debian package as a user gets it: installed with apt-get, the sample
-// opened with the installed program on a private X server and looked at,
-// then removed without a file left behind.
+// The Debian package as a user gets it. Unpacked into a folder, it holds
+// every file and its program opens the sample there; installed with apt-get,
+// the installed program opens the installed sample, and removal leaves no
+// file behind.
 //
-// Installing changes the machine, so the case runs only when asked to
-// (ORVANE_E2E_INSTALL=1, as the CI script does) and as root.
+// Installing changes the machine, so that case runs only when asked to
+// (ORVANE_E2E_INSTALL=1, which only the CI script sets) and as root; the
+// unpacked copy needs neither.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -48,7 +50,94 @@ std::string Slurp(const fs::path& p) {
     return s.str();
 }
 
+// The package, made from the build as it stands, in work; "" on failure
+// (with cpack's output in *why).
+std::string MakePackage(const fs::path& work, std::string* why) {
+    if (Shell("cd '" + work.string() + "' && cpack -G DEB --config '" ORVANE_BUILD_DIR "/CPackConfig.cmake'", why) != 0)
+        return "";
+    for (const auto& e : fs::directory_iterator(work))
+        if (e.path().extension() == ".deb") return e.path().string();
+    return "";
+}
+
+// What every package must hold, as paths below its root.
+const std::vector<std::string> kPackagedFiles = {
+    "/usr/bin/orvane", "/usr/lib/orvane/libQORL.so", "/usr/lib/orvane/libplatform.so",
+    "/usr/lib/orvane/GBJ16.FON", "/usr/lib/orvane/ORVSYS16.FON", "/usr/share/applications/orvane.desktop",
+    "/usr/share/mime/packages/orvane.xml", "/usr/share/icons/hicolor/32x32/apps/orvane.png",
+    "/usr/share/man/man1/orvane.1.gz", "/usr/share/orvane/samples/classics-gb2312.txt"};
+
+// Runs the program on the sample under a private X server with its own
+// settings folders in work, looks at the text it shows and closes it from
+// its own menu: right button, File, Exit.
+void OpenLookAndClose(const fs::path& work, const std::string& program, const std::string& sample) {
+    fs::create_directories(work / "config");
+    fs::create_directories(work / "run");
+    fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+    xsession::Server server;
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    auto env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
+                                          {"QT_QPA_PLATFORM", "xcb"},
+                                          {"LD_LIBRARY_PATH", ""},
+                                          {"XDG_CONFIG_HOME", (work / "config").string()},
+                                          {"XDG_RUNTIME_DIR", (work / "run").string()}});
+    pid_t viewer = xsession::Spawn({program, sample}, env, (work / "viewer.log").string());
+    ASSERT_GT(viewer, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() { xsession::WaitFor(pid, 0); }
+    } reaper{viewer};
+    ASSERT_FALSE(xsession::FindWindow(env, "Tulvex - ", 20).empty())
+        << "no window captioned with the file appeared: " << Slurp(work / "viewer.log");
+    const fs::path shot = work / "shown.png";
+    double light = 0, dark = 0;
+    // The maximised window: white, with the black strokes of the text.
+    xsession::WaitUntil(
+        [&] {
+            std::string out;
+            xsession::Run({"import", "-window", "root", shot.string()}, env, &out, 20);
+            light = Share(shot, "50%");
+            dark = 1 - light;
+            return light > 0.5 && dark > 0.01;
+        },
+        15, 100);
+    EXPECT_GT(light, 0.5) << "see " << shot;
+    EXPECT_GT(dark, 0.01) << "no text shown; see " << shot;
+
+    std::string out;
+    xsession::Xdo(env, {"mousemove", "300", "300", "click", "3"});
+    ASSERT_TRUE(xsession::WaitForMenus(env, 1)) << "no menu appeared";
+    xsession::Xdo(env, {"key", "f"});
+    ASSERT_TRUE(xsession::WaitForMenus(env, 2)) << "the File menu did not open";
+    xsession::Xdo(env, {"key", "x"});
+    EXPECT_EQ(0, xsession::WaitFor(viewer, 10)) << "the viewer did not end from its Exit command";
+    EXPECT_TRUE(fs::exists(work / "config" / "Orvane.ini"));
+    std::printf("screenshot of the packaged program: %s\n", shot.c_str());
+}
+
 }  // namespace
+
+TEST(PackageContents, UnpackedCopyHoldsEveryFileAndOpensTheSample) {
+    for (const char* tool : {"cpack", "dpkg-deb", "Xvfb", "xdotool", "import", "convert"})
+        if (!xsession::HaveProgram(tool)) GTEST_SKIP() << tool << " is needed";
+    const fs::path work = fs::path(ORVANE_TEST_OUT) / "unpacked";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::string out;
+    const std::string deb = MakePackage(work, &out);
+    ASSERT_FALSE(deb.empty()) << out;
+
+    std::string listing;
+    ASSERT_EQ(Shell("dpkg-deb -c '" + deb + "'", &listing), 0) << listing;
+    for (const std::string& must : kPackagedFiles) EXPECT_NE(listing.find("." + must + "\n"), std::string::npos) << must;
+
+    // Run paths are relative to the program, so the unpacked tree runs as
+    // it lies, with nothing of the build on the library path.
+    const fs::path root = work / "root";
+    ASSERT_EQ(Shell("dpkg-deb -x '" + deb + "' '" + root.string() + "'", &out), 0) << out;
+    OpenLookAndClose(work, (root / "usr/bin/orvane").string(),
+                     (root / "usr/share/orvane/samples/classics-gb2312.txt").string());
+}
 
 TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
     if (!std::getenv("ORVANE_E2E_INSTALL")) GTEST_SKIP() << "set ORVANE_E2E_INSTALL=1 to install the package";
@@ -58,20 +147,11 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
     if (Shell("dpkg-query -W -f='${Status}' orvane | grep -q 'ok installed'", nullptr) == 0)
         GTEST_SKIP() << "orvane is installed on this machine already; it is left alone";
 
-    const fs::path work = fs::path(ORVANE_TEST_OUT);
+    const fs::path work = fs::path(ORVANE_TEST_OUT) / "installed";
     fs::remove_all(work);
-    fs::create_directories(work / "config");
-    fs::create_directories(work / "run");
-    fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
-
-    // The package, made from the build as it stands.
+    fs::create_directories(work);
     std::string out;
-    ASSERT_EQ(Shell("cd '" + work.string() + "' && cpack -G DEB --config '" ORVANE_BUILD_DIR "/CPackConfig.cmake'", &out),
-              0)
-        << out;
-    std::string deb;
-    for (const auto& e : fs::directory_iterator(work))
-        if (e.path().extension() == ".deb") deb = e.path().string();
+    const std::string deb = MakePackage(work, &out);
     ASSERT_FALSE(deb.empty()) << out;
 
     ASSERT_EQ(Shell("DEBIAN_FRONTEND=noninteractive apt-get install -y '" + deb + "'", &out), 0) << out;
@@ -90,11 +170,7 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
         for (std::string line; std::getline(list, line);)
             if (fs::is_regular_file(line)) files.push_back(line);
     }
-    for (const char* must : {"/usr/bin/orvane", "/usr/lib/orvane/libQORL.so", "/usr/lib/orvane/libplatform.so",
-                             "/usr/lib/orvane/GBJ16.FON", "/usr/lib/orvane/ORVSYS16.FON",
-                             "/usr/share/applications/orvane.desktop", "/usr/share/mime/packages/orvane.xml",
-                             "/usr/share/icons/hicolor/32x32/apps/orvane.png", "/usr/share/man/man1/orvane.1.gz",
-                             "/usr/share/orvane/samples/classics-gb2312.txt"})
+    for (const std::string& must : kPackagedFiles)
         EXPECT_TRUE(std::find(files.begin(), files.end(), must) != files.end()) << must;
 
     // A file manager offers the program for both kinds of file: the MIME
@@ -114,43 +190,7 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
     }
 
     // The installed program, found on PATH, opens the installed sample.
-    xsession::Server server;
-    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
-    auto env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
-                                          {"QT_QPA_PLATFORM", "xcb"},
-                                          {"LD_LIBRARY_PATH", ""},
-                                          {"XDG_CONFIG_HOME", (work / "config").string()},
-                                          {"XDG_RUNTIME_DIR", (work / "run").string()}});
-    pid_t viewer = xsession::Spawn({"orvane", "/usr/share/orvane/samples/classics-gb2312.txt"}, env,
-                                   (work / "viewer.log").string());
-    ASSERT_GT(viewer, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() { xsession::WaitFor(pid, 0); }
-    } reaper{viewer};
-    ASSERT_EQ(0, xsession::Run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Tulvex - "}, env, &out, 20))
-        << "no window captioned with the file appeared: " << Slurp(work / "viewer.log");
-    const fs::path shot = work / "installed.png";
-    double light = 0, dark = 0;
-    for (int tries = 0; tries < 25; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        xsession::Run({"import", "-window", "root", shot.string()}, env, &out, 20);
-        light = Share(shot, "50%");
-        dark = 1 - light;
-        if (light > 0.5 && dark > 0.01) break;
-    }
-    // The maximised window: white, with the black strokes of the text.
-    EXPECT_GT(light, 0.5) << "see " << shot;
-    EXPECT_GT(dark, 0.01) << "no text shown; see " << shot;
-
-    // Closed from its own menu: right button, File, Exit.
-    xsession::Run({"xdotool", "mousemove", "300", "300", "click", "3"}, env, &out);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    xsession::Run({"xdotool", "key", "f"}, env, &out);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xsession::Run({"xdotool", "key", "x"}, env, &out);
-    EXPECT_EQ(0, xsession::WaitFor(viewer, 10)) << "the installed viewer did not end from its Exit command";
-    EXPECT_TRUE(fs::exists(work / "config" / "Orvane.ini"));
+    OpenLookAndClose(work, "orvane", "/usr/share/orvane/samples/classics-gb2312.txt");
 
     ASSERT_EQ(Shell("DEBIAN_FRONTEND=noninteractive apt-get remove -y orvane", &out), 0) << out;
     EXPECT_NE(Shell("dpkg-query -W -f='${Status}' orvane | grep -q 'ok installed'", nullptr), 0);
@@ -158,5 +198,4 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
     if (xsession::HaveProgram("update-desktop-database")) {
         EXPECT_EQ(Slurp("/usr/share/applications/mimeinfo.cache").find("orvane.desktop"), std::string::npos);
     }
-    std::printf("screenshot of the installed program: %s\n", shot.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 #include "win/kernel.h"
 
@@ -41,7 +42,7 @@ char ChildResult(const char* name) {
 
 TEST(InstanceLock, HeldByALiveProcessOnlyAndPerName) {
     TempDir dir;
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path());
 
     int report[2], hold[2];
     ASSERT_EQ(pipe(report), 0);

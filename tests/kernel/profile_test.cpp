@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "support/scoped_env.h"
 #include "support/tempdir.h"
 #include "win/kernel.h"
 #include "wintest/kernel.h"
@@ -15,12 +17,13 @@ class Profile : public ::testing::Test {
 protected:
     void SetUp() override {
         config_ = dir_.File("config");
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        configHome_.emplace("XDG_CONFIG_HOME", config_);
     }
     std::string Ini() const { return config_ + "/Orvane.ini"; }
 
     TempDir dir_;
     std::string config_;
+    std::optional<ScopedEnv> configHome_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/tempdir.h"
 #include "user_fixture.h"
 #include "win/commdlg.h"
 #include "win/entry.h"
@@ -144,9 +145,8 @@ TEST_F(OpenDialogTest, PathTooLongForTheBufferGivesZeroAndKeepsIt) {
 }
 
 TEST_F(OpenDialogTest, RealDialogChoosesAFileAndTellsTheFilter) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "user_open_test";
-    std::filesystem::create_directories(dir);
-    std::string file = (dir / "a.gb").string();
+    TempDir dir;
+    std::string file = dir.File("a.gb");
     std::FILE* f = std::fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs("x\n", f);
@@ -165,7 +165,6 @@ TEST_F(OpenDialogTest, RealDialogChoosesAFileAndTellsTheFilter) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(std::string(big), file);
     EXPECT_EQ(ofn_.nFilterIndex, 2u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
