@@ -4,18 +4,34 @@
 # finding: a crash, a sanitizer report, a broken property or a leak.
 #
 #   fuzz/run-fuzz.sh [seconds-per-target] [target...]
+#   fuzz/run-fuzz.sh --long [seconds-per-target] [target...]
+#
+# The first form is the smoke run CI makes (30 seconds a target by default),
+# one process a target, learning in a scratch corpus. The long form runs
+# each target in libFuzzer's fork mode with several workers (600 seconds a
+# target by default) and keeps what it learns in the build folder
+# (corpus-long/), so the next long run goes on from there.
 #
 # ORVANE_FUZZ_BUILD names the build folder (default: build-fuzz beside the
-# source), ORVANE_FUZZ_JOBS the build's parallelism.
+# source), ORVANE_FUZZ_JOBS the build's parallelism, ORVANE_FUZZ_WORKERS the
+# long run's workers per target (default 4).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
-seconds=${1:-30}
+long=0
+if [ "${1:-}" = "--long" ]; then
+    long=1
+    shift
+fi
+default_seconds=30
+[ $long -eq 1 ] && default_seconds=600
+seconds=${1:-$default_seconds}
 [ $# -gt 0 ] && shift
+workers=${ORVANE_FUZZ_WORKERS:-4}
 build=${ORVANE_FUZZ_BUILD:-$src/build-fuzz}
 jobs=${ORVANE_FUZZ_JOBS:-$(nproc)}
-all="document profile fonfile dib chntextout utf8"
+all="document profile fonfile dib chntextout utf8 hz menu dialog profile_read"
 targets=${*:-$all}
 
 mkdir -p "$build"
@@ -56,21 +72,31 @@ for run in $present; do
     t=${run%_ch16}
     libpath=${LD_LIBRARY_PATH:-}
     [ "$run" = "$t" ] || libpath="$ch16${libpath:+:$libpath}"
-    work=$(mktemp -d)
     findings="$build/findings/$run"
     mkdir -p "$findings"
     # The seeds stay as committed; what the run learns goes to a scratch
-    # corpus that is thrown away.
-    if LD_LIBRARY_PATH="$libpath" "$build/bin/fuzz_$t" "$work" "$here/corpus/$t" \
+    # corpus that is thrown away, or in the long run to one that is kept.
+    if [ $long -eq 1 ]; then
+        work="$build/corpus-long/$run"
+        mkdir -p "$work"
+        mode="-fork=$workers"
+    else
+        work=$(mktemp -d)
+        mode="-runs=-1"
+    fi
+    if LD_LIBRARY_PATH="$libpath" "$build/bin/fuzz_$t" "$work" "$here/corpus/$t" "$mode" \
         -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
         -print_final_stats=1 >"$build/fuzz_$run.log" 2>&1; then
+        # One process prints its total at the end; fork mode counts on each
+        # progress line.
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$run.log")
+        [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9][0-9]*\):.*/\1/p' "$build/fuzz_$run.log" | tail -1)
         echo "fuzz: $run clean, ${runs:-?} executions in ${seconds}s"
     else
         echo "fuzz: $run FOUND A FAULT; input saved in $findings/"
         tail -40 "$build/fuzz_$run.log"
         status=1
     fi
-    rm -rf "$work"
+    [ $long -eq 1 ] || rm -rf "$work"
 done
 exit $status

@@ -12,6 +12,7 @@ packages=(
   # Further packages are appended here, one or more a line.
   desktop-file-utils
   lintian libx11-dev openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
+  xfce4-settings dbus  # a clipboard manager, for the copy that outlives the viewer
 )
 
 missing=()

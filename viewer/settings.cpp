@@ -60,6 +60,9 @@ int16_t LoadSettings() {
     // until the next exit writes the width in use.
     if (ViewSettings.BytePerLine < 1 || ViewSettings.BytePerLine > kLineBufferBytes - 3)
         ViewSettings.BytePerLine = kDefaultBytePerLine;
+    // Only sets 1 and 2 exist. Any other number would make start-up fail
+    // before it writes anything, so the program could never start again.
+    if (ViewSettings.FontUsed < 1 || ViewSettings.FontUsed > 2) ViewSettings.FontUsed = 1;
 
     JianTiAvailable = ISAVAILABLECHFONT(QORL_JIANTI);
     FanTiAvailable = ISAVAILABLECHFONT(QORL_FANTI);

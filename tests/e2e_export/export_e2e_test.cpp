@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <X11/Xlib.h>
+
 #include "xsession.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +58,15 @@ bool MenuCommand(const Env& env, const std::string& window, const char* submenu,
     if (!xsession::WaitForMenus(env, 2)) return false;
     Sh(env, {"xdotool", "key", item});
     return xsession::WaitForMenus(env, 0);
+}
+
+// Whether a clipboard manager has taken its selection on the display.
+bool ManagerRunning(const std::string& display) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    const bool owned = XGetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD_MANAGER", False)) != None;
+    XCloseDisplay(dpy);
+    return owned;
 }
 
 // The system's Python, which has the distribution's PIL, before any other
@@ -146,5 +157,59 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
     ASSERT_TRUE(xsession::WindowGone(env, "Save As"));
     ASSERT_TRUE(MenuCommand(env, window, "f", "x")) << "the menu did not take Exit";
     EXPECT_EQ(0, xsession::WaitFor(viewer, 10));
+    if (!HasFailure()) fs::remove_all(home);
+}
+
+// A program that ends normally offers its clipboard to the clipboard
+// manager on its way out, so the copy still pastes after the viewer is gone.
+TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
+    if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* tool : {"xdotool", "xclip", "python3", "dbus-run-session", "xfsettingsd"})
+        ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
+    xsession::Server server;
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-clipboard-e2e", server.Display());
+    const fs::path& home = sandbox.root;
+    const Env env = sandbox.env;
+
+    // The settings daemon of a desktop holds the clipboard manager.
+    pid_t manager = xsession::Spawn({"dbus-run-session", "--", "xfsettingsd", "--disable-wm-check"}, env,
+                                    (home / "manager.log").string());
+    ASSERT_GT(manager, 0);
+    ASSERT_TRUE(xsession::WaitUntil([&] { return ManagerRunning(server.Display()); }, 20))
+        << "no clipboard manager came up";
+
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
+                                   (home / "viewer.log").string());
+    ASSERT_GT(viewer, 0);
+    const std::string window = xsession::FindWindow(env, "Tulvex - ");
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
+
+    // A band over the text, copied until the clipboard offers it (the first
+    // drag may come before the window takes the mouse).
+    const int x1 = 40, y1 = 30, x2 = 330, y2 = 170;
+    const fs::path copied = home / "copied.png", pasted = home / "pasted.png";
+    auto paste = [&](const fs::path& to) {
+        int c = -1;
+        Sh(env, {"sh", "-c", "xclip -selection clipboard -t image/png -o > '" + to.string() + "'"}, &c);
+        return c == 0 && fs::exists(to) && fs::file_size(to) > 0;
+    };
+    ASSERT_TRUE(xsession::WaitUntil(
+        [&] {
+            Drag(env, window, x1, y1, x2, y2);
+            return MenuCommand(env, window, "c", "l") && xsession::WaitUntil([&] { return paste(copied); }, 2, 100);
+        },
+        20, 100))
+        << "the copy never reached the clipboard";
+
+    ASSERT_TRUE(MenuCommand(env, window, "f", "x")) << "the menu did not take Exit";
+    EXPECT_EQ(0, xsession::WaitFor(viewer, 20));
+    ASSERT_TRUE(xsession::WaitUntil([&] { return paste(pasted); }, 10, 100)) << "the image went with the viewer";
+    std::string why;
+    EXPECT_TRUE(SameArea(env, copied, 0, 0, pasted, &why)) << why;
+    EXPECT_NE(why.find(std::to_string(x2 - x1) + "x" + std::to_string(y2 - y1)), std::string::npos) << why;
+
+    kill(manager, SIGTERM);
+    xsession::WaitFor(manager, 5);
     if (!HasFailure()) fs::remove_all(home);
 }

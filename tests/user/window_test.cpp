@@ -500,3 +500,32 @@ TEST_F(UserTest, DefaultGeometryCascadesAndARestoredWindowTakesItBack) {
     GetClientRect(first, &client);
     EXPECT_LT(client.right, fullW);
 }
+namespace {
+
+// A window keeps pixels for its whole area, so none may be made larger than
+// the screen with room for its frame: a popup, a dialog or a control asking
+// for 32767 x 32767 pixels would take 4 GB at its first paint.
+TEST_F(UserTest, NoWindowIsLargerThanTheScreenAndItsFrame) {
+    const int32_t most = std::max(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)) + 64;
+    auto size = [](HWND h) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        return std::max(r.right - r.left, r.bottom - r.top);
+    };
+    HWND popup = MakeWindow(WS_POPUP, 0, 0, 0, 32767, 32767);
+    HWND child = MakeWindow(WS_CHILD | WS_VISIBLE, popup, 0, 0, 32767, 32767);
+    HWND later = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 0, 0, 100, 100);
+    ASSERT_TRUE(popup && child && later);
+    MoveWindow(later, 0, 0, 32767, 32767, TRUE);
+    for (HWND h : {popup, child, later}) {
+        EXPECT_LE(size(h), most);
+        EXPECT_GT(size(h), 100);
+    }
+    ShowWindow(popup, SW_SHOWNORMAL);
+    UpdateWindow(popup);
+    UpdateWindow(child);
+    DestroyWindow(popup);
+    DestroyWindow(later);
+}
+
+}  // namespace

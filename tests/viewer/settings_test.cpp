@@ -124,13 +124,27 @@ TEST(InChild, StartsWithTheDefaults) {
     EXPECT_EQ(0, code);
 }
 
-// "FontUsed" of 7 stays 7 while FanTi is there: the library refuses it and
-// start-up ends with its message, writing nothing.
-TEST(Settings, UnknownSetWithFanTiInstalledEndsStartUp) {
-    Sandbox sb({FontFile::Gbj16, FontFile::Gbf16});
-    sb.WriteIni(IniText({{"FontUsed", "7"}}));
-    EXPECT_TRUE(sb.RunChild("StartsNoWindow", {{"ORVANE_BOX", "Error init chinese fonts!"}}));
-    EXPECT_EQ((Keys{{"FontUsed", "7"}}), sb.IniKeys());
+// A set number other than 1 or 2 reads as JianTi before the installed sets
+// settle it, so a hand-edited file cannot keep the program from starting.
+TEST(Settings, UnknownSetReadsAsJianTi) {
+    struct Case {
+        const char* value;
+        std::vector<FontFile> fonts;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"0", {FontFile::Gbj16, FontFile::Gbf16}, "1"},     {"3", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"7", {FontFile::Gbj16, FontFile::Gbf16}, "1"},     {"-1", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"32768", {FontFile::Gbj16, FontFile::Gbf16}, "1"}, {"4294967299", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"0", {FontFile::Gbf16}, "2"},                      {"99999", {FontFile::Gbf16}, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Sandbox sb(c.fonts);
+        sb.WriteIni(IniText({{"FontUsed", c.value}}));
+        ASSERT_TRUE(sb.RunChild("StartAndClose"));
+        EXPECT_EQ(With(kDefaults, {{"FontUsed", c.written}}), sb.IniKeys());
+    }
 }
 
 TEST(Settings, UnknownSetWithoutFanTiBecomesJianTi) {

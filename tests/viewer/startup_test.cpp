@@ -5,6 +5,7 @@
 #include "document/globals.h"
 #include "document/viewsettings.h"
 #include "harness.h"
+#include "support/crafted_fon.h"
 #include "wintest/answerer.h"
 #include "wintest/counts.h"
 #include "wintest/user.h"
@@ -205,6 +206,20 @@ TEST(Startup, NoFontSetTellsAndWritesNothing) {
 
 TEST(Startup, SetThatFailsToLoadTellsAndWritesNothing) {
     Sandbox sb({FontFile::BrokenGbj16});
+    EXPECT_TRUE(sb.RunChild("StartsNoWindow", {{"ORVANE_BOX", "Error init chinese fonts!"}}));
+    EXPECT_FALSE(fs::exists(sb.Ini()));
+}
+
+// A set file of a few hundred kilobytes whose faces would need more glyph
+// memory than any set may have is a set that failed to load.
+TEST(Startup, SetThatWouldNeedTooMuchMemoryFailsToLoad) {
+    Sandbox sb({FontFile::Gbf16});
+    CraftedFon fon;
+    fon.faces = 9;  // 72 MiB of glyphs
+    fon.width = 512;
+    fon.height = 512;
+    fon.name = "GBJ16_01";
+    std::ofstream(sb.Root() / "lib" / "GBJ16.FON", std::ios::binary) << CraftedFonImage(fon);
     EXPECT_TRUE(sb.RunChild("StartsNoWindow", {{"ORVANE_BOX", "Error init chinese fonts!"}}));
     EXPECT_FALSE(fs::exists(sb.Ini()));
 }

@@ -4,7 +4,10 @@
 // FreeType's Windows-font driver reads each font resource of a file as one
 // face. Registering a file checks every face and every glyph's entry, so a
 // damaged file is refused at once; a glyph's bits are rendered the first time
-// it is drawn, and never again.
+// it is drawn, and never again. Many faces of a file may name one small font
+// resource, so a file of a few kilobytes can describe gigabytes of glyphs:
+// a file is weighed as it is read, with every glyph rendered, and refused
+// when that would pass a fixed cap.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -16,6 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -41,19 +45,41 @@ struct FaceFile {
     }
 };
 
-void Face::Render(uint8_t code) const {
+namespace {
+// Glyphs wider or cells taller than this are no raster font we can mean.
+constexpr int kMaxCell = 512;
+}  // namespace
+
+const uint8_t* Face::BlankRows() {
+    static const std::vector<uint8_t> blank(size_t{kMaxCell} * (kMaxCell / 8), 0);
+    return blank.data();
+}
+
+bool Face::Render(uint8_t code) const {
+    Glyph& g = glyphs[code];
+    const size_t size = static_cast<size_t>(g.rowBytes) * static_cast<size_t>(height);
+    const size_t at = bits.size();
+    try {
+        // Grow by doubling, as a vector does, but never past what every glyph needs.
+        if (bits.capacity() < at + size) bits.reserve(std::min(std::max(at + size, 2 * bits.capacity()), fullBits));
+        bits.resize(at + size, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    g.offset = static_cast<uint32_t>(at);
+    for (Glyph& other : glyphs)
+        if (other.source == code) other.offset = g.offset;
     rendered.set(code);
-    if (!file || !file->face) return;
+    if (!file || !file->face) return true;
     FT_Face ft = file->face;
-    const Glyph& g = glyphs[code];
     // The driver numbers glyphs from 1 at the first character. A glyph whose
     // bits turn out damaged stays blank rather than fail a whole page.
-    if (FT_Load_Glyph(ft, static_cast<FT_UInt>(code - tm.tmFirstChar + 1), FT_LOAD_DEFAULT) != 0) return;
+    if (FT_Load_Glyph(ft, static_cast<FT_UInt>(code - tm.tmFirstChar + 1), FT_LOAD_DEFAULT) != 0) return true;
     const FT_GlyphSlot slot = ft->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP || bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.width != g.width ||
         bm.pitch < 0)
-        return;
+        return true;
     // Bitmap rows sit in the cell by their top above the baseline.
     const int shift = ascent - slot->bitmap_top;
     const size_t copy = std::min<size_t>(g.rowBytes, static_cast<size_t>(bm.pitch));
@@ -64,23 +90,59 @@ void Face::Render(uint8_t code) const {
         const FT_Byte* in = bm.buffer + static_cast<size_t>(r) * static_cast<size_t>(bm.pitch);
         std::memcpy(out + static_cast<size_t>(row) * g.rowBytes, in, copy);
     }
+    return true;
 }
 
 namespace {
 
-// Glyphs wider or cells taller than this are no raster font we can mean.
-constexpr int kMaxCell = 512;
 constexpr const char* kSystemFontFile = "ORVSYS16.FON";
 // Where Debian's fonts-wine puts its Windows font files.
 constexpr const char* kWindowsFontDir = "/usr/share/wine/fonts";
 constexpr int16_t kDialogFaceHeight = 16;
 // A .FON file is a few hundred kilobytes; beyond this it is no font file of ours.
 constexpr off_t kMaxFontFile = off_t{64} << 20;
+// What the faces of one file may hold with every glyph rendered: the file's
+// bytes, FreeType's faces and ours. Our sets weigh under 1 MiB.
+constexpr size_t kMaxFileMemory = size_t{64} << 20;
+
+// FreeType's allocations are counted, so that what a face costs it can be
+// weighed with the rest. Each block keeps its size in front of it.
+size_t FreeTypeBytes = 0;
+constexpr size_t kBlockHead = alignof(std::max_align_t);
+
+void* CountedAlloc(FT_Memory, long size) {
+    auto* p = static_cast<char*>(std::malloc(static_cast<size_t>(size) + kBlockHead));
+    if (!p) return nullptr;
+    *reinterpret_cast<size_t*>(p) = static_cast<size_t>(size);
+    FreeTypeBytes += static_cast<size_t>(size);
+    return p + kBlockHead;
+}
+
+void CountedFree(FT_Memory, void* block) {
+    if (!block) return;
+    char* p = static_cast<char*>(block) - kBlockHead;
+    FreeTypeBytes -= *reinterpret_cast<size_t*>(p);
+    std::free(p);
+}
+
+void* CountedRealloc(FT_Memory memory, long, long size, void* block) {
+    if (!block) return CountedAlloc(memory, size);
+    char* p = static_cast<char*>(block) - kBlockHead;
+    const size_t old = *reinterpret_cast<size_t*>(p);
+    auto* q = static_cast<char*>(std::realloc(p, static_cast<size_t>(size) + kBlockHead));
+    if (!q) return nullptr;
+    *reinterpret_cast<size_t*>(q) = static_cast<size_t>(size);
+    FreeTypeBytes = FreeTypeBytes - old + static_cast<size_t>(size);
+    return q + kBlockHead;
+}
 
 FT_Library FreeType() {
+    static FT_MemoryRec_ memory{nullptr, CountedAlloc, CountedFree, CountedRealloc};
     static FT_Library lib = [] {
         FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) l = nullptr;
+        if (FT_New_Library(&memory, &l) != 0) return static_cast<FT_Library>(nullptr);
+        FT_Add_Default_Modules(l);
+        FT_Set_Default_Properties(l);
         return l;
     }();
     return lib;
@@ -150,11 +212,10 @@ std::shared_ptr<Face> ReadFace(std::shared_ptr<FaceFile> file) {
         Glyph& g = f->glyphs[c];
         g.width = static_cast<uint16_t>(bm.width);
         g.rowBytes = static_cast<uint16_t>((bm.width + 7) / 8);
-        g.offset = static_cast<uint32_t>(bytes);
         g.source = static_cast<uint8_t>(c);
         bytes += static_cast<size_t>(g.rowBytes) * static_cast<size_t>(f->height);
     }
-    f->bits.assign(bytes, 0);
+    f->fullBits = bytes;
     f->file = std::move(file);
     FillMissingGlyphs(*f);
     return f;
@@ -195,8 +256,12 @@ FT_Error OpenFace(FT_Library lib, const std::vector<FT_Byte>& file, FT_Long inde
     return FT_Open_Face(lib, &args, index, face);
 }
 
-// Every face of a .FON file; empty when the file is no font file or any of
-// its faces is damaged.
+// What a face holds once every glyph of it is rendered, FreeType's part
+// aside.
+size_t FaceMemory(const Face& f) { return sizeof(Face) + f.name.capacity() + f.fullBits; }
+
+// Every face of a .FON file; empty when the file is no font file, any of
+// its faces is damaged, or its faces would need more than the cap.
 std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
     std::vector<std::shared_ptr<const Face>> faces;
     FT_Library lib = FreeType();
@@ -208,7 +273,9 @@ std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
         if (OpenFace(lib, *file, 0, &first) != 0) return faces;
         FT_Long count = first->num_faces;
         FT_Done_Face(first);
+        size_t memory = file->size();
         for (FT_Long i = 0; i < count && i < 0x7FFF; ++i) {
+            const size_t freeTypeBefore = FreeTypeBytes;
             auto source = std::make_shared<FaceFile>();
             source->bytes = file;
             if (OpenFace(lib, *file, i, &source->face) != 0) {
@@ -217,6 +284,8 @@ std::vector<std::shared_ptr<const Face>> ReadFonFile(const std::string& path) {
             }
             std::shared_ptr<Face> f = ReadFace(std::move(source));
             if (!f) return {};
+            memory += FaceMemory(*f) + (FreeTypeBytes - freeTypeBefore);
+            if (memory > kMaxFileMemory) return {};
             faces.push_back(std::move(f));
         }
     } catch (const std::bad_alloc&) {
@@ -249,6 +318,7 @@ std::shared_ptr<const Face> BoxFace() {
     f->ascent = 13;
     // Glyph 0 of the bits is blank (space), glyph 1 the box; codes share them.
     f->bits.assign(32, 0);
+    f->fullBits = f->bits.size();
     for (int r = 3; r <= 13; ++r) f->bits[static_cast<size_t>(16 + r)] = (r == 3 || r == 13) ? 0x7E : 0x42;
     for (int c = 0; c < 256; ++c) f->glyphs[c] = Glyph{8, 1, c == 32 ? 0u : 16u, static_cast<uint8_t>(c)};
     f->rendered.set();

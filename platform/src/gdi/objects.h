@@ -36,12 +36,13 @@ struct Box {
 // significant bit leftmost, rows of whole bytes, `height` rows a glyph), so
 // drawing a character needs no decoding. A face read from a file is checked
 // whole when the file is registered, but each glyph is rendered from the
-// file the first time it is drawn: a Chinese set has thousands of glyphs and
-// a page shows a few hundred. Faces belong to the program's one thread.
+// file the first time it is drawn, and only then takes memory: a Chinese set
+// has thousands of glyphs and a page shows a few hundred. Faces belong to
+// the program's one thread.
 struct Glyph {
     uint16_t width = 0;
     uint16_t rowBytes = 0;
-    uint32_t offset = 0;  // into Face::bits
+    uint32_t offset = 0;  // into Face::bits, once the glyph of `source` is rendered
     uint8_t source = 0;   // the code whose glyph this is: codes outside the face show the default one
 };
 struct FaceFile;  // what a face's glyphs are rendered from (gdi_fonts.cpp)
@@ -50,19 +51,27 @@ struct Face {
     TEXTMETRIC tm{};
     int16_t height = 0;  // rows of every glyph (tmHeight)
     int16_t ascent = 0;
-    Glyph glyphs[256];  // codes outside first..last hold the default glyph
-    // Room for every glyph from the start, so rendering one never moves the others.
+    // Codes outside first..last hold the default glyph. Offsets are filled
+    // in as glyphs are rendered.
+    mutable Glyph glyphs[256];
+    // The rows of the glyphs rendered so far, in the order they were first
+    // drawn; it never holds more than `fullBits`, the bytes of every glyph.
     mutable std::vector<uint8_t> bits;
+    size_t fullBits = 0;
     mutable std::bitset<256> rendered;  // by Glyph::source; a glyph that cannot be rendered stays blank
     std::shared_ptr<FaceFile> file;     // null for a face made in memory
 
-    // The rows of a code's glyph.
+    // The rows of a code's glyph; valid until another glyph of the face is
+    // first drawn.
     const uint8_t* Rows(uint8_t code) const {
         const Glyph& g = glyphs[code];
-        if (!rendered[g.source]) Render(g.source);
+        if (!rendered[g.source] && !Render(g.source)) return BlankRows();
         return bits.data() + g.offset;
     }
-    void Render(uint8_t code) const;
+    // False when there was no memory for the glyph's rows.
+    bool Render(uint8_t code) const;
+    // Enough blank rows for the largest glyph a face may have.
+    static const uint8_t* BlankRows();
 };
 // The LOGFONT a face is enumerated with.
 LOGFONT FaceLogFont(const Face& face);

@@ -47,5 +47,8 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
     UnregisterClassesOf(instance);
     PlatformTest_Pump();
     PlatformTest_ClearQueue();
+    // A program ends its application object on its way out; that is when
+    // a clipboard manager takes over the clipboard.
+    EndApplication();
     return result;
 }

@@ -43,6 +43,9 @@ void DeleteWidgetSoon(QWidget* widget);
 // Makes sure the QApplication exists (tests may use windows without
 // PlatformMain).
 void EnsureApplication();
+// Deletes the QApplication that EnsureApplication made, as a Qt program
+// ends: a later EnsureApplication makes a new one.
+void EndApplication();
 // Something was posted or damaged: wakes whichever loop is waiting.
 void QueueChanged();
 // Removes every queued message of a window that is gone.

@@ -46,6 +46,7 @@ bool g_drainScheduled = false;
 int g_qtScopes = 0;
 int g_eventScopes = 0;
 std::vector<QPointer<QWidget>> g_doomed;
+QApplication* g_application = nullptr;  // the one EnsureApplication made
 std::map<LPARAM, void*> g_pointers;
 
 DWORD Now() {
@@ -163,13 +164,22 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "platform";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives for the rest of the process
+    g_application = new QApplication(argc, argv);  // until the program's entry ends it
     // Qt spreads any fill taller than about a hundred lines over its thread
     // pool, one thread per processor. What Qt fills for us is scroll bars a
     // few pixels wide (window pixels are copied, not filled), where starting
     // and waking those threads costs several times the fill itself; one
     // helper thread is enough.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
+void EndApplication() {
+    if (!g_application || QCoreApplication::instance() != g_application) return;
+    FlushDoomedWidgets();
+    // Its destructor is where Qt offers what the program left on the
+    // clipboard to a clipboard manager, so the copy outlives the program.
+    delete g_application;
+    g_application = nullptr;
 }
 
 void QueueChanged() {

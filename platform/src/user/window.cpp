@@ -30,6 +30,19 @@ constexpr int kCascadeStep = 24;
 constexpr int kDefaultSizeQuarters = 3;
 int g_defaultSlot = 0;
 
+// No window is larger than the screen with room for a frame and a caption
+// around it, as Windows holds windows to their largest tracking size. Every
+// window keeps pixels for its whole area (Qt its buffer too), so a window
+// of 32767 x 32767, which a dialog template can ask for, would otherwise
+// take 4 GB. Children are held to the same size.
+constexpr int32_t kFrameRoom = 64;
+void HoldToScreen(int32_t* width, int32_t* height) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QSize screen = s ? s->geometry().size() : QSize(1024, 768);
+    *width = std::clamp<int32_t>(*width, 0, screen.width() + kFrameRoom);
+    *height = std::clamp<int32_t>(*height, 0, screen.height() + kFrameRoom);
+}
+
 void SyncGeometryFromFrame(Window& w) {
     if (!w.frame) return;
     QRect g = w.frame->geometry();
@@ -267,7 +280,8 @@ QRect InitialGeometry(bool child, int16_t x, int16_t y, int16_t width, int16_t h
         if (x == CW_USEDEFAULT) gx = gy = 0;
         if (width == CW_USEDEFAULT) gw = gh = 0;
     }
-    return QRect(gx, gy, std::max<int32_t>(gw, 0), std::max<int32_t>(gh, 0));
+    HoldToScreen(&gw, &gh);
+    return QRect(gx, gy, gw, gh);
 }
 
 // The widgets that show the window: a frame inside its parent's client, or a
@@ -531,7 +545,11 @@ BOOL SetWindowPos(HWND hwnd, HWND, int16_t x, int16_t y, int16_t cx, int16_t cy,
     if (!w || !w->frame) return FALSE;
     QRect g = w->frame->geometry();
     if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
-    if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max<int>(cx, 0), std::max<int>(cy, 0)));
+    if (!(flags & SWP_NOSIZE)) {
+        int32_t width = cx, height = cy;
+        HoldToScreen(&width, &height);
+        g.setSize(QSize(width, height));
+    }
     SetFrameGeometry(*w, g);
     LayoutWindow(hwnd);
     if ((flags & SWP_SHOWWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
