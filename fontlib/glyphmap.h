@@ -67,11 +67,11 @@ inline bool IsGb2312Pair(uint8_t lead, uint8_t trail) {
 // The last region covers the symbol rows, where GBK adds a few characters
 // to the cells GB2312 leaves empty (A2A1 and on); its other places stay
 // unused. face = index / 224 + 1, glyph code = index % 224 + 32.
-inline constexpr int kExtLowTrails = 96;   // 0x40..0xA0 without 0x7F
-inline constexpr int kExtAllTrails = 190;  // 0x40..0xFE without 0x7F
-inline constexpr int32_t kExtLowStart = 32 * kExtAllTrails;                     // 6080
-inline constexpr int32_t kExtSymbolStart = kExtLowStart + 94 * kExtLowTrails;  // 15104
-inline constexpr int32_t kExtPlaces = kExtSymbolStart + 9 * kGbCellsPerRow;     // 15950
+inline constexpr int kExtLowTrails = 96;                                              // 0x40..0xA0 without 0x7F
+inline constexpr int kExtAllTrails = 190;                                             // 0x40..0xFE without 0x7F
+inline constexpr int32_t kExtLowStart = 32 * kExtAllTrails;                           // 6080
+inline constexpr int32_t kExtSymbolStart = kExtLowStart + 94 * kExtLowTrails;         // 15104
+inline constexpr int32_t kExtPlaces = kExtSymbolStart + 9 * kGbCellsPerRow;           // 15950
 inline constexpr int kExtFaces = (kExtPlaces + kGlyphsPerFace - 1) / kGlyphsPerFace;  // 72
 
 // Whether two bytes form a pair when text is read as GBK.

@@ -41,7 +41,8 @@ HPALETTE MakePalette(const uint8_t* data, size_t size, uint16_t entries) {
     lp->palNumEntries = entries;
     for (uint16_t i = 0; i < entries; ++i) {
         uint8_t b = size ? data[i % size] : 0;
-        lp->palPalEntry[i] = PALETTEENTRY{b, static_cast<uint8_t>(b * 7), static_cast<uint8_t>(i), static_cast<uint8_t>(b & 7)};
+        lp->palPalEntry[i] =
+            PALETTEENTRY{b, static_cast<uint8_t>(b * 7), static_cast<uint8_t>(i), static_cast<uint8_t>(b & 7)};
     }
     return CreatePalette(lp);
 }
@@ -54,10 +55,12 @@ void CheckPackedDib(PackedDib dib, int16_t width, int16_t height) {
     std::memcpy(&bi, base, sizeof bi);
     FUZZ_CHECK(bi.biSize == sizeof(BITMAPINFOHEADER));
     FUZZ_CHECK(bi.biWidth == width && bi.biHeight == height);
-    const uint64_t rows = (uint64_t{static_cast<uint32_t>(width)} * bi.biBitCount + 31) / 32 * 4 * static_cast<uint32_t>(height);
+    const uint64_t rows =
+        (uint64_t{static_cast<uint32_t>(width)} * bi.biBitCount + 31) / 32 * 4 * static_cast<uint32_t>(height);
     // 0 is a valid size for uncompressed rows: a reader computes it.
     FUZZ_CHECK(bi.biSizeImage == 0 || bi.biSizeImage >= rows);
-    FUZZ_CHECK(uint64_t{total} >= uint64_t{bi.biSize} + DibPaletteSize(base) + std::max<uint64_t>(rows, bi.biSizeImage));
+    FUZZ_CHECK(uint64_t{total} >=
+               uint64_t{bi.biSize} + DibPaletteSize(base) + std::max<uint64_t>(rows, bi.biSizeImage));
     GlobalUnlock(dib);
 
     std::string path = FuzzFolder().File("out.dib");

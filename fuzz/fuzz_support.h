@@ -19,11 +19,10 @@ inline std::string FuzzWrite(const char* name, const uint8_t* data, size_t size)
 }
 
 // A broken property is a finding like a crash: libFuzzer saves the input.
-#define FUZZ_CHECK(cond)                                                          \
-    do {                                                                          \
-        if (!(cond)) {                                                            \
-            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #cond, __FILE__, \
-                         __LINE__);                                               \
-            std::abort();                                                         \
-        }                                                                         \
+#define FUZZ_CHECK(cond)                                                                      \
+    do {                                                                                      \
+        if (!(cond)) {                                                                        \
+            std::fprintf(stderr, "property failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (0)

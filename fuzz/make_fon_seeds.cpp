@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     std::string error;
     std::vector<uint8_t> one = mkfonset::FonImage("SEED1", {SmallFace("SEED_01", 8, 8, 40)}, &error);
-    std::vector<uint8_t> two = mkfonset::FonImage(
-        "SEED2", {SmallFace("SEED_01", 16, 16, 34), SmallFace("SEED_02", 5, 3, 255)}, &error);
+    std::vector<uint8_t> two =
+        mkfonset::FonImage("SEED2", {SmallFace("SEED_01", 16, 16, 34), SmallFace("SEED_02", 5, 3, 255)}, &error);
     if (one.empty() || two.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr const char* kKeys[] = {"CodeUsed",     "FontUsed",       "BytePerLine",   "LineSpace",
-                                 "TextColorRed", "TextColorGreen", "TextColorBlue", "BkColorRed",
-                                 "BkColorGreen", "BkColorBlue"};
+constexpr const char* kKeys[] = {"CodeUsed",       "FontUsed",      "BytePerLine", "LineSpace",    "TextColorRed",
+                                 "TextColorGreen", "TextColorBlue", "BkColorRed",  "BkColorGreen", "BkColorBlue"};
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 constexpr const char* kSections[] = {"setting", "SETTING", "other"};
 

@@ -14,10 +14,9 @@
 #include "win/user.h"
 
 COLORREF CustomColours[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
-    RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
+    RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128), RGB(128, 0, 128),
+    RGB(0, 128, 128), RGB(128, 128, 128), RGB(192, 192, 192), RGB(255, 0, 0),     RGB(0, 255, 0), RGB(255, 255, 0),
+    RGB(0, 0, 255),   RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255),
 };
 int16_t ColourDialogOpen = 0;
 
@@ -78,7 +77,8 @@ DWORD ChooseColours(HWND mainWindow) {
     cc.lpCustColors = CustomColours;
     cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK | CC_ENABLETEMPLATEHANDLE;
     cc.lCustData = static_cast<LPARAM>(mainWindow);
-    HINSTANCE instance = ProgramInstance ? ProgramInstance : static_cast<HINSTANCE>(GetWindowWord(mainWindow, GWW_HINSTANCE));
+    HINSTANCE instance =
+        ProgramInstance ? ProgramInstance : static_cast<HINSTANCE>(GetWindowWord(mainWindow, GWW_HINSTANCE));
     HWND owner = CreateWindow(kHiddenOwnerClass, "Parent", WS_POPUP, 0, 0, 100, 100, mainWindow, 0, instance, nullptr);
     cc.hwndOwner = owner;
     FARPROC hook = MakeProcInstance(reinterpret_cast<FARPROC>(COLORMODELESSHOOK), instance);

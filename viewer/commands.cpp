@@ -34,12 +34,9 @@ constexpr LPCSTR kUsage =
     "cilck <Page> to set line width & line space.\n";
 
 // Each pair is a description and its pattern; the empty string ends the list.
-constexpr char kOpenFilter[] =
-    "GuoBiao Files (*.gb)\0*.gb\0HZ Files (*.hz)\0*.hz\0All Files (*.*)\0*.*\0";
+constexpr char kOpenFilter[] = "GuoBiao Files (*.gb)\0*.gb\0HZ Files (*.hz)\0*.hz\0All Files (*.*)\0*.*\0";
 
-void Mark(WORD item, bool on) {
-    CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-}
+void Mark(WORD item, bool on) { CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 
 // Exactly one code bears the mark: the one in use, GB for any other value.
 void MarkCode() {
@@ -130,9 +127,7 @@ void ReleaseExtFonts() {
     ExtFontsLoaded = false;
 }
 
-void ShowUsage(HWND owner) {
-    MessageBox(owner, kUsage, "Orvane v1.31", MB_ICONINFORMATION);
-}
+void ShowUsage(HWND owner) { MessageBox(owner, kUsage, "Orvane v1.31", MB_ICONINFORMATION); }
 
 void LoadPopupMenu() {
     LoadedMenu = LoadMenu(ProgramInstance, "PopMenu");

@@ -12,11 +12,11 @@ inline constexpr UINT WM_DRAWLABELS = WM_USER + 3;  // Page Setup: the two label
 
 // Controls of the two templates the procedures talk to.
 enum : int16_t {
-    IDC_CREDIT = 61,       // About: empty static that receives the credit line
-    IDC_WIDTHLABEL = 71,   // Page Setup: label of the width field
-    IDC_SPACELABEL = 72,   // Page Setup: label of the spacing field
-    IDC_WIDTH = 601,       // Page Setup: width in Chinese characters
-    IDC_SPACING = 602,     // Page Setup: spacing in pixels
+    IDC_CREDIT = 61,      // About: empty static that receives the credit line
+    IDC_WIDTHLABEL = 71,  // Page Setup: label of the width field
+    IDC_SPACELABEL = 72,  // Page Setup: label of the spacing field
+    IDC_WIDTH = 601,      // Page Setup: width in Chinese characters
+    IDC_SPACING = 602,    // Page Setup: spacing in pixels
 };
 
 // The widest line a paint's line buffer holds, in characters (two bytes

@@ -186,8 +186,8 @@ PackedDib BitmapToDib(HBITMAP bitmap, HPALETTE palette) {
     int16_t copied = 0;
     if (base) {
         BYTE* bits = base + reinterpret_cast<BITMAPINFOHEADER*>(base)->biSize + DibPaletteSize(base);
-        copied = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bi.biHeight), bits,
-                           reinterpret_cast<BITMAPINFO*>(base), DIB_RGB_COLORS);
+        copied = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bi.biHeight), bits, reinterpret_cast<BITMAPINFO*>(base),
+                           DIB_RGB_COLORS);
         StateTableAsSized(reinterpret_cast<BITMAPINFOHEADER*>(base));
         GlobalUnlock(block);
     }

@@ -13,10 +13,10 @@ typedef HGLOBAL PackedDib;
 // Error numbers of the bitmap module; 0 is success.
 enum : WORD {
     DIBERR_NONE = 0,
-    DIBERR_LOCK = 3,      // "Error locking memory!"
-    DIBERR_OPEN = 4,      // "Error opening file!"
-    DIBERR_HANDLE = 20,   // "Invalid Handle"
-    DIBERR_WRITE = 21,    // "Error writing file!"
+    DIBERR_LOCK = 3,     // "Error locking memory!"
+    DIBERR_OPEN = 4,     // "Error opening file!"
+    DIBERR_HANDLE = 20,  // "Invalid Handle"
+    DIBERR_WRITE = 21,   // "Error writing file!"
 };
 // The text of an error number; "" for 0 and numbers the module does not use.
 LPCSTR DibErrorText(WORD error);

@@ -136,8 +136,8 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
         ReleaseClasses(instance);
         return 0;
     }
-    MainWindow = CreateWindow(kMainClass, "Tulvex v1.31", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
+    MainWindow = CreateWindow(kMainClass, "Tulvex v1.31", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
     if (!MainWindow) {
         DestroyPopupMenus();
         ReleaseExtFonts();

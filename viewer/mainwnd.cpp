@@ -67,8 +67,7 @@ int32_t LineStart(int32_t n) {
     if (RememberedLine >= 0 && RememberedLine <= n && RememberedLine >= IndexedLineBefore(n) &&
         RememberedText == TextDocument.Text && RememberedRule == LayoutRuleKey())
         offset = WalkLines(RememberedOffset, n - RememberedLine);
-    else
-        offset = LineOffset(n);
+    else offset = LineOffset(n);
     RememberedLine = n;
     RememberedOffset = offset;
     RememberedText = TextDocument.Text;
@@ -256,7 +255,9 @@ LRESULT OnHScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
     case SB_PAGEUP: d = -kPageColumns; break;
     case SB_PAGEDOWN: d = kPageColumns; break;
     // The text moves once the thumb is let go.
-    case SB_THUMBPOSITION: d = int32_t{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)))} - ViewGeometry.HScrollPos; break;
+    case SB_THUMBPOSITION:
+        d = int32_t{static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)))} - ViewGeometry.HScrollPos;
+        break;
     default: break;
     }
     return HorizontalTail(hwnd, d);

@@ -75,14 +75,15 @@ std::vector<uint8_t> BuildPopupMenu() {
 // The keys that reach the menu's commands without the mouse, in the order
 // they are tried; each entry is a flags byte, the key and the command.
 std::vector<uint8_t> BuildAccelerators() {
-    struct Key { BYTE flags; WORD key; WORD command; };
+    struct Key {
+        BYTE flags;
+        WORD key;
+        WORD command;
+    };
     static const Key keys[] = {
-        {FVIRTKEY | FCONTROL, 'O', IDM_OPEN},
-        {FVIRTKEY | FCONTROL, 'C', IDM_TO_CLIPBOARD},
-        {FVIRTKEY | FCONTROL, 'S', IDM_TO_DIB},
-        {FVIRTKEY | FCONTROL, 'Q', IDM_EXIT},
-        {FVIRTKEY, VK_F1, IDM_USAGE},
-        {FVIRTKEY | FSHIFT, VK_F10, IDM_KEYMENU},
+        {FVIRTKEY | FCONTROL, 'O', IDM_OPEN},   {FVIRTKEY | FCONTROL, 'C', IDM_TO_CLIPBOARD},
+        {FVIRTKEY | FCONTROL, 'S', IDM_TO_DIB}, {FVIRTKEY | FCONTROL, 'Q', IDM_EXIT},
+        {FVIRTKEY, VK_F1, IDM_USAGE},           {FVIRTKEY | FSHIFT, VK_F10, IDM_KEYMENU},
         {FVIRTKEY, VK_APPS, IDM_KEYMENU},
     };
     std::vector<uint8_t> table;
@@ -109,38 +110,17 @@ constexpr uint32_t kPalette[16] = {
 // A page with its corner folded and the character for "middle" on it.
 // '.' is transparent.
 constexpr const char* kMainIconArt[kIconSize] = {
-        "................................",
-        "................................",
-        ".....000000000000000............",
-        ".....0FFFFFFFFFFFFF00...........",
-        ".....0FFFFFFFFFFFFF070..........",
-        ".....0FFFFFFFFFFFFF0770.........",
-        ".....0FFFFFFFFF99FF07770........",
-        ".....0FFFFFFFFF99FF077770.......",
-        ".....0FFFFFFFFF99FF0000000......",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFF9999999999999FFF08.....",
-        ".....0FFF9FFFFF99FFFF9FFF08.....",
-        ".....0FFF9FFFFF99FFFF9FFF08.....",
-        ".....0FFF9FFFFF99FFFF9FFF08.....",
-        ".....0FFF9FFFFF99FFFF9FFF08.....",
-        ".....0FFF9FFFFF99FFFF9FFF08.....",
-        ".....0FFF9FFFFF99FFFF9FFF08.....",
-        ".....0FFF9999999999999FFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFF99FFFFFFFF08.....",
-        ".....0FFFFFFFFFFFFFFFFFFF08.....",
-        ".....0000000000000000000008.....",
-        ".......88888888888888888888.....",
-        "................................",
+    "................................", "................................", ".....000000000000000............",
+    ".....0FFFFFFFFFFFFF00...........", ".....0FFFFFFFFFFFFF070..........", ".....0FFFFFFFFFFFFF0770.........",
+    ".....0FFFFFFFFF99FF07770........", ".....0FFFFFFFFF99FF077770.......", ".....0FFFFFFFFF99FF0000000......",
+    ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFF9999999999999FFF08.....",
+    ".....0FFF9FFFFF99FFFF9FFF08.....", ".....0FFF9FFFFF99FFFF9FFF08.....", ".....0FFF9FFFFF99FFFF9FFF08.....",
+    ".....0FFF9FFFFF99FFFF9FFF08.....", ".....0FFF9FFFFF99FFFF9FFF08.....", ".....0FFF9FFFFF99FFFF9FFF08.....",
+    ".....0FFF9999999999999FFF08.....", ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFFFFFFFF99FFFFFFFF08.....",
+    ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFFFFFFFF99FFFFFFFF08.....",
+    ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFFFFFFFF99FFFFFFFF08.....",
+    ".....0FFFFFFFFF99FFFFFFFF08.....", ".....0FFFFFFFFFFFFFFFFFFF08.....", ".....0000000000000000000008.....",
+    ".......88888888888888888888.....", "................................",
 };
 
 // Pixels of an icon picture: -1 transparent, else a palette index.
@@ -266,8 +246,8 @@ const std::vector<uint8_t>& PopupMenuResource() {
 // doubled, 16 palette entries, the 4-bit colour rows, then the 1-bit mask
 // rows (1 = transparent), both bottom row first.
 const std::vector<uint8_t>& IconImage(ViewerIcon which) {
-    static const std::vector<uint8_t> images[3] = {
-        BuildIcon(ViewerIcon::Main), BuildIcon(ViewerIcon::Yin1), BuildIcon(ViewerIcon::Yin2)};
+    static const std::vector<uint8_t> images[3] = {BuildIcon(ViewerIcon::Main), BuildIcon(ViewerIcon::Yin1),
+                                                   BuildIcon(ViewerIcon::Yin2)};
     return images[static_cast<int>(which)];
 }
 
@@ -280,7 +260,11 @@ void RegisterViewerResources(HINSTANCE instance) {
     RegisterResource(instance, RT_ACCELERATOR, "PopKeys", keys.data(), static_cast<DWORD>(keys.size()));
 
     // The groups keep the order of the icons in the program's table.
-    struct IconEntry { ViewerIcon which; LPCSTR name; WORD id; };
+    struct IconEntry {
+        ViewerIcon which;
+        LPCSTR name;
+        WORD id;
+    };
     static const IconEntry icons[] = {
         {ViewerIcon::Main, "MainIcon", 1}, {ViewerIcon::Yin1, "YinIcon1", 2}, {ViewerIcon::Yin2, "YinIcon2", 3}};
     static std::vector<uint8_t> groups[3];

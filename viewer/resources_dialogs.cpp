@@ -13,7 +13,13 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 // ---------------------------------------------------------------- Page Setup
 
 constexpr DLGSPEC kLineSetup{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                             50, 40, 108, 86, "Page Setup", 8, "MS Sans Serif"};
+                             50,
+                             40,
+                             108,
+                             86,
+                             "Page Setup",
+                             8,
+                             "MS Sans Serif"};
 constexpr DLGITEMSPEC kLineSetupItems[] = {
     {15, 64, 36, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "OK"},
     {61, 64, 32, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "Cancel"},
@@ -39,8 +45,8 @@ constexpr DLGITEMSPEC kAboutItems[] = {
 // Only the first seven controls lie inside the dialog; the rest belong to
 // the full colour dialog and stay out of sight.
 
-constexpr DLGSPEC kChooseColor{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                               2, 0, 150, 90, "Colors", 8, "Helv"};
+constexpr DLGSPEC kChooseColor{
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 2, 0, 150, 90, "Colors", 8, "Helv"};
 constexpr DWORD kGroup = WS_GROUP;
 constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kEdit = kChild | WS_BORDER | kGroup | kTab;
@@ -75,8 +81,7 @@ constexpr DLGITEMSPEC kChooseColorItems[] = {
     {269, 138, 18, 12, 707, kEdit, DLGCLASS_EDIT, nullptr, ""},
     {243, 154, 24, 9, 728, kChild | SS_RIGHT | kGroup, DLGCLASS_STATIC, nullptr, "Bl&ue:"},
     {269, 152, 18, 12, 708, kEdit, DLGCLASS_EDIT, nullptr, ""},
-    {152, 166, 142, 14, 712, kChild | BS_PUSHBUTTON | kGroup | kTab, DLGCLASS_BUTTON, nullptr,
-     "Add to Custom Colors"},
+    {152, 166, 142, 14, 712, kChild | BS_PUSHBUTTON | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "Add to Custom Colors"},
 };
 
 template <size_t N>
@@ -88,7 +93,10 @@ std::vector<uint8_t> Build(const DLGSPEC& dialog, const DLGITEMSPEC (&items)[N])
 }  // namespace
 
 void RegisterDialogResources(HINSTANCE instance) {
-    struct Entry { LPCSTR name; std::vector<uint8_t> bytes; };
+    struct Entry {
+        LPCSTR name;
+        std::vector<uint8_t> bytes;
+    };
     static const Entry templates[] = {
         {"Line_Setup", Build(kLineSetup, kLineSetupItems)},
         {"AboutBox", Build(kAboutBox, kAboutItems)},

@@ -13,9 +13,7 @@ namespace {
 constexpr LPCSTR kFile = "Orvane.ini";
 constexpr LPCSTR kSection = "setting";
 
-WORD ReadKey(LPCSTR key, WORD fallback) {
-    return GetPrivateProfileInt(kSection, key, fallback, kFile);
-}
+WORD ReadKey(LPCSTR key, WORD fallback) { return GetPrivateProfileInt(kSection, key, fallback, kFile); }
 
 void WriteNumber(LPCSTR key, int value) {
     char text[16];
@@ -26,8 +24,7 @@ void WriteNumber(LPCSTR key, int value) {
 // Each component key supplies one byte of the colour; larger numbers keep
 // their low eight bits.
 COLORREF ReadColour(LPCSTR red, LPCSTR green, LPCSTR blue, WORD fallback) {
-    return RGB(LOBYTE(ReadKey(red, fallback)), LOBYTE(ReadKey(green, fallback)),
-               LOBYTE(ReadKey(blue, fallback)));
+    return RGB(LOBYTE(ReadKey(red, fallback)), LOBYTE(ReadKey(green, fallback)), LOBYTE(ReadKey(blue, fallback)));
 }
 
 // The eleventh key names a code beyond GB and HZ; it is written only while
@@ -103,7 +100,10 @@ int16_t SaveSettings() {
     WriteNumber("BkColorBlue", GetBValue(ViewSettings.BkColor));
     const int16_t code = ViewSettings.CodeUsed;
     WritePrivateProfileString(kSection, kEncodingKey,
-                              code == CODE_GBK ? kGbkName : code == CODE_UTF8 ? kUtf8Name : nullptr, kFile);
+                              code == CODE_GBK    ? kGbkName
+                              : code == CODE_UTF8 ? kUtf8Name
+                                                  : nullptr,
+                              kFile);
     // The keys reach the disk together, in one replacement of the file:
     // an exit cut short leaves the old settings or the new ones, never a mix.
     WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);

@@ -23,4 +23,3 @@ void SettleLineSpace(int16_t fontHeight);
 // The line height of a set of that height with the current spacing, kept
 // within 1..32767 whatever the spacing holds.
 int16_t ComputeLineHeight(int16_t fontHeight);
-

@@ -213,10 +213,18 @@ BENCHMARK(BM_FirstOpenBesidePlainRead)
 BENCHMARK(BM_ReopenDocumentAndCountLines)->Arg(CODE_GB)->Arg(CODE_GBK)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrNewlineCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLines)
-    ->Args({80, 1, 1})->Args({80, 0, 1})->Args({253, 1, 1})->Args({253, 0, 1})
-    ->Args({80, 1, 0})->Args({253, 1, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->Args({80, 1, 1})
+    ->Args({80, 0, 1})
+    ->Args({253, 1, 1})
+    ->Args({253, 0, 1})
+    ->Args({80, 1, 0})
+    ->Args({253, 1, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLinesOfABigText)
-    ->ArgsProduct({{8, 16, 32}, {1, 2, 4, 8}})->ArgsProduct({{64, 1024}, {1, 0}})
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{8, 16, 32}, {1, 2, 4, 8}})
+    ->ArgsProduct({{64, 1024}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineOffsetOfLastLine)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

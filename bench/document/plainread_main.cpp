@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     }
     close(fd);
     size_t lines = 0;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', size - static_cast<size_t>(p - text))));
-         ++p)
+    for (const char* p = text;
+         (p = static_cast<const char*>(std::memchr(p, '\n', size - static_cast<size_t>(p - text)))); ++p)
         ++lines;
     auto end = std::chrono::steady_clock::now();
     std::printf("%lld %zu\n", static_cast<long long>(std::chrono::nanoseconds(end - start).count()), lines);

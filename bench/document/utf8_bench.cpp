@@ -79,8 +79,8 @@ void BM_Utf8ToGbkInPlace(benchmark::State& state) {
 
 // Best of runs of Python's encode('gbk'), in seconds; negative without python3.
 double PythonSeconds(int runs) {
-    const std::string cmd = "python3 '" ORVANE_BENCH_DIR "/gbk_encode.py' '" + Data().path + "' " +
-                            std::to_string(runs) + " 2>/dev/null";
+    const std::string cmd =
+        "python3 '" ORVANE_BENCH_DIR "/gbk_encode.py' '" + Data().path + "' " + std::to_string(runs) + " 2>/dev/null";
     std::FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     long long ns = -1;

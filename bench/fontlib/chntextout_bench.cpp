@@ -127,7 +127,8 @@ void BM_QtDrawTextScreen(benchmark::State& state) {
         p.setPen(Qt::black);
         p.setBackground(Qt::white);
         p.setBackgroundMode(Qt::OpaqueMode);
-        for (int i = 0; i < kLines; ++i) p.drawText(0, (i + 1) * kLineHeight - 16 + ascent, lines[static_cast<size_t>(i)]);
+        for (int i = 0; i < kLines; ++i)
+            p.drawText(0, (i + 1) * kLineHeight - 16 + ascent, lines[static_cast<size_t>(i)]);
         p.end();
         benchmark::ClobberMemory();
     }

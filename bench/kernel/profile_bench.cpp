@@ -15,9 +15,8 @@
 namespace {
 
 constexpr size_t kBytes = 20u << 20;
-constexpr const char* kKeys[] = {"CodeUsed",     "FontUsed",       "BytePerLine",   "LineSpace",
-                                 "TextColorRed", "TextColorGreen", "TextColorBlue", "BkColorRed",
-                                 "BkColorGreen", "BkColorBlue"};
+constexpr const char* kKeys[] = {"CodeUsed",       "FontUsed",      "BytePerLine", "LineSpace",    "TextColorRed",
+                                 "TextColorGreen", "TextColorBlue", "BkColorRed",  "BkColorGreen", "BkColorBlue"};
 
 // A private configuration folder holding "Orvane.ini" of blank lines.
 class Folder {

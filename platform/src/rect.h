@@ -24,7 +24,8 @@ template <typename R>
 constexpr R Union(const R& a, const R& b) {
     if (IsEmpty(a)) return b;
     if (IsEmpty(b)) return a;
-    return R{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    return R{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+             std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace plat

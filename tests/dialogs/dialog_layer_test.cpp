@@ -24,8 +24,8 @@ namespace {
 constexpr HINSTANCE kInstance = 0x4D;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
-constexpr DLGSPEC kSpec{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 10, 20, 120, 80, "Probe", 8,
-                        "Helv"};
+constexpr DLGSPEC kSpec{
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 10, 20, 120, 80, "Probe", 8, "Helv"};
 constexpr DLGITEMSPEC kItems[] = {
     {4, 60, 40, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "OK"},
     {50, 60, 40, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "&Cancel"},
@@ -37,7 +37,9 @@ constexpr DLGITEMSPEC kItems[] = {
     {4, 400, 40, 12, 40, kChild | WS_BORDER | WS_TABSTOP, DLGCLASS_EDIT, nullptr, ""},
 };
 
-std::vector<uint8_t> ProbeTemplate() { return BuildDialogTemplate(kSpec, kItems, static_cast<BYTE>(std::size(kItems))); }
+std::vector<uint8_t> ProbeTemplate() {
+    return BuildDialogTemplate(kSpec, kItems, static_cast<BYTE>(std::size(kItems)));
+}
 
 // ---------------------------------------------------------------- templates
 
@@ -67,9 +69,9 @@ TEST(DialogTemplate, ReadsBackWhatWasWritten) {
 TEST(DialogTemplate, NamedClassesOrdinalTextsAndExtraBytes) {
     // Without DS_SETFONT: no font fields. One item of a class named by
     // string, with an ordinal text and two extra bytes.
-    std::vector<uint8_t> b = {0x00, 0x00, 0xC8, 0x00, 1, 1, 0, 2, 0, 3, 0, 4, 0, 0, 0, 'C', 0,
-                              5, 0, 6, 0, 7, 0, 8, 0, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x50,
-                              'M', 'y', 0, 0xFF, 0x2A, 0x00, 2, 0xAA, 0xBB};
+    std::vector<uint8_t> b = {0x00, 0x00, 0xC8, 0x00, 1,   1, 0,    2,    0,    3, 0,    4,    0,    0,
+                              0,    'C',  0,    5,    0,   6, 0,    7,    0,    8, 0,    0xFF, 0xFF, 0x00,
+                              0x00, 0x00, 0x50, 'M',  'y', 0, 0xFF, 0x2A, 0x00, 2, 0xAA, 0xBB};
     plat::DialogTemplate t;
     ASSERT_TRUE(plat::ParseDialogTemplate(b.data(), b.size(), &t));
     EXPECT_EQ("C", t.caption);
@@ -203,16 +205,34 @@ TEST_F(DialogTest, OpensOverItsOwnerWithItsControlsAndTheFocusOnTheFirstTabStop)
 }
 
 TEST_F(DialogTest, EnterEscapeAndCloseGiveOkAndCancel) {
-    struct Case { const char* name; std::function<void(HWND)> act; int16_t result; };
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> act;
+        int16_t result;
+    };
     std::vector<Case> cases = {
         {"Enter on the edit presses the default button",
-         [](HWND d) { SetFocus(GetDlgItem(d, 10)); PressKey(VK_RETURN); }, 10},
-        {"Enter on Cancel presses Cancel", [](HWND d) { SetFocus(GetDlgItem(d, IDCANCEL)); PressKey(VK_RETURN); }, 20},
+         [](HWND d) {
+             SetFocus(GetDlgItem(d, 10));
+             PressKey(VK_RETURN);
+         },
+         10},
+        {"Enter on Cancel presses Cancel",
+         [](HWND d) {
+             SetFocus(GetDlgItem(d, IDCANCEL));
+             PressKey(VK_RETURN);
+         },
+         20},
         {"Escape", [](HWND) { PressKey(VK_ESCAPE); }, 20},
         {"the system menu's Close", [](HWND d) { PostMessage(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, 20},
         {"the frame's close button", [](HWND d) { PostMessage(d, WM_CLOSE, 0, 0); }, 20},
         {"a click on OK", [](HWND d) { ClickMiddle(GetDlgItem(d, IDOK)); }, 10},
-        {"Space on the focused Cancel", [](HWND d) { SetFocus(GetDlgItem(d, IDCANCEL)); PressKey(VK_SPACE); }, 20},
+        {"Space on the focused Cancel",
+         [](HWND d) {
+             SetFocus(GetDlgItem(d, IDCANCEL));
+             PressKey(VK_SPACE);
+         },
+         20},
         {"the marked letter of &Cancel, outside an edit", [](HWND) { PressKey('C'); }, 20},
     };
     for (const Case& c : cases) {
@@ -275,12 +295,17 @@ TEST_F(DialogTest, TypingReplacesTheNumberTheTabSelectedAndReadsBack) {
 }
 
 TEST_F(DialogTest, ReadingNumbers) {
-    struct Case { const char* text; BOOL isSigned; UINT value; BOOL translated; };
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        UINT value;
+        BOOL translated;
+    };
     const Case cases[] = {
-        {"", FALSE, 0, FALSE},        {"35", FALSE, 35, TRUE},     {" 7 ", FALSE, 7, TRUE},
-        {"abc", FALSE, 0, FALSE},     {"12a", FALSE, 0, FALSE},    {"0", FALSE, 0, TRUE},
+        {"", FALSE, 0, FALSE},         {"35", FALSE, 35, TRUE},    {" 7 ", FALSE, 7, TRUE},
+        {"abc", FALSE, 0, FALSE},      {"12a", FALSE, 0, FALSE},   {"0", FALSE, 0, TRUE},
         {"65535", FALSE, 65535, TRUE}, {"65536", FALSE, 0, FALSE}, {"99999999999", FALSE, 0, FALSE},
-        {"-5", FALSE, 0, FALSE},      {"-5", TRUE, 0xFFFB, TRUE},  {"32768", TRUE, 0, FALSE},
+        {"-5", FALSE, 0, FALSE},       {"-5", TRUE, 0xFFFB, TRUE}, {"32768", TRUE, 0, FALSE},
     };
     Run({[&] {
         HWND d = FocusedDialog();
@@ -427,8 +452,8 @@ TEST_F(DialogTest, EachDialogIsRecordedAndAnArmedAnswerStandsInForIt) {
 
 // ---------------------------------------------------------------- the colour dialog
 
-constexpr DLGSPEC kColourSpec{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 2, 0, 150, 90, "Colors",
-                              8, "Helv"};
+constexpr DLGSPEC kColourSpec{
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 2, 0, 150, 90, "Colors", 8, "Helv"};
 constexpr DLGITEMSPEC kColourItems[] = {
     {4, 14, 140, 28, 721, kChild | SS_SIMPLE | WS_GROUP | WS_TABSTOP, DLGCLASS_STATIC, nullptr, ""},
     {22, 70, 44, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "&Apply"},
@@ -527,7 +552,8 @@ TEST_F(ColourDialogTest, StartsWithTheRecordsColourAndAGridClickMakesACustomColo
             RECT r;
             GetClientRect(grid, &r);
             // The grid shows the entries: the middle of the first cell has entry 1's colour.
-            EXPECT_EQ(custom_[0], PixelAt(grid, static_cast<int16_t>(r.right / 16), static_cast<int16_t>(r.bottom / 4)));
+            EXPECT_EQ(custom_[0],
+                      PixelAt(grid, static_cast<int16_t>(r.right / 16), static_cast<int16_t>(r.bottom / 4)));
             PressKey(VK_RETURN);
         },
         [&] { PressKey(VK_ESCAPE); },
@@ -588,9 +614,9 @@ TEST_F(DialogTest, ControlsDrawInTheProportionalFaceTheTemplateNamesAndTheFixedF
     const Case cases[] = {
         {DS_SETFONT, "MS Sans Serif", nullptr, "MS Sans Serif", true},
         {DS_SETFONT, "Helv", nullptr, "MS Sans Serif", true},  // the face Windows takes for Helv
-        {DS_SETFONT, "Courier", nullptr, "System", true},       // a face fonts-wine lacks at 16 pixels
-        {0, "", nullptr, "System", true},                       // no font of its own
-        {DS_SETFONT, "Helv", "/nonexistent", "", false},        // without the files: the 8x16 face
+        {DS_SETFONT, "Courier", nullptr, "System", true},      // a face fonts-wine lacks at 16 pixels
+        {0, "", nullptr, "System", true},                      // no font of its own
+        {DS_SETFONT, "Helv", "/nonexistent", "", false},       // without the files: the 8x16 face
     };
     const int32_t fonts = PlatformLiveCount(ObjectKind::Font);
     for (const Case& c : cases) {
@@ -600,7 +626,8 @@ TEST_F(DialogTest, ControlsDrawInTheProportionalFaceTheTemplateNamesAndTheFixedF
         spec.faceName = c.templateFace;
         std::vector<uint8_t> bytes = BuildDialogTemplate(spec, kItems, static_cast<BYTE>(std::size(kItems)));
         const std::string name = std::string("Face") + c.templateFace + (c.fontDir ? "X" : "") + (c.setFont ? "" : "0");
-        ASSERT_TRUE(RegisterResource(kInstance, RT_DIALOG, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())));
+        ASSERT_TRUE(
+            RegisterResource(kInstance, RT_DIALOG, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())));
         PlatformTest_SetDialogFontDir(c.fontDir);
         IdleSteps driver({[&] {
             HWND dialog = FocusedDialog();

@@ -61,7 +61,8 @@ std::vector<uint32_t> Reference(const char* text, int16_t count, int32_t width, 
     std::vector<uint32_t> top(px.size());
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            top[static_cast<size_t>(y * width + x)] = px[static_cast<size_t>((height - 1 - y) * width + x)] & 0x00FFFFFFu;
+            top[static_cast<size_t>(y * width + x)] =
+                px[static_cast<size_t>((height - 1 - y) * width + x)] & 0x00FFFFFFu;
     return top;
 }
 
@@ -110,47 +111,48 @@ TEST(PageSetup, ShowsTheSettingsTakesTypedValuesAndDrawsItsLabels) {
 TEST(InChild, PageSetupTyped) {
     CHILD_ONLY();
     HWND dialog = 0;
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [] {
-            SendMessage(MainWindow, WM_VSCROLL, SB_PAGEDOWN, 0);
-            EXPECT_GT(ViewGeometry.VScrollPos, 0);
-            Command(IDM_PAGE);
-        },
-        [&] {
-            dialog = FocusedDialog();
-            ASSERT_NE(0, dialog);
-            char caption[32] = {};
-            GetWindowText(dialog, caption, sizeof caption);
-            EXPECT_STREQ("Page Setup", caption);
-            EXPECT_EQ(GetDlgItem(dialog, IDOK), GetFocus());
-            EXPECT_EQ(40u, GetDlgItemInt(dialog, IDC_WIDTH, nullptr, FALSE));
-            EXPECT_EQ(6u, GetDlgItemInt(dialog, IDC_SPACING, nullptr, FALSE));
-            ExpectLabel(dialog, IDC_WIDTHLABEL, kWidthLabel, 11);
-            ExpectLabel(dialog, IDC_SPACELABEL, kSpaceLabel, 11);
-            CoverAndUncover(GetDlgItem(dialog, IDC_WIDTHLABEL));
-            CoverAndUncover(GetDlgItem(dialog, IDC_SPACELABEL));
-        },
-        [&] {
-            ExpectLabel(dialog, IDC_WIDTHLABEL, kWidthLabel, 11);
-            ExpectLabel(dialog, IDC_SPACELABEL, kSpaceLabel, 11);
-            ClickMiddle(GetDlgItem(dialog, IDC_WIDTH));
-        },
-        [] { PressKey(VK_END); },
-        [] { PressKey(VK_BACK); },
-        [] { PressKey(VK_BACK); },
-        [] { TypeText("35"); },
-        [] { PressKey(VK_TAB); },  // the spacing: its text is selected
-        [] { TypeText("9"); },
-        [] { PressKey(VK_RETURN); },
-        [&] {
-            EXPECT_FALSE(IsWindow(dialog));
-            EXPECT_EQ(70, ViewSettings.BytePerLine);
-            EXPECT_EQ(9, ViewSettings.LineSpace);
-            // Reflowed: top line, and the new line height.
-            EXPECT_EQ(0, ViewGeometry.VScrollPos);
-            EXPECT_EQ(FontMetrics->tmHeight + 9, ViewGeometry.LineHeight);
-        },
-    });
+    int code =
+        RunViewer({ChildArg("ORVANE_FILE")}, {
+                                                 [] {
+                                                     SendMessage(MainWindow, WM_VSCROLL, SB_PAGEDOWN, 0);
+                                                     EXPECT_GT(ViewGeometry.VScrollPos, 0);
+                                                     Command(IDM_PAGE);
+                                                 },
+                                                 [&] {
+                                                     dialog = FocusedDialog();
+                                                     ASSERT_NE(0, dialog);
+                                                     char caption[32] = {};
+                                                     GetWindowText(dialog, caption, sizeof caption);
+                                                     EXPECT_STREQ("Page Setup", caption);
+                                                     EXPECT_EQ(GetDlgItem(dialog, IDOK), GetFocus());
+                                                     EXPECT_EQ(40u, GetDlgItemInt(dialog, IDC_WIDTH, nullptr, FALSE));
+                                                     EXPECT_EQ(6u, GetDlgItemInt(dialog, IDC_SPACING, nullptr, FALSE));
+                                                     ExpectLabel(dialog, IDC_WIDTHLABEL, kWidthLabel, 11);
+                                                     ExpectLabel(dialog, IDC_SPACELABEL, kSpaceLabel, 11);
+                                                     CoverAndUncover(GetDlgItem(dialog, IDC_WIDTHLABEL));
+                                                     CoverAndUncover(GetDlgItem(dialog, IDC_SPACELABEL));
+                                                 },
+                                                 [&] {
+                                                     ExpectLabel(dialog, IDC_WIDTHLABEL, kWidthLabel, 11);
+                                                     ExpectLabel(dialog, IDC_SPACELABEL, kSpaceLabel, 11);
+                                                     ClickMiddle(GetDlgItem(dialog, IDC_WIDTH));
+                                                 },
+                                                 [] { PressKey(VK_END); },
+                                                 [] { PressKey(VK_BACK); },
+                                                 [] { PressKey(VK_BACK); },
+                                                 [] { TypeText("35"); },
+                                                 [] { PressKey(VK_TAB); },  // the spacing: its text is selected
+                                                 [] { TypeText("9"); },
+                                                 [] { PressKey(VK_RETURN); },
+                                                 [&] {
+                                                     EXPECT_FALSE(IsWindow(dialog));
+                                                     EXPECT_EQ(70, ViewSettings.BytePerLine);
+                                                     EXPECT_EQ(9, ViewSettings.LineSpace);
+                                                     // Reflowed: top line, and the new line height.
+                                                     EXPECT_EQ(0, ViewGeometry.VScrollPos);
+                                                     EXPECT_EQ(FontMetrics->tmHeight + 9, ViewGeometry.LineHeight);
+                                                 },
+                                             });
     EXPECT_EQ(0, code);
 }
 
@@ -162,11 +164,16 @@ TEST(PageSetup, KeepsASettingForValuesItCannotUse) {
 TEST(InChild, PageSetupValues) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
-    struct Case { const char* width; const char* spacing; int16_t bytePerLine; int16_t lineSpace; };
+    struct Case {
+        const char* width;
+        const char* spacing;
+        int16_t bytePerLine;
+        int16_t lineSpace;
+    };
     // Widths up to 126 characters fit the line buffer of a paint; spacings
     // keep the line height within 1..32767 (the set's glyphs are 16 high).
     const Case cases[] = {
-        {"35", "10", 70, 10},   {"0", "0", 80, 6},      {"", "", 80, 6},        {"abc", "x1", 80, 6},
+        {"35", "10", 70, 10},         {"0", "0", 80, 6},       {"", "", 80, 6},  {"abc", "x1", 80, 6},
         {"126", "32751", 252, 32751}, {"127", "32752", 80, 6}, {"1", "1", 2, 1}, {"65535", "65535", 80, 6},
         {"99999", "-3", 80, 6},
     };
@@ -204,13 +211,13 @@ TEST(InChild, PageSetupOdd) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
     EXPECT_EQ(0, RunViewer({}, {
-        [] { Command(IDM_PAGE); },
-        [] {
-            EXPECT_EQ(40u, GetDlgItemInt(FocusedDialog(), IDC_WIDTH, nullptr, FALSE));
-            PressKey(VK_RETURN);
-        },
-        [] { EXPECT_EQ(80, ViewSettings.BytePerLine); },
-    }));
+                                   [] { Command(IDM_PAGE); },
+                                   [] {
+                                       EXPECT_EQ(40u, GetDlgItemInt(FocusedDialog(), IDC_WIDTH, nullptr, FALSE));
+                                       PressKey(VK_RETURN);
+                                   },
+                                   [] { EXPECT_EQ(80, ViewSettings.BytePerLine); },
+                               }));
 }
 
 TEST(PageSetup, WithoutADocumentTheWidthWaitsForTheNextFile) {
@@ -223,20 +230,21 @@ TEST(InChild, PageSetupBeforeAFile) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
     EXPECT_EQ(0, RunViewer({}, {
-        [] { Command(IDM_PAGE); },
-        [] {
-            SetDlgItemText(FocusedDialog(), IDC_WIDTH, "10");
-            PressKey(VK_RETURN);
-        },
-        [] {
-            EXPECT_EQ(20, ViewSettings.BytePerLine);
-            EXPECT_FALSE(TextDocument.Loaded);
-            PlatformTest_ScriptAnswer("GetOpenFileName", TRUE, ChildArg("ORVANE_FILE").c_str());
-            Command(IDM_OPEN);
-        },
-        // Sixty bytes at twenty a line.
-        [] { EXPECT_EQ(3, TextDocument.LineCount); },
-    }));
+                                   [] { Command(IDM_PAGE); },
+                                   [] {
+                                       SetDlgItemText(FocusedDialog(), IDC_WIDTH, "10");
+                                       PressKey(VK_RETURN);
+                                   },
+                                   [] {
+                                       EXPECT_EQ(20, ViewSettings.BytePerLine);
+                                       EXPECT_FALSE(TextDocument.Loaded);
+                                       PlatformTest_ScriptAnswer("GetOpenFileName", TRUE,
+                                                                 ChildArg("ORVANE_FILE").c_str());
+                                       Command(IDM_OPEN);
+                                   },
+                                   // Sixty bytes at twenty a line.
+                                   [] { EXPECT_EQ(3, TextDocument.LineCount); },
+                               }));
 }
 
 TEST(PageSetup, CancelEscapeAndCloseStoreNothingButTheViewReturnsToItsTop) {
@@ -281,29 +289,30 @@ TEST(InChild, About) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
     HWND dialog = 0;
-    EXPECT_EQ(0, RunViewer({}, {
-        [] { Command(IDM_ABOUT); },
-        [&] {
-            dialog = FocusedDialog();
-            ASSERT_NE(0, dialog);
-            char caption[32] = {};
-            GetWindowText(dialog, caption, sizeof caption);
-            EXPECT_STREQ("About Orvane v1.31", caption);
-            EXPECT_EQ(GetDlgItem(dialog, IDOK), GetFocus());
-            ExpectLabel(dialog, IDC_CREDIT, "\xD7\xA3\xC4\xFA\xD3\xE4\xBF\xEC", 8);
-            // The icon static holds the 32 x 32 picture: dark and light pixels both.
-            HWND icon = GetWindow(dialog, GW_CHILD);
-            while (icon && (static_cast<DWORD>(GetWindowLong(icon, GWL_STYLE)) & 0x0F) != SS_ICON)
-                icon = GetWindow(icon, GW_HWNDNEXT);
-            ASSERT_NE(0, icon);
-            RECT r;
-            GetClientRect(icon, &r);
-            EXPECT_EQ(32, r.right);
-            EXPECT_GT(CountPixelsNot(icon, RGB(255, 255, 255)), 100);
-            PressKey(VK_RETURN);
-        },
-        [&] { EXPECT_FALSE(IsWindow(dialog)); },
-    }));
+    EXPECT_EQ(
+        0, RunViewer({}, {
+                             [] { Command(IDM_ABOUT); },
+                             [&] {
+                                 dialog = FocusedDialog();
+                                 ASSERT_NE(0, dialog);
+                                 char caption[32] = {};
+                                 GetWindowText(dialog, caption, sizeof caption);
+                                 EXPECT_STREQ("About Orvane v1.31", caption);
+                                 EXPECT_EQ(GetDlgItem(dialog, IDOK), GetFocus());
+                                 ExpectLabel(dialog, IDC_CREDIT, "\xD7\xA3\xC4\xFA\xD3\xE4\xBF\xEC", 8);
+                                 // The icon static holds the 32 x 32 picture: dark and light pixels both.
+                                 HWND icon = GetWindow(dialog, GW_CHILD);
+                                 while (icon && (static_cast<DWORD>(GetWindowLong(icon, GWL_STYLE)) & 0x0F) != SS_ICON)
+                                     icon = GetWindow(icon, GW_HWNDNEXT);
+                                 ASSERT_NE(0, icon);
+                                 RECT r;
+                                 GetClientRect(icon, &r);
+                                 EXPECT_EQ(32, r.right);
+                                 EXPECT_GT(CountPixelsNot(icon, RGB(255, 255, 255)), 100);
+                                 PressKey(VK_RETURN);
+                             },
+                             [&] { EXPECT_FALSE(IsWindow(dialog)); },
+                         }));
 }
 
 // ---------------------------------------------------------------- Colors
@@ -329,93 +338,98 @@ TEST(InChild, ColorsApply) {
         ClickAt(grid(), static_cast<int16_t>(r.right * (2 * (cell % 8) + 1) / 16),
                 static_cast<int16_t>(r.bottom * (2 * (cell / 8) + 1) / 4));
     };
-    EXPECT_EQ(0, RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            windows = PlatformLiveCount(ObjectKind::Window);
-            Command(IDM_COLORS);
-        },
-        [&] {
-            dialog = FocusedDialog();
-            ASSERT_NE(0, dialog);
-            EXPECT_EQ(1, ColourDialogOpen);
-            EXPECT_TRUE(IsWindowEnabled(MainWindow));
-            // At the top-left corner of the main window's client area,
-            // carried there from the template's position (2, 0).
-            POINT origin{0, 0};
-            ClientToScreen(MainWindow, &origin);
-            RECT r;
-            GetWindowRect(dialog, &r);
-            EXPECT_EQ(origin.x + LOWORD(GetDialogBaseUnits()) * 2 / 4, r.left);
-            EXPECT_EQ(origin.y, r.top);
-            EXPECT_EQ(1u, IsDlgButtonChecked(dialog, IDC_TEXTRADIO));
-            // Apply at once: white text.
-            ClickMiddle(GetDlgItem(dialog, IDOK));
-        },
-        [&] {
-            EXPECT_EQ(RGB(255, 255, 255), ViewSettings.TextColor);
-            EXPECT_TRUE(IsWindow(dialog));
-            brushes = PlatformLiveCount(ObjectKind::Brush);
-            clickCell(9);  // red
-        },
-        [&] { ClickMiddle(GetDlgItem(dialog, IDC_BACKRADIO)); },
-        [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
-        [&] {
-            EXPECT_EQ(RGB(255, 0, 0), ViewSettings.BkColor);
-            EXPECT_EQ(RGB(255, 255, 255), ViewSettings.TextColor);
-            EXPECT_TRUE(IsWindow(dialog));
-            RECT client;
-            GetClientRect(MainWindow, &client);
-            EXPECT_EQ(RGB(255, 0, 0), PlatformTest_WindowPixel(MainWindow, client.right - 40, client.bottom - 40));
-            // Each change makes a new background brush and deletes the one it replaces.
-            clickCell(11);
-        },
-        [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
-        [&] { clickCell(9); },
-        [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
-        [&] {
-            EXPECT_EQ(brushes, PlatformLiveCount(ObjectKind::Brush));
-            // The menu still opens on the main window; its Colors opens nothing more.
-            PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Right, 60, 60, MK_RBUTTON);
-        },
-        [&] {
-            ASSERT_TRUE(PlatformTest_MenuOpen());
-            int32_t now = PlatformLiveCount(ObjectKind::Window);
-            EXPECT_TRUE(PlatformTest_MenuChoose({"Colors"}));
-            EXPECT_EQ(now, PlatformLiveCount(ObjectKind::Window));
-        },
-        [&] {
-            EXPECT_EQ(MainWindow, GetFocus());
-            EXPECT_TRUE(IsWindow(dialog));
-            // The open dialog keeps working.
-            clickCell(15);
-        },
-        [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
-        [&] {
-            EXPECT_EQ(RGB(255, 255, 255), ViewSettings.BkColor);
-            PressKey(VK_ESCAPE);
-        },
-        [&] {
-            EXPECT_FALSE(IsWindow(dialog));
-            EXPECT_EQ(0, ColourDialogOpen);
-            // The hidden owner went with it.
-            EXPECT_EQ(windows, PlatformLiveCount(ObjectKind::Window));
-            ViewSettings.BkColor = RGB(255, 0, 0);
-            Command(IDM_COLORS);
-        },
-        [&] {
-            // Opened again: "Text" and white again.
-            dialog = FocusedDialog();
-            ASSERT_NE(0, dialog);
-            EXPECT_EQ(1u, IsDlgButtonChecked(dialog, IDC_TEXTRADIO));
-            EXPECT_EQ(0u, IsDlgButtonChecked(dialog, IDC_BACKRADIO));
-            EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_RED, nullptr, FALSE));
-            EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_GREEN, nullptr, FALSE));
-            EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_BLUE, nullptr, FALSE));
-            // Ending the program from the menu with the dialog open.
-            PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Right, 60, 60, MK_RBUTTON);
-        },
-        [&] { EXPECT_TRUE(PlatformTest_MenuChoose({"File", "Exit"})); },
-    }));
+    EXPECT_EQ(0,
+              RunViewer({ChildArg("ORVANE_FILE")},
+                        {
+                            [&] {
+                                windows = PlatformLiveCount(ObjectKind::Window);
+                                Command(IDM_COLORS);
+                            },
+                            [&] {
+                                dialog = FocusedDialog();
+                                ASSERT_NE(0, dialog);
+                                EXPECT_EQ(1, ColourDialogOpen);
+                                EXPECT_TRUE(IsWindowEnabled(MainWindow));
+                                // At the top-left corner of the main window's client area,
+                                // carried there from the template's position (2, 0).
+                                POINT origin{0, 0};
+                                ClientToScreen(MainWindow, &origin);
+                                RECT r;
+                                GetWindowRect(dialog, &r);
+                                EXPECT_EQ(origin.x + LOWORD(GetDialogBaseUnits()) * 2 / 4, r.left);
+                                EXPECT_EQ(origin.y, r.top);
+                                EXPECT_EQ(1u, IsDlgButtonChecked(dialog, IDC_TEXTRADIO));
+                                // Apply at once: white text.
+                                ClickMiddle(GetDlgItem(dialog, IDOK));
+                            },
+                            [&] {
+                                EXPECT_EQ(RGB(255, 255, 255), ViewSettings.TextColor);
+                                EXPECT_TRUE(IsWindow(dialog));
+                                brushes = PlatformLiveCount(ObjectKind::Brush);
+                                clickCell(9);  // red
+                            },
+                            [&] { ClickMiddle(GetDlgItem(dialog, IDC_BACKRADIO)); },
+                            [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
+                            [&] {
+                                EXPECT_EQ(RGB(255, 0, 0), ViewSettings.BkColor);
+                                EXPECT_EQ(RGB(255, 255, 255), ViewSettings.TextColor);
+                                EXPECT_TRUE(IsWindow(dialog));
+                                RECT client;
+                                GetClientRect(MainWindow, &client);
+                                EXPECT_EQ(RGB(255, 0, 0),
+                                          PlatformTest_WindowPixel(MainWindow, client.right - 40, client.bottom - 40));
+                                // Each change makes a new background brush and deletes the one it replaces.
+                                clickCell(11);
+                            },
+                            [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
+                            [&] { clickCell(9); },
+                            [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
+                            [&] {
+                                EXPECT_EQ(brushes, PlatformLiveCount(ObjectKind::Brush));
+                                // The menu still opens on the main window; its Colors opens nothing more.
+                                PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Right, 60, 60, MK_RBUTTON);
+                            },
+                            [&] {
+                                ASSERT_TRUE(PlatformTest_MenuOpen());
+                                int32_t now = PlatformLiveCount(ObjectKind::Window);
+                                EXPECT_TRUE(PlatformTest_MenuChoose({"Colors"}));
+                                EXPECT_EQ(now, PlatformLiveCount(ObjectKind::Window));
+                            },
+                            [&] {
+                                EXPECT_EQ(MainWindow, GetFocus());
+                                EXPECT_TRUE(IsWindow(dialog));
+                                // The open dialog keeps working.
+                                clickCell(15);
+                            },
+                            [&] { ClickMiddle(GetDlgItem(dialog, IDOK)); },
+                            [&] {
+                                EXPECT_EQ(RGB(255, 255, 255), ViewSettings.BkColor);
+                                PressKey(VK_ESCAPE);
+                            },
+                            [&] {
+                                EXPECT_FALSE(IsWindow(dialog));
+                                EXPECT_EQ(0, ColourDialogOpen);
+                                // The hidden owner went with it.
+                                EXPECT_EQ(windows, PlatformLiveCount(ObjectKind::Window));
+                                ViewSettings.BkColor = RGB(255, 0, 0);
+                                Command(IDM_COLORS);
+                            },
+                            [&] {
+                                // Opened again: "Text" and white again.
+                                dialog = FocusedDialog();
+                                ASSERT_NE(0, dialog);
+                                EXPECT_EQ(1u, IsDlgButtonChecked(dialog, IDC_TEXTRADIO));
+                                EXPECT_EQ(0u, IsDlgButtonChecked(dialog, IDC_BACKRADIO));
+                                EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_RED, nullptr, FALSE));
+                                EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_GREEN, nullptr, FALSE));
+                                EXPECT_EQ(255u, GetDlgItemInt(dialog, IDC_BLUE, nullptr, FALSE));
+                                // Ending the program from the menu with the dialog open.
+                                PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Right, 60, 60, MK_RBUTTON);
+                            },
+                            [&] {
+                                EXPECT_TRUE(PlatformTest_MenuChoose({"File", "Exit"}));
+                            },
+                        }));
     EXPECT_EQ(0, ColourDialogOpen);
 }
 
@@ -451,7 +465,8 @@ int ReferenceInk(HFONT font, const std::string& label) {
     ReleaseDC(0, screen);
     HGDIOBJ oldFont = SelectObject(mem, font);
     auto width = [&](size_t n) -> int16_t {
-        return n == 0 ? int16_t{0} : static_cast<int16_t>(LOWORD(GetTextExtent(mem, text.data(), static_cast<int16_t>(n))));
+        return n == 0 ? int16_t{0}
+                      : static_cast<int16_t>(LOWORD(GetTextExtent(mem, text.data(), static_cast<int16_t>(n))));
     };
     TEXTMETRIC tm{};
     GetTextMetrics(mem, &tm);
@@ -496,7 +511,8 @@ RECT TextArea(HWND control, int16_t fontHeight) {
     if (std::string(cls) != "BUTTON") return r;
     if (type == BS_PUSHBUTTON) return inset(4, 4, 4, 4);
     if (type == BS_DEFPUSHBUTTON) return inset(5, 5, 5, 5);
-    if (type == BS_GROUPBOX) return RECT{static_cast<int16_t>(r.left + 7), r.top, static_cast<int16_t>(r.right - 2), fontHeight};
+    if (type == BS_GROUPBOX)
+        return RECT{static_cast<int16_t>(r.left + 7), r.top, static_cast<int16_t>(r.right - 2), fontHeight};
     return inset(14, 0, 0, 0);  // radio and check buttons
 }
 
@@ -517,7 +533,8 @@ void ExpectTextInsideTheControls(HWND dialog) {
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         char cls[16] = {};
         GetClassName(c, cls, sizeof cls);
-        if (std::string(cls) == "BUTTON" && (GetWindowLong(c, GWL_STYLE) & 0x0F) == BS_GROUPBOX) groups.push_back(boxOf(c));
+        if (std::string(cls) == "BUTTON" && (GetWindowLong(c, GWL_STYLE) & 0x0F) == BS_GROUPBOX)
+            groups.push_back(boxOf(c));
     }
     int checked = 0;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -527,7 +544,8 @@ void ExpectTextInsideTheControls(HWND dialog) {
         char cls[16] = {};
         GetClassName(c, cls, sizeof cls);
         const bool icon = std::string(cls) == "STATIC" && (GetWindowLong(c, GWL_STYLE) & 0x0F) == SS_ICON;
-        if (!text[0] || icon || box.left < 0 || box.top < 0 || box.right > client.right || box.bottom > client.bottom) continue;
+        if (!text[0] || icon || box.left < 0 || box.top < 0 || box.right > client.right || box.bottom > client.bottom)
+            continue;
         const HFONT font = static_cast<HFONT>(SendMessage(c, WM_GETFONT, 0, 0));
         ASSERT_NE(0, font) << text;
         HDC dc = GetDC(c);
@@ -570,13 +588,13 @@ TEST(InChild, TextInsideTheControls) {
     PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
     HWND dialog = 0;
     EXPECT_EQ(0, RunViewer({}, {
-        [] { Command(static_cast<WORD>(std::stoi(ChildArg("ORVANE_COMMAND")))); },
-        [&] {
-            dialog = FocusedDialog();
-            ASSERT_NE(0, dialog);
-            ExpectTextInsideTheControls(dialog);
-            PressKey(VK_ESCAPE);
-        },
-        [&] { EXPECT_FALSE(IsWindow(dialog)); },
-    }));
+                                   [] { Command(static_cast<WORD>(std::stoi(ChildArg("ORVANE_COMMAND")))); },
+                                   [&] {
+                                       dialog = FocusedDialog();
+                                       ASSERT_NE(0, dialog);
+                                       ExpectTextInsideTheControls(dialog);
+                                       PressKey(VK_ESCAPE);
+                                   },
+                                   [&] { EXPECT_FALSE(IsWindow(dialog)); },
+                               }));
 }

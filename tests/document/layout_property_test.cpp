@@ -15,11 +15,11 @@
 namespace {
 
 struct ModelLayout {
-    std::string text;                 // with carriage returns made spaces
-    std::vector<std::string> lines;   // the counted lines
-    std::vector<int32_t> starts;      // and where each starts
-    int32_t end = 0;                  // where the line after the last one starts
-    int32_t width = 0;                // pixels
+    std::string text;                // with carriage returns made spaces
+    std::vector<std::string> lines;  // the counted lines
+    std::vector<int32_t> starts;     // and where each starts
+    int32_t end = 0;                 // where the line after the last one starts
+    int32_t width = 0;               // pixels
 };
 
 // The lead bytes of each code, as plainly as they can be said.
@@ -144,48 +144,48 @@ TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
     auto buf = std::make_unique<char[]>(kLineBufferBytes);
     const int16_t oddWidths[] = {-7, 0, 254, 300, 32767};
     for (int16_t code : {CODE_GB, CODE_GBK}) {
-    ViewSettings.CodeUsed = code;
-    SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
-    for (bool wide : {true, false}) {
-    SCOPED_TRACE(LayoutTest_UseWideInstructions(wide) ? "wide vectors" : "narrow vectors");
-    std::mt19937 rng(20261222);
-    for (int round = 0; round < 2000; ++round) {
-        const int16_t b = round % 10 == 9 ? oddWidths[rng() % 5] : static_cast<int16_t>(1 + rng() % 253);
-        ViewSettings.BytePerLine = b;
-        const std::string original = RandomText(rng);
-        SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(b));
-        SetText(original);
+        ViewSettings.CodeUsed = code;
+        SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
+        for (bool wide : {true, false}) {
+            SCOPED_TRACE(LayoutTest_UseWideInstructions(wide) ? "wide vectors" : "narrow vectors");
+            std::mt19937 rng(20261222);
+            for (int round = 0; round < 2000; ++round) {
+                const int16_t b = round % 10 == 9 ? oddWidths[rng() % 5] : static_cast<int16_t>(1 + rng() % 253);
+                ViewSettings.BytePerLine = b;
+                const std::string original = RandomText(rng);
+                SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(b));
+                SetText(original);
 
-        const ModelLayout m = Model(original, LayoutWidth(), code);
-        const int32_t count = CountLines();
-        ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
-        ASSERT_EQ(TextDocument.Width, m.width);
-        ASSERT_EQ(Text(), m.text);
+                const ModelLayout m = Model(original, LayoutWidth(), code);
+                const int32_t count = CountLines();
+                ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
+                ASSERT_EQ(TextDocument.Width, m.width);
+                ASSERT_EQ(Text(), m.text);
 
-        // Step by ExtractLine's own rule from 0 to the end of the text.
-        int32_t offset = 0, n = 0;
-        while (offset < TextDocument.Size) {
-            int16_t k = ExtractLine(buf.get(), offset);
-            ASSERT_LE(k, LayoutWidth() + 1);
-            ASSERT_EQ(buf[k], '\0');
-            bool ended = buf[k + 1] == '\n' || k >= LayoutWidth();
-            if (!ended) break;  // only a last line may lack an end; it is not counted
-            ASSERT_LT(n, count);
-            ASSERT_EQ(offset, m.starts[static_cast<size_t>(n)]);
-            ASSERT_EQ(LineOffset(n), offset);
-            if (n > 0) {
-                ASSERT_EQ(WalkLines(m.starts[static_cast<size_t>(n - 1)], 1), offset);
+                // Step by ExtractLine's own rule from 0 to the end of the text.
+                int32_t offset = 0, n = 0;
+                while (offset < TextDocument.Size) {
+                    int16_t k = ExtractLine(buf.get(), offset);
+                    ASSERT_LE(k, LayoutWidth() + 1);
+                    ASSERT_EQ(buf[k], '\0');
+                    bool ended = buf[k + 1] == '\n' || k >= LayoutWidth();
+                    if (!ended) break;  // only a last line may lack an end; it is not counted
+                    ASSERT_LT(n, count);
+                    ASSERT_EQ(offset, m.starts[static_cast<size_t>(n)]);
+                    ASSERT_EQ(LineOffset(n), offset);
+                    if (n > 0) {
+                        ASSERT_EQ(WalkLines(m.starts[static_cast<size_t>(n - 1)], 1), offset);
+                    }
+                    ASSERT_EQ(std::string(buf.get(), static_cast<size_t>(k)), m.lines[static_cast<size_t>(n)]);
+                    offset += k + (buf[k + 1] == '\n' ? 1 : 0);
+                    ++n;
+                }
+                ASSERT_EQ(n, count);
+                ASSERT_EQ(LineOffset(count + 1), TextDocument.Size);
+                ASSERT_EQ(WalkLines(0, count), m.end);
+                ASSERT_EQ(WalkLines(m.end, 1), TextDocument.Size);
             }
-            ASSERT_EQ(std::string(buf.get(), static_cast<size_t>(k)), m.lines[static_cast<size_t>(n)]);
-            offset += k + (buf[k + 1] == '\n' ? 1 : 0);
-            ++n;
         }
-        ASSERT_EQ(n, count);
-        ASSERT_EQ(LineOffset(count + 1), TextDocument.Size);
-        ASSERT_EQ(WalkLines(0, count), m.end);
-        ASSERT_EQ(WalkLines(m.end, 1), TextDocument.Size);
-    }
-    }
     }
     LayoutTest_UseWideInstructions(true);
 }
@@ -193,68 +193,68 @@ TEST_F(LayoutProperty, FastWalksAgreeWithTheModelAndEachOther) {
 TEST_F(LayoutProperty, LineStartsFromTheNotedLinesMatchTheModel) {
     const int16_t widths[] = {1, 2, 3, 80, 253, -7, 0, 254, 32767};
     for (bool wide : {true, false}) {
-    SCOPED_TRACE(LayoutTest_UseWideInstructions(wide) ? "wide vectors" : "narrow vectors");
-    std::mt19937 rng(20261223);
-    for (int round = 0; round < 40; ++round) {
-        auto width = [&] { return round % 2 ? widths[rng() % 9] : static_cast<int16_t>(1 + rng() % 253); };
-        ViewSettings.BytePerLine = width();
-        // Thousands of lines, so several of them are noted; a text filled in
-        // by hand may end without a newline, even inside a character.
-        std::string original = RandomText(rng, 8000, 32000);
-        if (round % 3 == 1) original.back() = '\xB0';
-        SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(ViewSettings.BytePerLine));
-        SetText(original);
-        // A table that cannot grow leaves no index rather than part of one.
-        const bool refuse = round % 4 == 3;
-        LayoutTest_RefuseIndexGrowthAfter(refuse ? static_cast<int32_t>(rng() % 2) : -1);
-        const int32_t count = CountLines();
-        LayoutTest_RefuseIndexGrowthAfter(-1);
-        ModelLayout m = Model(original, LayoutWidth());
-        ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
-        if (!refuse) {
-            ASSERT_EQ(IndexedLineBefore(count), count / kLineIndexStep * kLineIndexStep);
-        }
-        {
-            SCOPED_TRACE("counted");
-            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
-        }
+        SCOPED_TRACE(LayoutTest_UseWideInstructions(wide) ? "wide vectors" : "narrow vectors");
+        std::mt19937 rng(20261223);
+        for (int round = 0; round < 40; ++round) {
+            auto width = [&] { return round % 2 ? widths[rng() % 9] : static_cast<int16_t>(1 + rng() % 253); };
+            ViewSettings.BytePerLine = width();
+            // Thousands of lines, so several of them are noted; a text filled in
+            // by hand may end without a newline, even inside a character.
+            std::string original = RandomText(rng, 8000, 32000);
+            if (round % 3 == 1) original.back() = '\xB0';
+            SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(ViewSettings.BytePerLine));
+            SetText(original);
+            // A table that cannot grow leaves no index rather than part of one.
+            const bool refuse = round % 4 == 3;
+            LayoutTest_RefuseIndexGrowthAfter(refuse ? static_cast<int32_t>(rng() % 2) : -1);
+            const int32_t count = CountLines();
+            LayoutTest_RefuseIndexGrowthAfter(-1);
+            ModelLayout m = Model(original, LayoutWidth());
+            ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
+            if (!refuse) {
+                ASSERT_EQ(IndexedLineBefore(count), count / kLineIndexStep * kLineIndexStep);
+            }
+            {
+                SCOPED_TRACE("counted");
+                ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            }
 
-        // Another width the lines were not counted for yet: what was noted
-        // under the old one must not be used until they are counted again.
-        ViewSettings.BytePerLine = width();
-        m = Model(Text(), LayoutWidth());
-        {
-            SCOPED_TRACE("reflowed to B " + std::to_string(ViewSettings.BytePerLine));
-            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
-            ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
-            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
-        }
+            // Another width the lines were not counted for yet: what was noted
+            // under the old one must not be used until they are counted again.
+            ViewSettings.BytePerLine = width();
+            m = Model(Text(), LayoutWidth());
+            {
+                SCOPED_TRACE("reflowed to B " + std::to_string(ViewSettings.BytePerLine));
+                ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+                ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
+                ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            }
 
-        // The other code's lead bytes: neither may the notes counted under
-        // one code be used under the other.
-        ViewSettings.CodeUsed = CODE_GBK;
-        m = Model(Text(), LayoutWidth(), CODE_GBK);
-        {
-            SCOPED_TRACE("switched to GBK");
-            ASSERT_EQ(IndexedLineBefore(INT32_MAX), 0);
-            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
-            ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
-            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
-        }
-        ViewSettings.CodeUsed = CODE_GB;
+            // The other code's lead bytes: neither may the notes counted under
+            // one code be used under the other.
+            ViewSettings.CodeUsed = CODE_GBK;
+            m = Model(Text(), LayoutWidth(), CODE_GBK);
+            {
+                SCOPED_TRACE("switched to GBK");
+                ASSERT_EQ(IndexedLineBefore(INT32_MAX), 0);
+                ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+                ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
+                ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            }
+            ViewSettings.CodeUsed = CODE_GB;
 
-        std::string other = RandomText(rng, original.size(), 1);
-        other.resize(original.size(), 'x');
-        ASSERT_NO_FATAL_FAILURE(ReplaceInPlace(other));
-        m = Model(other, LayoutWidth());
-        {
-            SCOPED_TRACE("replaced at the same address");
-            ASSERT_EQ(IndexedLineBefore(INT32_MAX), 0);
-            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
-            ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
-            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            std::string other = RandomText(rng, original.size(), 1);
+            other.resize(original.size(), 'x');
+            ASSERT_NO_FATAL_FAILURE(ReplaceInPlace(other));
+            m = Model(other, LayoutWidth());
+            {
+                SCOPED_TRACE("replaced at the same address");
+                ASSERT_EQ(IndexedLineBefore(INT32_MAX), 0);
+                ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+                ASSERT_EQ(CountLines(), static_cast<int32_t>(m.lines.size()));
+                ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            }
         }
-    }
     }
     LayoutTest_UseWideInstructions(true);
 }
@@ -278,8 +278,8 @@ TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
         {"pieces with no newline", std::string(100, 'a') + "\n" + lines + std::string(70, 'b') + "\n", 80, 16},
         {"CR LF across a boundary", std::string(15, 'a') + "\r\n" + "\xB0\r\n" + lines + "\r\r\n", 80, 16},
         {"a GBK pair whose trail byte stands before a newline", a16 + "\x86\xB4\n" + lines, 80, 16},
-        {"lines of 253 and 254 bytes", std::string(253, 'a') + "\n" + std::string(252, 'a') + "\xB0\xA1\n" + lines,
-         253, 200},
+        {"lines of 253 and 254 bytes", std::string(253, 'a') + "\n" + std::string(252, 'a') + "\xB0\xA1\n" + lines, 253,
+         200},
         {"a last line that runs out", lines + "ab\xB0\n", 80, 64},
     };
     for (const Case& c : cases) {
@@ -288,7 +288,8 @@ TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
         for (int16_t code : {CODE_GB, CODE_GBK}) {
             ViewSettings.CodeUsed = code;
             SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
-            for (int32_t pieces : {1, 2, 5, 16, 64}) ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(c.text, pieces, c.pieceBytes));
+            for (int32_t pieces : {1, 2, 5, 16, 64})
+                ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(c.text, pieces, c.pieceBytes));
         }
     }
     std::mt19937 rng(20261225);
@@ -298,7 +299,8 @@ TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
         const std::string text = RandomText(rng, 2000, 30000);
         const int32_t pieces = 2 + static_cast<int32_t>(rng() % 63);
         // Pieces that cover the text, and small ones that leave the rest to the last.
-        const int32_t bytes = round % 3 ? static_cast<int32_t>(text.size()) / pieces : 1 + static_cast<int32_t>(rng() % 300);
+        const int32_t bytes =
+            round % 3 ? static_cast<int32_t>(text.size()) / pieces : 1 + static_cast<int32_t>(rng() % 300);
         SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(ViewSettings.BytePerLine));
         ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(text, pieces, bytes));
     }

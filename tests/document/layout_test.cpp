@@ -51,8 +51,10 @@ TEST_F(Layout, EdgeCasesAtEightyColumns) {
         {"lead byte at column 79 makes 81 bytes", a79 + "\xB0\xA1x\n", {a79 + "\xB0\xA1", "x"}, 640},
         {"lead byte takes the newline", "ab\xB0\ncd\nef\n", {"ab\xB0\ncd", "ef"}, 48},
         {"... even the last one: no line", "ab\xB0\n", {}, 0},
-        {"... but a line it fills to the width at a block's end is one", std::string(47, 'a') + "\n" + std::string(78, 'a') + "\xB0\n",
-         {std::string(47, 'a'), std::string(78, 'a') + "\xB0\n"}, 640},
+        {"... but a line it fills to the width at a block's end is one",
+         std::string(47, 'a') + "\n" + std::string(78, 'a') + "\xB0\n",
+         {std::string(47, 'a'), std::string(78, 'a') + "\xB0\n"},
+         640},
         {"a character the text's end cuts off ends no line", a79 + "\xB0", {}, 0},
         {"... even at a block's end", std::string(47, 'a') + "\n" + a79 + "\xB0", {std::string(47, 'a')}, 376},
         {"CR LF: the CR is a space", "abc\r\nd\n", {"abc ", "d"}, 32},
@@ -60,12 +62,18 @@ TEST_F(Layout, EdgeCasesAtEightyColumns) {
         {"CR as second half stays", "\xB0\rz\n", {"\xB0\rz"}, 24},
         {"empty document", "\n", {""}, 0},
         {"empty line between two", "a\n\nbb\n", {"a", "", "bb"}, 16},
-        {"longest line of 30 columns", std::string(30, 'x') + "\n" + std::string(10, 'y') + "\n",
-         {std::string(30, 'x'), std::string(10, 'y')}, 240},
-        {"one wrap sets the width for good", "abc\n" + a80 + "zz\n" + std::string(79, 'q') + "\n",
-         {"abc", a80, "zz", std::string(79, 'q')}, 640},
-        {"decoded escape is two columns", std::string("\x20\xA0\xB0\xA1\x20\x20\n"),
-         {std::string("\x20\xA0\xB0\xA1\x20\x20")}, 48},
+        {"longest line of 30 columns",
+         std::string(30, 'x') + "\n" + std::string(10, 'y') + "\n",
+         {std::string(30, 'x'), std::string(10, 'y')},
+         240},
+        {"one wrap sets the width for good",
+         "abc\n" + a80 + "zz\n" + std::string(79, 'q') + "\n",
+         {"abc", a80, "zz", std::string(79, 'q')},
+         640},
+        {"decoded escape is two columns",
+         std::string("\x20\xA0\xB0\xA1\x20\x20\n"),
+         {std::string("\x20\xA0\xB0\xA1\x20\x20")},
+         48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,13 +93,21 @@ TEST_F(Layout, SmallAndOutOfRangeWidths) {
         int16_t width;
     } cases[] = {
         {"one column", 1, "ab\n", {"a", "b"}, 8},
-        {"one column, two-byte characters", 1, "\xB0\xA1" "c\n", {"\xB0\xA1", "c"}, 8},
+        {"one column, two-byte characters",
+         1,
+         "\xB0\xA1"
+         "c\n",
+         {"\xB0\xA1", "c"},
+         8},
         {"three columns", 3, "a\xB0\xA1\xB2\xA3\n", {"a\xB0\xA1", "\xB2\xA3"}, 24},
         {"A0 is a single byte", 2, " \xA0x\n", {" \xA0", "x"}, 16},
         {"zero acts as one", 0, "ab\n", {"a", "b"}, 8},
         {"negative acts as one", -40, "ab\n", {"a", "b"}, 8},
-        {"above 253 acts as 253", 300, std::string(300, 'w') + "\n",
-         {std::string(253, 'w'), std::string(47, 'w')}, 253 * 8},
+        {"above 253 acts as 253",
+         300,
+         std::string(300, 'w') + "\n",
+         {std::string(253, 'w'), std::string(47, 'w')},
+         253 * 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,21 +155,33 @@ TEST_F(Layout, OffsetsPastTheTextReadNothingBeyondIt) {
 // GBK leads from 0x81 to 0xFE and takes any byte after it; the same bytes
 // under GB keep their old lines.
 TEST_F(Layout, GbkLeadBytesAndTheSameBytesUnderGb) {
-    const std::string zhe = "\x86\xB4";               // a GBK character outside GB2312
-    const std::string face = "\x94\x39\xFC\x36";      // one four-byte GB18030 sequence
+    const std::string zhe = "\x86\xB4";           // a GBK character outside GB2312
+    const std::string face = "\x94\x39\xFC\x36";  // one four-byte GB18030 sequence
     struct Case {
         const char* name;
         std::string text;
         std::vector<std::string> gbk, gb;
         int16_t gbkWidth, gbWidth;
     } cases[] = {
-        {"a GBK trail byte before a newline keeps the break", "a" + zhe + "\nb\n", {"a" + zhe, "b"},
-         {"a" + zhe + "\nb"}, 24, 40},
+        {"a GBK trail byte before a newline keeps the break",
+         "a" + zhe + "\nb\n",
+         {"a" + zhe, "b"},
+         {"a" + zhe + "\nb"},
+         24,
+         40},
         {"a GBK character at the last column", a79 + zhe + "x\n", {a79 + zhe, "x"}, {a79 + "\x86", "\xB4x"}, 640, 640},
-        {"a GBK character filling the line", std::string(78, 'a') + zhe + "\nz\n", {std::string(78, 'a') + zhe, "z"},
-         {std::string(78, 'a') + "\x86\xB4\n", "z"}, 640, 640},
-        {"a four-byte sequence is two characters at a break", a79 + face + "\n",
-         {a79 + "\x94\x39", "\xFC\x36"}, {a79 + "\x94", "\x39\xFC\x36"}, 640, 640},
+        {"a GBK character filling the line",
+         std::string(78, 'a') + zhe + "\nz\n",
+         {std::string(78, 'a') + zhe, "z"},
+         {std::string(78, 'a') + "\x86\xB4\n", "z"},
+         640,
+         640},
+        {"a four-byte sequence is two characters at a break",
+         a79 + face + "\n",
+         {a79 + "\x94\x39", "\xFC\x36"},
+         {a79 + "\x94", "\x39\xFC\x36"},
+         640,
+         640},
         {"0x80 and 0xFF stand alone", "\x80\xFF\x81\x40\n", {"\x80\xFF\x81\x40"}, {"\x80\xFF\x81\x40"}, 32, 32},
         {"a trail byte below 0x40 is taken too", "\x81\n\x81\r\n", {"\x81\n\x81\r"}, {"\x81", "\x81 "}, 32, 16},
     };

@@ -40,8 +40,8 @@ std::vector<std::string> Reference(const std::vector<std::string>& texts) {
     std::string in;
     for (const std::string& t : texts) in += Hex(t) + "\n";
     const std::string inPath = dir.Write("in.txt", in), outPath = dir.File("out.txt");
-    const std::string cmd = "python3 '" ORVANE_TESTS_DIR "/document/gbk_reference.py' < '" + inPath + "' > '" +
-                            outPath + "' 2>/dev/null";
+    const std::string cmd =
+        "python3 '" ORVANE_TESTS_DIR "/document/gbk_reference.py' < '" + inPath + "' > '" + outPath + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return {};
     std::vector<std::string> out;
     std::ifstream f(outPath);
@@ -69,26 +69,45 @@ TEST(Utf8ToGbk, EachKindOfSequenceAgainstPythonsCodec) {
         {"two bytes", "caf\xC3\xA9 \xC2\xB7", "caf\xA8\xA6 \xA1\xA4"},
         {"three bytes", chinese + "\n", "\xD6\xD0\xCE\xC4\n"},
         {"beyond GB2312", "\xE5\x96\x86\xE9\x95\x95\xE5\xA0\x83", "\x86\xB4\xE9\x46\x88\xD2"},  // 喆镕堃
-        {"four bytes", "a\xF0\x9F\x98\x80" "b", "a\xA1\xF5" "b"},
+        {"four bytes",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a\xA1\xF5"
+         "b"},
         {"outside GBK", "\xE2\x82\xAC\xE2\x98\x83", "\xA1\xF5\xA1\xF5"},  // € ☃
-        {"lone trail bytes", "\x80\xBF" "a", "??a"},
+        {"lone trail bytes",
+         "\x80\xBF"
+         "a",
+         "??a"},
         {"overlong", "\xC0\xAF\xE0\x80\xAF", "?????"},
         {"surrogate", "\xED\xA0\x80", "???"},
         {"past U+10FFFF", "\xF4\x90\x80\x80\xF5\x80", "??????"},
         {"bytes never in UTF-8", "\xFE\xFF", "??"},
-        {"cut short by a letter", "\xE4\xB8" "A", "??A"},
+        {"cut short by a letter",
+         "\xE4\xB8"
+         "A",
+         "??A"},
         {"cut short by the end", "ab\xF0\x9F\x98", "ab???"},
         {"cut short before a newline", "\xE4\xB8\n\xE4\xB8\xAD\n", "??\n\xD6\xD0\n"},
-        {"leading BOM", "\xEF\xBB\xBF" "a" + chinese, "a\xD6\xD0\xCE\xC4"},
+        {"leading BOM",
+         "\xEF\xBB\xBF"
+         "a" +
+             chinese,
+         "a\xD6\xD0\xCE\xC4"},
         {"BOM after the start", "a\xEF\xBB\xBF", "a\xA1\xF5"},
         {"only a BOM", "\xEF\xBB\xBF", ""},
-        {"ascii runs of every length", "0123456789abcdef\xC3\xA9" "0123456\xC3\xA9", ""},
+        {"ascii runs of every length",
+         "0123456789abcdef\xC3\xA9"
+         "0123456\xC3\xA9",
+         ""},
         {"NUL in the text", std::string("a\0b\xC3\xA9", 5), std::string("a\0b\xA8\xA6", 5)},
-        {"all conversion", [] {
+        {"all conversion",
+         [] {
              std::string s;
              for (int i = 0; i < 500; ++i) s += "\xE4\xB8\xAD\xE5\x96\x86\xC2\xB7";
              return s;
-         }(), ""},
+         }(),
+         ""},
     };
     std::vector<std::string> inputs;
     for (const Case& c : cases) inputs.push_back(c.utf8);
@@ -112,8 +131,21 @@ TEST(Utf8ToGbk, EachKindOfSequenceAgainstPythonsCodec) {
 TEST(Utf8ToGbk, RandomTextsAgainstPythonsCodec) {
     std::mt19937 rng(16);
     const std::vector<std::string> pieces = {
-        "a", " ", "\n", "\xC3\xA9", "\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE5\x96\x86", "\xEF\xBF\xBD",
-        "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF",
+        "a",
+        " ",
+        "\n",
+        "\xC3\xA9",
+        "\xC2\x80",
+        "\xDF\xBF",
+        "\xE4\xB8\xAD",
+        "\xE5\x96\x86",
+        "\xEF\xBF\xBD",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xEF\xBB\xBF",
     };
     std::vector<std::string> texts;
     for (int t = 0; t < 400; ++t) {

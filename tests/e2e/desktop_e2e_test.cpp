@@ -60,14 +60,14 @@ struct Viewer {
     }
     // orvane with argv, run in dir; true once its window shows that caption.
     bool Start(const std::string& arg, const std::string& caption) {
-        pid = xsession::Spawn({"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", dir.string(), ORVANE_BIN_DIR "/orvane", arg},
-                              home.env, (home.root / "viewer.log").string());
+        pid = xsession::Spawn(
+            {"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", dir.string(), ORVANE_BIN_DIR "/orvane", arg}, home.env,
+            (home.root / "viewer.log").string());
         if (pid <= 0) return false;
         window = xsession::FindWindow(home.env, "^" + caption + "$");
         // Keys go to the window only once the window manager has made it
         // the active one.
-        return !window.empty() &&
-               PollUntil([&] { return Output({"xdotool", "getactivewindow"}, home.env) == window; });
+        return !window.empty() && PollUntil([&] { return Output({"xdotool", "getactivewindow"}, home.env) == window; });
     }
     std::string Caption() const { return Output({"xdotool", "getwindowname", window}, home.env); }
     bool CaptionBecomes(const std::string& want) const {
@@ -105,8 +105,10 @@ Point Origin(const std::string& window, const std::vector<std::string>& env) {
     std::istringstream info(Output({"xwininfo", "-id", window}, env));
     Point p{-1, -1};
     for (std::string line; std::getline(info, line);) {
-        if (line.find("Absolute upper-left X:") != std::string::npos) p.x = std::atoi(line.substr(line.find(':') + 1).c_str());
-        if (line.find("Absolute upper-left Y:") != std::string::npos) p.y = std::atoi(line.substr(line.find(':') + 1).c_str());
+        if (line.find("Absolute upper-left X:") != std::string::npos)
+            p.x = std::atoi(line.substr(line.find(':') + 1).c_str());
+        if (line.find("Absolute upper-left Y:") != std::string::npos)
+            p.y = std::atoi(line.substr(line.find(':') + 1).c_str());
     }
     return p;
 }
@@ -139,7 +141,9 @@ std::string ClipboardTargets(const Viewer& v) {
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> px;
-    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint32_t At(int x, int y) const {
+        return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 Picture Grab(const Viewer& v) {
     Picture pic;
@@ -176,7 +180,8 @@ bool ShiftsBy(const Viewer& v, const Picture& before, int pixels) {
 }
 
 bool HaveTools() {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify"})
+    for (const char* tool :
+         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify"})
         if (!xsession::HaveProgram(tool)) return false;
     return true;
 }
@@ -186,7 +191,10 @@ bool HaveTools() {
 // A command line that is exactly an option is answered on standard output,
 // with no display at all to open a window on; anything else is a file.
 TEST(DesktopEndToEnd, OptionsAnswerWithoutAWindow) {
-    struct Case { const char* option; const char* says; };
+    struct Case {
+        const char* option;
+        const char* says;
+    };
     for (const Case& c : {Case{"--help", "Usage: orvane [FILE]\n"}, Case{"--version", "orvane 1.31\n"}}) {
         auto env = xsession::EnvironmentWith({{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}});
         std::string out;
@@ -294,7 +302,10 @@ TEST(DesktopEndToEnd, ASecondLaunchShowsItsFileInTheRunningWindow) {
     ASSERT_TRUE(v.Start(first.string(), "Tulvex - " + first.string())) << v.Log();
     std::string out;
 
-    struct Case { std::string arg; fs::path shows; };
+    struct Case {
+        std::string arg;
+        fs::path shows;
+    };
     for (const Case& c : {Case{"other.gb", other}, Case{"file://" + v.dir.string() + "/third%20one.gb", spaced}}) {
         xsession::Run({"xdotool", "windowminimize", "--sync", v.window}, v.home.env, &out);
         EXPECT_EQ(0, xsession::Run({"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", v.dir.string(),
@@ -302,8 +313,9 @@ TEST(DesktopEndToEnd, ASecondLaunchShowsItsFileInTheRunningWindow) {
                                    v.home.env, &out, 10))
             << c.arg << ": " << out;
         EXPECT_TRUE(v.CaptionBecomes("Tulvex - " + c.shows.string())) << c.arg << " shows " << v.Caption();
-        EXPECT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == v.window; }))
-            << "the running window did not come to the front";
+        EXPECT_TRUE(PollUntil([&] {
+            return Output({"xdotool", "getactivewindow"}, v.home.env) == v.window;
+        })) << "the running window did not come to the front";
     }
     EXPECT_EQ(1, std::distance(fs::directory_iterator(v.home.root / "run"), fs::directory_iterator()) - 1)
         << "the run folder holds the lock and the hand-over folder only";

@@ -74,8 +74,8 @@ TEST(GbkEndToEnd, Utf8ChosenFromTheMenuShowsItsTextAndACopyCarriesIt) {
     // Read as GB, the bytes are no such character.
     xsession::Screen shot;
     ASSERT_TRUE(xsession::WaitForScreen(
-        env, home / "as-gb.png", [](const xsession::Screen& s) { return s.Count([&](int x, int y) { return s.IsDark(x, y); }) > 500; },
-        &shot));
+        env, home / "as-gb.png",
+        [](const xsession::Screen& s) { return s.Count([&](int x, int y) { return s.IsDark(x, y); }) > 500; }, &shot));
     EXPECT_FALSE(ShowsGlyph(shot, zhe)) << "see " << (home / "as-gb.png");
 
     // Codes by its mnemonic, then its fourth item, UTF-8.

@@ -19,8 +19,7 @@ TEST(ViewerEndToEnd, ShowsTextOpensMenuExitsAndSavesSettings) {
     const fs::path& home = sandbox.root;
     auto env = sandbox.env;
 
-    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
-                                   (home / "viewer.log").string());
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env, (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
     // Whatever fails below, the viewer does not outlive the test.
     xsession::Reaper reaper(viewer);

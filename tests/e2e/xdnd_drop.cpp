@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     if (version > 5) version = 5;
     XSetWindowAttributes attrs{};
     attrs.event_mask = PropertyChangeMask;
-    source = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                           CopyFromParent, CWEventMask, &attrs);
+    source = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                           CWEventMask, &attrs);
     Time now = ServerTime();
     XSetSelectionOwner(dpy, aSelection, source, now);
 

@@ -406,7 +406,8 @@ inline bool WaitForScreen(const std::vector<std::string>& env, const std::filesy
 // a menu or window has appeared or gone.
 inline bool WaitForChange(const std::vector<std::string>& env, const std::filesystem::path& png, const Screen& before,
                           int pixels, Screen* last = nullptr, double seconds = 15) {
-    return WaitForScreen(env, png, [&](const Screen& s) { return s.Differences(before) > pixels; }, last, seconds);
+    return WaitForScreen(
+        env, png, [&](const Screen& s) { return s.Differences(before) > pixels; }, last, seconds);
 }
 
 // A window manager (openbox) on the display for the life of the object, so

@@ -93,8 +93,7 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
     fs::create_directories(home / "out");
     const Env env = sandbox.env;
 
-    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
-                                   (home / "viewer.log").string());
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env, (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
     int code = -1;
     const std::string window = xsession::FindWindow(env, "Tulvex - ");
@@ -179,8 +178,7 @@ TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
     ASSERT_TRUE(xsession::WaitUntil([&] { return ManagerRunning(server.Display()); }, 20))
         << "no clipboard manager came up";
 
-    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env,
-                                   (home / "viewer.log").string());
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env, (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
     const std::string window = xsession::FindWindow(env, "Tulvex - ");
     ASSERT_FALSE(window.empty()) << "no viewer window appeared";

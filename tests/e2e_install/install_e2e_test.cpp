@@ -59,10 +59,10 @@ std::string Trimmed(const std::string& s) {
 // The header of a Game Boy ROM image: the logo every cartridge carries at
 // 0x104 and a title, in an image of 32 KiB.
 void WriteRomHeader(const fs::path& p) {
-    static const unsigned char kLogo[48] = {
-        0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
-        0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
-        0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
+    static const unsigned char kLogo[48] = {0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83,
+                                            0x00, 0x0C, 0x00, 0x0D, 0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E,
+                                            0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99, 0xBB, 0xBB, 0x67, 0x63,
+                                            0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
     std::string image(32768, '\0');
     for (size_t i = 0; i < sizeof kLogo; ++i) image[0x104 + i] = static_cast<char>(kLogo[i]);
     image.replace(0x134, 8, "TESTCART");
@@ -80,12 +80,18 @@ std::string MakePackage(const fs::path& work, std::string* why) {
 }
 
 // What every package must hold, as paths below its root.
-const std::vector<std::string> kPackagedFiles = {
-    "/usr/bin/orvane", "/usr/lib/orvane/libQORL.so", "/usr/lib/orvane/libplatform.so",
-    "/usr/lib/orvane/GBJ16.FON", "/usr/lib/orvane/ORVSYS16.FON", "/usr/share/applications/orvane.desktop",
-    "/usr/share/mime/packages/orvane.xml", "/usr/share/icons/hicolor/32x32/apps/orvane.png",
-    "/usr/share/man/man1/orvane.1.gz", "/usr/share/doc/orvane/copyright", "/usr/share/doc/orvane/changelog.gz",
-    "/usr/share/orvane/samples/classics-gb2312.txt"};
+const std::vector<std::string> kPackagedFiles = {"/usr/bin/orvane",
+                                                 "/usr/lib/orvane/libQORL.so",
+                                                 "/usr/lib/orvane/libplatform.so",
+                                                 "/usr/lib/orvane/GBJ16.FON",
+                                                 "/usr/lib/orvane/ORVSYS16.FON",
+                                                 "/usr/share/applications/orvane.desktop",
+                                                 "/usr/share/mime/packages/orvane.xml",
+                                                 "/usr/share/icons/hicolor/32x32/apps/orvane.png",
+                                                 "/usr/share/man/man1/orvane.1.gz",
+                                                 "/usr/share/doc/orvane/copyright",
+                                                 "/usr/share/doc/orvane/changelog.gz",
+                                                 "/usr/share/orvane/samples/classics-gb2312.txt"};
 
 // Runs the program on the sample under a private X server with its own
 // settings folders in work, looks at the text it shows and closes it from
@@ -156,7 +162,8 @@ TEST(PackageContents, UnpackedCopyHoldsEveryFileAndOpensTheSample) {
 
     std::string listing;
     ASSERT_EQ(Shell("dpkg-deb -c '" + deb + "'", &listing), 0) << listing;
-    for (const std::string& must : kPackagedFiles) EXPECT_NE(listing.find("." + must + "\n"), std::string::npos) << must;
+    for (const std::string& must : kPackagedFiles)
+        EXPECT_NE(listing.find("." + must + "\n"), std::string::npos) << must;
 
     // Run paths are relative to the program, so the unpacked tree runs as
     // it lies, with nothing of the build on the library path.
@@ -253,7 +260,10 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
                                                {"XDG_DATA_HOME", (work / "data").string()},
                                                {"XDG_CONFIG_HOME", (work / "config").string()},
                                                {"XDG_RUNTIME_DIR", (work / "run").string()}});
-        struct Kind { const char* file; const char* type; };
+        struct Kind {
+            const char* file;
+            const char* type;
+        };
         for (const Kind& k : {Kind{"text.gb", "text/x-gb2312"}, Kind{"text.hz", "text/x-hz"},
                               Kind{"rom.gb", "application/x-gameboy-rom"}, Kind{"text.txt", "text/plain"}}) {
             const std::string path = (work / k.file).string();
@@ -297,8 +307,7 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
             const std::string want = "Tulvex - " + path;
             std::string name;
             for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-                 std::chrono::steady_clock::now() < end;
-                 std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+                 std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
                 xsession::Run({"xdotool", "getwindowname", window}, desk, &name);
                 if (Trimmed(name) == want) return true;
             }

@@ -11,7 +11,9 @@
 
 namespace {
 
-uint32_t ScreenPattern(int x, int y) { return static_cast<uint32_t>(x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x ^ y) >> 4 & 0xFF); }
+uint32_t ScreenPattern(int x, int y) {
+    return static_cast<uint32_t>(x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x ^ y) >> 4 & 0xFF);
+}
 
 class Capture : public testing::Test {
 protected:
@@ -69,10 +71,18 @@ TEST_F(Capture, ARectanglePastAnyEdgeIsClippedToTheScreen) {
         int16_t x, y, w, h;  // what is copied from where
     } cases[] = {
         {{10, 20, 50, 60}, 10, 20, 40, 40},
-        {{-15, 20, 30, 60}, 0, 20, 30, 40},                      // left
-        {{10, -7, 50, 9}, 10, 0, 40, 9},                         // top
-        {{static_cast<int16_t>(w - 12), 5, static_cast<int16_t>(w + 30), 25}, static_cast<int16_t>(w - 12), 5, 12, 20},  // right
-        {{3, static_cast<int16_t>(h - 4), 13, static_cast<int16_t>(h + 100)}, 3, static_cast<int16_t>(h - 4), 10, 4},   // bottom
+        {{-15, 20, 30, 60}, 0, 20, 30, 40},  // left
+        {{10, -7, 50, 9}, 10, 0, 40, 9},     // top
+        {{static_cast<int16_t>(w - 12), 5, static_cast<int16_t>(w + 30), 25},
+         static_cast<int16_t>(w - 12),
+         5,
+         12,
+         20},  // right
+        {{3, static_cast<int16_t>(h - 4), 13, static_cast<int16_t>(h + 100)},
+         3,
+         static_cast<int16_t>(h - 4),
+         10,
+         4},                                                                               // bottom
         {{-1, -1, static_cast<int16_t>(w + 1), static_cast<int16_t>(h + 1)}, 0, 0, w, h},  // all four
     };
     for (const Case& c : cases) {
@@ -87,7 +97,8 @@ TEST_F(Capture, ARectanglePastAnyEdgeIsClippedToTheScreen) {
         ASSERT_EQ(bh, c.h);
         int wrong = 0;
         for (int y = 0; y < bh; ++y)
-            for (int x = 0; x < bw; ++x) wrong += px[static_cast<size_t>(y) * bw + x] != ScreenPattern(c.x + x, c.y + y);
+            for (int x = 0; x < bw; ++x)
+                wrong += px[static_cast<size_t>(y) * bw + x] != ScreenPattern(c.x + x, c.y + y);
         EXPECT_EQ(wrong, 0);
         DeleteObject(bm);
         ExpectNoGdiLeft();

@@ -63,9 +63,9 @@ TEST_F(ClipText, TakesEachCellWhoseCentreTheBandCovers) {
         {{0, 15, 640, 36}, ""},                      // between two lines' centres
         {{28, 0, 45, 40}, "bcd\nhij"},               // centres 28, 36, 44
         {{36, 36, 640, 37}, "ij"},
-        {{0, 37, 640, 81}, "\nklmn"},                // the empty line and the next
-        {{0, 37, 640, 80}, ""},                      // the band's bottom edge is outside it
-        {{0, 81, 640, 480}, ""},                     // below the text
+        {{0, 37, 640, 81}, "\nklmn"},  // the empty line and the next
+        {{0, 37, 640, 80}, ""},        // the band's bottom edge is outside it
+        {{0, 81, 640, 480}, ""},       // below the text
     };
     for (const Case& c : cases)
         EXPECT_EQ(Under(c.band.left, c.band.top, c.band.right, c.band.bottom), c.text)
@@ -83,8 +83,18 @@ TEST_F(ClipText, ReadsTheBytesInTheCodeInUse) {
         {"HZ reads as GB2312", "\xD6\xD0", CODE_HZ, "中"},
         {"GBK", "\x86\xB4\xD6\xD0\xA9\x96", CODE_GBK, "喆中〇"},
         {"UTF-8 is read as the GBK it became", "\x86\xB4.", CODE_UTF8, "喆."},
-        {"GBK's pairs are no characters of GB2312", "\xA2\xA1" "A", CODE_GB, "\uFFFD" "A"},
-        {"a byte above 0x7F alone", "\x80 \xFF \xB0" "0", CODE_GBK, "\uFFFD \uFFFD \uFFFD" "0"},
+        {"GBK's pairs are no characters of GB2312",
+         "\xA2\xA1"
+         "A",
+         CODE_GB,
+         "\uFFFD"
+         "A"},
+        {"a byte above 0x7F alone",
+         "\x80 \xFF \xB0"
+         "0",
+         CODE_GBK,
+         "\uFFFD \uFFFD \uFFFD"
+         "0"},
         {"a pair GB2312 leaves empty", "\xAA\xA1", CODE_GB, "\uFFFD"},
     };
     for (const Case& c : cases) {
@@ -96,7 +106,10 @@ TEST_F(ClipText, ReadsTheBytesInTheCodeInUse) {
 
 // A Chinese cell is 16 wide: its centre lies 8 right of where it starts.
 TEST_F(ClipText, ChineseCellsAreTakenByTheirOwnCentres) {
-    Show("A\xD6\xD0\xCE\xC4" "B\n", CODE_GB);  // A at 16, 中 at 24, 文 at 40, B at 56
+    Show(
+        "A\xD6\xD0\xCE\xC4"
+        "B\n",
+        CODE_GB);  // A at 16, 中 at 24, 文 at 40, B at 56
     EXPECT_EQ(Under(32, 0, 33, 30), "中");
     EXPECT_EQ(Under(33, 0, 48, 30), "");
     EXPECT_EQ(Under(48, 0, 60, 30), "文");

@@ -14,19 +14,19 @@
 namespace {
 
 struct HeaderCase {
-    bool info;         // BITMAPINFOHEADER, else BITMAPCOREHEADER
+    bool info;  // BITMAPINFOHEADER, else BITMAPCOREHEADER
     WORD bitCount;
-    DWORD clrUsed;     // information headers only
+    DWORD clrUsed;  // information headers only
     WORD colors;
     WORD paletteBytes;
 };
 
 TEST(DibHeader, ColourTableEntriesAndBytesByHeaderKind) {
     const HeaderCase cases[] = {
-        {true, 1, 0, 2, 8},     {true, 4, 0, 16, 64},   {true, 8, 0, 256, 1024}, {true, 24, 0, 0, 0},
-        {true, 32, 0, 0, 0},    {true, 16, 0, 0, 0},    {true, 0, 0, 0, 0},      {true, 8, 12, 12, 48},
-        {true, 24, 12, 12, 48}, {true, 1, 0x10003, 3, 12},
-        {false, 1, 0, 2, 6},    {false, 4, 0, 16, 48},  {false, 8, 0, 256, 768}, {false, 24, 0, 0, 0},
+        {true, 1, 0, 2, 8},      {true, 4, 0, 16, 64},      {true, 8, 0, 256, 1024}, {true, 24, 0, 0, 0},
+        {true, 32, 0, 0, 0},     {true, 16, 0, 0, 0},       {true, 0, 0, 0, 0},      {true, 8, 12, 12, 48},
+        {true, 24, 12, 12, 48},  {true, 1, 0x10003, 3, 12}, {false, 1, 0, 2, 6},     {false, 4, 0, 16, 48},
+        {false, 8, 0, 256, 768}, {false, 24, 0, 0, 0},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.info ? "info" : "core") << " bits " << c.bitCount << " used "
@@ -50,7 +50,9 @@ TEST(DibHeader, ColourTableEntriesAndBytesByHeaderKind) {
 }
 
 // A bitmap whose pixel (x, y) is a colour of its own.
-uint32_t PatternPixel(int x, int y) { return static_cast<uint32_t>((x * 37 + y * 11) & 0xFF) << 16 | (y * 5 & 0xFF) << 8 | (x & 0xFF); }
+uint32_t PatternPixel(int x, int y) {
+    return static_cast<uint32_t>((x * 37 + y * 11) & 0xFF) << 16 | (y * 5 & 0xFF) << 8 | (x & 0xFF);
+}
 
 HBITMAP PatternBitmap(int16_t w, int16_t h) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h);
@@ -78,11 +80,10 @@ protected:
 // when the platform leaves the image size for the caller to work out.
 TEST_F(DibSizes, RowsAreWholeWordsAndTheBlockHoldsExactlyHeaderTableAndRows) {
     const SizeCase cases[] = {
-        {1, 4, 1, 4, 64},        // four planes of one bit: 16 colours
-        {33, 1, 1, 8, 8},        // 33 bits round up to two words
-        {3, 1, 24, 12, 0},       // 9 bytes round up to 12
-        {641, 1, 8, 644, 1024},
-        {5, 1, 32, 20, 0},
+        {1, 4, 1, 4, 64},   // four planes of one bit: 16 colours
+        {33, 1, 1, 8, 8},   // 33 bits round up to two words
+        {3, 1, 24, 12, 0},  // 9 bytes round up to 12
+        {641, 1, 8, 644, 1024}, {5, 1, 32, 20, 0},
     };
     const int16_t height = 3;
     for (BOOL platformLeavesSize : {TRUE, FALSE}) {
@@ -143,11 +144,11 @@ uint32_t DibPixel(const BYTE* dib, int x, int y) {
     const BYTE* r = rows + static_cast<size_t>(bi->biHeight - 1 - y) * row;
     auto quad = [](const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | q.rgbGreen << 8 | q.rgbBlue; };
     switch (bi->biBitCount) {
-        case 1: return quad(table[r[x / 8] >> (7 - x % 8) & 1]);
-        case 4: return quad(table[x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4]);
-        case 8: return quad(table[r[x]]);
-        case 24: return uint32_t{r[3 * x + 2]} << 16 | r[3 * x + 1] << 8 | r[3 * x];
-        default: return uint32_t{r[4 * x + 2]} << 16 | r[4 * x + 1] << 8 | r[4 * x];
+    case 1: return quad(table[r[x / 8] >> (7 - x % 8) & 1]);
+    case 4: return quad(table[x % 2 ? r[x / 2] & 15 : r[x / 2] >> 4]);
+    case 8: return quad(table[r[x]]);
+    case 24: return uint32_t{r[3 * x + 2]} << 16 | r[3 * x + 1] << 8 | r[3 * x];
+    default: return uint32_t{r[4 * x + 2]} << 16 | r[4 * x + 1] << 8 | r[4 * x];
     }
 }
 
@@ -160,7 +161,10 @@ TEST_F(DibSizes, EveryDepthGivesBackTheColoursThatItCanHold) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = colours[(x + y) % 6];
     HBITMAP bm = CreateBitmap(w, h, 1, 32, px.data());
-    struct { BYTE bits; int palette; } depths[] = {{1, 2}, {4, 6}, {8, 6}, {24, 6}, {32, 6}};
+    struct {
+        BYTE bits;
+        int palette;
+    } depths[] = {{1, 2}, {4, 6}, {8, 6}, {24, 6}, {32, 6}};
     for (auto d : depths) {
         SCOPED_TRACE(testing::Message() << int(d.bits) << " bits");
         fakes.bitmapLayout = true;

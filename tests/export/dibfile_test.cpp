@@ -76,7 +76,10 @@ protected:
 };
 
 TEST_F(DibFile, TheHeaderPointsAtTheRowsAndCountsTheWholeBlock) {
-    struct Case { WORD bits; DWORD offBits; } cases[] = {{8, 1078}, {24, 54}, {4, 118}, {1, 62}};
+    struct Case {
+        WORD bits;
+        DWORD offBits;
+    } cases[] = {{8, 1078}, {24, 54}, {4, 118}, {1, 62}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits");
         // Some bytes beyond the rows: the block as the memory manager knows
@@ -102,7 +105,10 @@ TEST_F(DibFile, TheHeaderPointsAtTheRowsAndCountsTheWholeBlock) {
 }
 
 TEST_F(DibFile, BlocksGoOutInPiecesOfAtMost32767BytesInOrder) {
-    struct Case { DWORD count; std::vector<UINT> pieces; } cases[] = {
+    struct Case {
+        DWORD count;
+        std::vector<UINT> pieces;
+    } cases[] = {
         {32767, {32767}},
         {32768, {32767, 1}},
         {65534, {32767, 32767}},

@@ -19,7 +19,8 @@ namespace {
 
 std::string ManyLines() {
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "Line " + std::to_string(i) + " of the text, " + std::string(60, 'a' + i % 26) + "\n";
+    for (int i = 0; i < 200; ++i)
+        text += "Line " + std::to_string(i) + " of the text, " + std::string(60, 'a' + i % 26) + "\n";
     return text;
 }
 
@@ -70,13 +71,16 @@ int Misfits(const Pixels& base, int l, int t, int r, int b) {
 }
 
 void Drag(int x1, int y1, int x2, int y2) {
-    PlatformTest_Mouse(MainWindow, TestMouse::Move, TestButton::Left, static_cast<int16_t>(x1), static_cast<int16_t>(y1));
-    PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Left, static_cast<int16_t>(x1), static_cast<int16_t>(y1));
+    PlatformTest_Mouse(MainWindow, TestMouse::Move, TestButton::Left, static_cast<int16_t>(x1),
+                       static_cast<int16_t>(y1));
+    PlatformTest_Mouse(MainWindow, TestMouse::Press, TestButton::Left, static_cast<int16_t>(x1),
+                       static_cast<int16_t>(y1));
     PlatformTest_Mouse(MainWindow, TestMouse::Move, TestButton::Left, static_cast<int16_t>((x1 + x2) / 2),
                        static_cast<int16_t>(y2), MK_LBUTTON);
-    PlatformTest_Mouse(MainWindow, TestMouse::Move, TestButton::Left, static_cast<int16_t>(x2), static_cast<int16_t>(y2),
-                       MK_LBUTTON);
-    PlatformTest_Mouse(MainWindow, TestMouse::Release, TestButton::Left, static_cast<int16_t>(x2), static_cast<int16_t>(y2));
+    PlatformTest_Mouse(MainWindow, TestMouse::Move, TestButton::Left, static_cast<int16_t>(x2),
+                       static_cast<int16_t>(y2), MK_LBUTTON);
+    PlatformTest_Mouse(MainWindow, TestMouse::Release, TestButton::Left, static_cast<int16_t>(x2),
+                       static_cast<int16_t>(y2));
     PlatformTest_Pump();
 }
 
@@ -119,65 +123,67 @@ TEST(InChild, ToClipboard) {
     Pixels base;
     int bitmapsBefore = 0;
     bool chosen = false;
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            base = ShownAtSize(640, 480);
-            bitmapsBefore = PlatformLiveCount(ObjectKind::Bitmap);
-            ASSERT_TRUE(CommandsGrayed());
-            // From the lower right to the upper left: the corners come out of order.
-            Drag(230, 150, 30, 20);
-            EXPECT_EQ(Misfits(base, 30, 20, 230, 150), 0);
-            EXPECT_TRUE(CommandsEnabled());
-            // The right-button menu does not take the focus: the band stays.
-            RightClick();
-        },
-        [&] {
-            // Runs inside the menu's loop.
-            if (!PlatformTest_MenuOpen()) return;
-            EXPECT_EQ(Misfits(base, 30, 20, 230, 150), 0);
-            chosen = PlatformTest_MenuChoose({"Copy", "to Clipboard"});
-        },
-        [&] {
-            PlatformTest_Pump();
-            ASSERT_TRUE(chosen);
-            HBITMAP bm = GetClipboardData(CF_BITMAP);
-            ASSERT_NE(bm, 0);
-            Pixels got = BitmapPixels(bm);
-            ASSERT_EQ(got.w, 200);
-            ASSERT_EQ(got.h, 130);
-            int wrong = 0;
-            for (int y = 0; y < got.h; ++y)
-                for (int x = 0; x < got.w; ++x) wrong += got.At(x, y) != base.At(30 + x, 20 + y);
-            EXPECT_EQ(wrong, 0);
-            // Beside the picture, the characters whose cells have their
-            // centres in it: lines 1 to 6 (centres at 22 (i + 1) - 8), the
-            // bytes 2 to 26 (centres at 16 + 8 k + 4).
-            HGLOBAL text = GetClipboardData(CF_UTF8TEXT);
-            ASSERT_NE(text, 0);
-            std::string want;
-            for (int i = 1; i <= 6; ++i) {
-                const std::string line = "Line " + std::to_string(i) + " of the text, " + std::string(60, 'a' + i % 26);
-                if (i > 1) want += '\n';
-                want.append(line, 2, 25);
-            }
-            EXPECT_EQ(static_cast<const char*>(GlobalLock(text)), want);
-            GlobalUnlock(text);
-            EXPECT_EQ(Misfits(base, 0, 0, 0, 0), 0);
-            EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
-            EXPECT_TRUE(CommandsGrayed());
-            // The bitmap is the clipboard's; nothing else was left behind.
-            EXPECT_EQ(PlatformLiveCount(ObjectKind::Bitmap), bitmapsBefore + 1);
-            EXPECT_EQ(PlatformLiveCount(ObjectKind::DC), 0);
-            EXPECT_EQ(PlatformLiveCount(ObjectKind::Palette), 0);
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 base = ShownAtSize(640, 480);
+                                 bitmapsBefore = PlatformLiveCount(ObjectKind::Bitmap);
+                                 ASSERT_TRUE(CommandsGrayed());
+                                 // From the lower right to the upper left: the corners come out of order.
+                                 Drag(230, 150, 30, 20);
+                                 EXPECT_EQ(Misfits(base, 30, 20, 230, 150), 0);
+                                 EXPECT_TRUE(CommandsEnabled());
+                                 // The right-button menu does not take the focus: the band stays.
+                                 RightClick();
+                             },
+                             [&] {
+                                 // Runs inside the menu's loop.
+                                 if (!PlatformTest_MenuOpen()) return;
+                                 EXPECT_EQ(Misfits(base, 30, 20, 230, 150), 0);
+                                 chosen = PlatformTest_MenuChoose({"Copy", "to Clipboard"});
+                             },
+                             [&] {
+                                 PlatformTest_Pump();
+                                 ASSERT_TRUE(chosen);
+                                 HBITMAP bm = GetClipboardData(CF_BITMAP);
+                                 ASSERT_NE(bm, 0);
+                                 Pixels got = BitmapPixels(bm);
+                                 ASSERT_EQ(got.w, 200);
+                                 ASSERT_EQ(got.h, 130);
+                                 int wrong = 0;
+                                 for (int y = 0; y < got.h; ++y)
+                                     for (int x = 0; x < got.w; ++x) wrong += got.At(x, y) != base.At(30 + x, 20 + y);
+                                 EXPECT_EQ(wrong, 0);
+                                 // Beside the picture, the characters whose cells have their
+                                 // centres in it: lines 1 to 6 (centres at 22 (i + 1) - 8), the
+                                 // bytes 2 to 26 (centres at 16 + 8 k + 4).
+                                 HGLOBAL text = GetClipboardData(CF_UTF8TEXT);
+                                 ASSERT_NE(text, 0);
+                                 std::string want;
+                                 for (int i = 1; i <= 6; ++i) {
+                                     const std::string line =
+                                         "Line " + std::to_string(i) + " of the text, " + std::string(60, 'a' + i % 26);
+                                     if (i > 1) want += '\n';
+                                     want.append(line, 2, 25);
+                                 }
+                                 EXPECT_EQ(static_cast<const char*>(GlobalLock(text)), want);
+                                 GlobalUnlock(text);
+                                 EXPECT_EQ(Misfits(base, 0, 0, 0, 0), 0);
+                                 EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
+                                 EXPECT_TRUE(CommandsGrayed());
+                                 // The bitmap is the clipboard's; nothing else was left behind.
+                                 EXPECT_EQ(PlatformLiveCount(ObjectKind::Bitmap), bitmapsBefore + 1);
+                                 EXPECT_EQ(PlatformLiveCount(ObjectKind::DC), 0);
+                                 EXPECT_EQ(PlatformLiveCount(ObjectKind::Palette), 0);
 
-            // A second copy replaces the first, which the clipboard deletes.
-            Drag(10, 10, 50, 40);
-            SendMessage(MainWindow, WM_COMMAND, IDM_TO_CLIPBOARD, 0);
-            EXPECT_NE(GetClipboardData(CF_BITMAP), bm);
-            EXPECT_EQ(PlatformLiveCount(ObjectKind::Bitmap), bitmapsBefore + 1);
-            EXPECT_EQ(BitmapPixels(GetClipboardData(CF_BITMAP)).w, 40);
-        },
-    });
+                                 // A second copy replaces the first, which the clipboard deletes.
+                                 Drag(10, 10, 50, 40);
+                                 SendMessage(MainWindow, WM_COMMAND, IDM_TO_CLIPBOARD, 0);
+                                 EXPECT_NE(GetClipboardData(CF_BITMAP), bm);
+                                 EXPECT_EQ(PlatformLiveCount(ObjectKind::Bitmap), bitmapsBefore + 1);
+                                 EXPECT_EQ(BitmapPixels(GetClipboardData(CF_BITMAP)).w, 40);
+                             },
+                         });
     EXPECT_EQ(code, 0);
 }
 
@@ -196,8 +202,16 @@ TEST(InChild, ClearedBeforeTheTextMoves) {
         {"scroll bar line down", [] { PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::LineDown); }},
         {"scroll bar page up", [] { PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::PageUp); }},
         {"horizontal bar", [] { PlatformTest_ScrollClick(MainWindow, SB_HORZ, TestScrollPart::LineDown); }},
-        {"down arrow", [] { PlatformTest_Key(MainWindow, VK_DOWN, true); PlatformTest_Key(MainWindow, VK_DOWN, false); }},
-        {"a key that scrolls nothing", [] { PlatformTest_Key(MainWindow, 'A', true); PlatformTest_Key(MainWindow, 'A', false); }},
+        {"down arrow",
+         [] {
+             PlatformTest_Key(MainWindow, VK_DOWN, true);
+             PlatformTest_Key(MainWindow, VK_DOWN, false);
+         }},
+        {"a key that scrolls nothing",
+         [] {
+             PlatformTest_Key(MainWindow, 'A', true);
+             PlatformTest_Key(MainWindow, 'A', false);
+         }},
         {"wheel", [] { PlatformTest_Wheel(MainWindow, 100, 100, -120); }},
         {"focus loss", [] { SendMessage(MainWindow, WM_KILLFOCUS, 0, 0); }},
     };
@@ -223,7 +237,8 @@ TEST(InChild, ClearedBeforeTheTextMoves) {
 }
 
 TEST_F(Copy, ToAFileTakesTheNameTypedInTheSaveDialog) {
-    EXPECT_TRUE(sb_->RunChild("ToFile", {{"ORVANE_FILE", file_.string()}, {"ORVANE_OUT", (sb_->Root() / "shot").string()}}));
+    EXPECT_TRUE(
+        sb_->RunChild("ToFile", {{"ORVANE_FILE", file_.string()}, {"ORVANE_OUT", (sb_->Root() / "shot").string()}}));
     const std::string bytes = ReadAllBytes(sb_->Root() / "shot.dib");
     ASSERT_EQ(bytes.size(), 14u + 40 + 120 * 4 * 70);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
@@ -232,37 +247,39 @@ TEST_F(Copy, ToAFileTakesTheNameTypedInTheSaveDialog) {
 TEST(InChild, ToFile) {
     CHILD_ONLY();
     Pixels base;
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            base = ShownAtSize(500, 300);
-            Drag(20, 10, 140, 80);
-            PostMessage(MainWindow, WM_COMMAND, IDM_TO_DIB, 0);
-        },
-        [&] {
-            // Inside the save dialog's loop: the focus has gone to it, so the
-            // band is already erased and the commands grayed.
-            ASSERT_TRUE(PlatformTest_SaveDialogOpen());
-            EXPECT_EQ(Misfits(base, 0, 0, 0, 0), 0);
-            EXPECT_TRUE(CommandsGrayed());
-            // A name typed without an extension.
-            EXPECT_TRUE(PlatformTest_SaveDialogAccept(ChildArg("ORVANE_OUT").c_str()));
-        },
-        [&] {
-            PlatformTest_Pump();
-            EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
-            // The rows of the file, bottom first, are the area as it was shown.
-            const std::string bytes = ReadAllBytes(ChildArg("ORVANE_OUT") + ".dib");
-            ASSERT_EQ(bytes.size(), 14u + 40 + 120 * 4 * 70);
-            int wrong = 0;
-            for (int y = 0; y < 70; ++y)
-                for (int x = 0; x < 120; ++x) {
-                    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + ((69 - y) * 120 + x) * 4;
-                    wrong += (uint32_t{p[2]} << 16 | p[1] << 8 | p[0]) != base.At(20 + x, 10 + y);
-                }
-            EXPECT_EQ(wrong, 0);
-            EXPECT_EQ(PlatformLiveCount(ObjectKind::DC), 0);
-            EXPECT_EQ(PlatformLiveCount(ObjectKind::Palette), 0);
-        },
-    });
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 base = ShownAtSize(500, 300);
+                                 Drag(20, 10, 140, 80);
+                                 PostMessage(MainWindow, WM_COMMAND, IDM_TO_DIB, 0);
+                             },
+                             [&] {
+                                 // Inside the save dialog's loop: the focus has gone to it, so the
+                                 // band is already erased and the commands grayed.
+                                 ASSERT_TRUE(PlatformTest_SaveDialogOpen());
+                                 EXPECT_EQ(Misfits(base, 0, 0, 0, 0), 0);
+                                 EXPECT_TRUE(CommandsGrayed());
+                                 // A name typed without an extension.
+                                 EXPECT_TRUE(PlatformTest_SaveDialogAccept(ChildArg("ORVANE_OUT").c_str()));
+                             },
+                             [&] {
+                                 PlatformTest_Pump();
+                                 EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
+                                 // The rows of the file, bottom first, are the area as it was shown.
+                                 const std::string bytes = ReadAllBytes(ChildArg("ORVANE_OUT") + ".dib");
+                                 ASSERT_EQ(bytes.size(), 14u + 40 + 120 * 4 * 70);
+                                 int wrong = 0;
+                                 for (int y = 0; y < 70; ++y)
+                                     for (int x = 0; x < 120; ++x) {
+                                         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 +
+                                                         ((69 - y) * 120 + x) * 4;
+                                         wrong += (uint32_t{p[2]} << 16 | p[1] << 8 | p[0]) != base.At(20 + x, 10 + y);
+                                     }
+                                 EXPECT_EQ(wrong, 0);
+                                 EXPECT_EQ(PlatformLiveCount(ObjectKind::DC), 0);
+                                 EXPECT_EQ(PlatformLiveCount(ObjectKind::Palette), 0);
+                             },
+                         });
     EXPECT_EQ(code, 0);
 }

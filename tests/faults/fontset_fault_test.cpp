@@ -65,37 +65,37 @@ TEST(InChild, SwitchToSpoiltSet) {
     Spoil(how, ChildSandbox() / "lib" / "GBF16.FON");
     bool told = false;
     int code = RunViewer({file}, {
-        [&] {
-            ASSERT_TRUE(TextDocument.Loaded);
-            PlatformTest_ClearRecorded();
-            PlatformTest_ScriptAnswer("MessageBox", IDOK);
-            Command(IDM_FANTI);
-            auto boxes = PlatformTest_RecordedOf("MessageBox");
-            told = !boxes.empty();
-            if (told) {
-                EXPECT_EQ(boxes[0].text, "Error init chinese fonts!");
-                EXPECT_EQ(boxes[0].caption, "== Error ==");
-                EXPECT_FALSE(TextDocument.Loaded);
-            } else {
-                // A file cut after some whole faces still gives those.
-                EXPECT_EQ(how, "cut");
-                EXPECT_GT(PlatformLiveCount(ObjectKind::Font), 0);
-            }
-            PlatformTest_ClearAnswers();
-        },
-        [&] {
-            Command(IDM_JIANTI);
-            EXPECT_EQ(ViewSettings.FontUsed, QORL_JIANTI);
-            EXPECT_NE(QorlTest_FaceSlot(0), 0);
-            EXPECT_TRUE(PlatformTest_RecordedOf("MessageBox").size() <= 1);
-            // The document comes back with the next file opened.
-            PlatformTest_ScriptAnswer("GetOpenFileName", TRUE, file.c_str());
-            Command(IDM_OPEN);
-            EXPECT_TRUE(TextDocument.Loaded);
-            UpdateWindow(MainWindow);
-            EXPECT_TRUE(DrawsText(MainWindow));
-        },
-    });
+                                     [&] {
+                                         ASSERT_TRUE(TextDocument.Loaded);
+                                         PlatformTest_ClearRecorded();
+                                         PlatformTest_ScriptAnswer("MessageBox", IDOK);
+                                         Command(IDM_FANTI);
+                                         auto boxes = PlatformTest_RecordedOf("MessageBox");
+                                         told = !boxes.empty();
+                                         if (told) {
+                                             EXPECT_EQ(boxes[0].text, "Error init chinese fonts!");
+                                             EXPECT_EQ(boxes[0].caption, "== Error ==");
+                                             EXPECT_FALSE(TextDocument.Loaded);
+                                         } else {
+                                             // A file cut after some whole faces still gives those.
+                                             EXPECT_EQ(how, "cut");
+                                             EXPECT_GT(PlatformLiveCount(ObjectKind::Font), 0);
+                                         }
+                                         PlatformTest_ClearAnswers();
+                                     },
+                                     [&] {
+                                         Command(IDM_JIANTI);
+                                         EXPECT_EQ(ViewSettings.FontUsed, QORL_JIANTI);
+                                         EXPECT_NE(QorlTest_FaceSlot(0), 0);
+                                         EXPECT_TRUE(PlatformTest_RecordedOf("MessageBox").size() <= 1);
+                                         // The document comes back with the next file opened.
+                                         PlatformTest_ScriptAnswer("GetOpenFileName", TRUE, file.c_str());
+                                         Command(IDM_OPEN);
+                                         EXPECT_TRUE(TextDocument.Loaded);
+                                         UpdateWindow(MainWindow);
+                                         EXPECT_TRUE(DrawsText(MainWindow));
+                                     },
+                                 });
     EXPECT_EQ(code, 0);
     if (how != "cut") {
         EXPECT_TRUE(told);

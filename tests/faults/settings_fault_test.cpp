@@ -53,10 +53,10 @@ TEST(InChild, ExitWithFileSizeLimit) {
     signal(SIGXFSZ, SIG_IGN);
     PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box
     int code = RunViewer({}, {[&] {
-                                  rlimit tiny = saved;
-                                  tiny.rlim_cur = 8;
-                                  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-                              }});
+                             rlimit tiny = saved;
+                             tiny.rlim_cur = 8;
+                             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+                         }});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_EQ(code, 0);
 }
@@ -67,13 +67,14 @@ TEST(SettingsFaults, AnUnwritableSettingsFolderAtExitKeepsTheOldFile) {
     // Root writes anywhere: the child then gives up root for nobody, who
     // may read the sandbox but not write its settings folder.
     for (const auto& e : fs::recursive_directory_iterator(sb.Root()))
-        fs::permissions(e.path(), fs::perms::others_read | fs::perms::group_read |
-                                      (e.is_directory() ? fs::perms::others_exec | fs::perms::group_exec : fs::perms::none),
+        fs::permissions(e.path(),
+                        fs::perms::others_read | fs::perms::group_read |
+                            (e.is_directory() ? fs::perms::others_exec | fs::perms::group_exec : fs::perms::none),
                         fs::perm_options::add);
     fs::permissions(sb.Root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(sb.Root() / "run", fs::perms::all, fs::perm_options::replace);
-    fs::permissions(sb.Ini().parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                                fs::perms::others_exec,
+    fs::permissions(sb.Ini().parent_path(),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
     EXPECT_TRUE(sb.RunChild("ExitWithReadOnlySettings"));
     fs::permissions(sb.Ini().parent_path(), fs::perms::owner_all, fs::perm_options::replace);

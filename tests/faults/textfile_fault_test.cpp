@@ -232,10 +232,10 @@ TEST(InChild, OpensOddPath) {
     CHILD_ONLY();
     const std::string path = ChildArg("ORVANE_FILE");
     int code = RunViewer({path}, {[&] {
-        EXPECT_TRUE(TextDocument.Loaded);
-        char caption[100] = {};
-        GetWindowText(MainWindow, caption, sizeof caption);
-        EXPECT_EQ(std::string(caption), ("Tulvex - " + path).substr(0, 99));
-    }});
+                             EXPECT_TRUE(TextDocument.Loaded);
+                             char caption[100] = {};
+                             GetWindowText(MainWindow, caption, sizeof caption);
+                             EXPECT_EQ(std::string(caption), ("Tulvex - " + path).substr(0, 99));
+                         }});
     EXPECT_EQ(code, 0);
 }

@@ -68,7 +68,8 @@ TEST_F(Draw, BytesOutsidePairsAreTheContextsOwnText) {
     if (HasFatalFailure()) return;
     const char* texts[] = {
         "Orvane 1.31",
-        "\xB0" "A",       // a lead byte before a letter
+        "\xB0"
+        "A",              // a lead byte before a letter
         "\xA0\xA1",       // 0xA0 from HZ decoding; 0xA1 last, before the NUL
         "x\xB0\x7F\xC0",  // leads before bytes below 0xA1
     };
@@ -86,7 +87,11 @@ TEST_F(Draw, MixedTextAdvancesByEachCharactersOwnWidth) {
     LoadSet(kGbj16);
     if (HasFatalFailure()) return;
     Canvas ours, plain;
-    EXPECT_NE(Out(ours, 0, 0, "A\xB0\xA1" "B", 4), 0);
+    EXPECT_NE(Out(ours, 0, 0,
+                  "A\xB0\xA1"
+                  "B",
+                  4),
+              0);
     EXPECT_EQ(ours.Glyph(8, 0), Cell(5, 76));
     ours.Erase(8, 16);
     TextOut(plain.dc(), 0, 0, "A", 1);
@@ -129,7 +134,10 @@ TEST_F(Draw, TheContextKeepsItsFontAndNothingIsDrawnForNoBytes) {
         SCOPED_TRACE(count);
         Canvas cv;
         HGDIOBJ before = SelectObject(cv.dc(), own);
-        const int16_t result = Out(cv, 0, 0, "\xB0\xA1" "A\xF7\xFE", count);
+        const int16_t result = Out(cv, 0, 0,
+                                   "\xB0\xA1"
+                                   "A\xF7\xFE",
+                                   count);
         EXPECT_EQ(result != 0, count > 0);
         EXPECT_EQ(cv.Blank(), count <= 0);
         EXPECT_EQ(SelectObject(cv.dc(), before), own);
@@ -178,7 +186,11 @@ TEST_F(Draw, WithoutASetPairsAreBoxesAndBytesStillText) {
     q.MakeAndLoad({});
     if (HasFatalFailure()) return;
     Canvas ours, plain;
-    EXPECT_NE(Out(ours, 0, 0, "\xB0\xA1" "A", 3), 0);
+    EXPECT_NE(Out(ours, 0, 0,
+                  "\xB0\xA1"
+                  "A",
+                  3),
+              0);
     EXPECT_EQ(GetPixel(ours.dc(), 1, 1), kInk);
     EXPECT_EQ(GetPixel(ours.dc(), 14, 14), kInk);
     EXPECT_EQ(GetPixel(ours.dc(), 15, 15), kPaper);
@@ -192,7 +204,11 @@ TEST_F(Draw, WithoutFaceOneCharactersAdvanceByTheirGlyphs) {
     LoadSet({"GBJ16.FON", "GBJ16_", "2-35"});
     if (HasFatalFailure()) return;
     Canvas cv;
-    EXPECT_NE(Out(cv, 0, 0, "\xB0\xA1\xB0\xA2\xA1\xA1" "A", 7), 0);
+    EXPECT_NE(Out(cv, 0, 0,
+                  "\xB0\xA1\xB0\xA2\xA1\xA1"
+                  "A",
+                  7),
+              0);
     EXPECT_EQ(cv.Glyph(0, 0), Cell(5, 76));
     EXPECT_EQ(cv.Glyph(16, 0), Cell(5, 77));
     // Face 01 itself is missing: its characters are boxes.

@@ -48,8 +48,7 @@ protected:
     static bool IsBox(const Canvas& c, int16_t x) {
         return GetPixel(c.dc(), static_cast<int16_t>(x + 1), 1) == kInk &&
                GetPixel(c.dc(), static_cast<int16_t>(x + 14), 14) == kInk &&
-               GetPixel(c.dc(), static_cast<int16_t>(x + 8), 8) == kPaper &&
-               GetPixel(c.dc(), x, 0) == kPaper;
+               GetPixel(c.dc(), static_cast<int16_t>(x + 8), 8) == kPaper && GetPixel(c.dc(), x, 0) == kPaper;
     }
 
     QorlCopy q;
@@ -111,11 +110,15 @@ TEST_F(Gbk, SingleBytesAreTheContextsTextAndNoFlagIsChntextout) {
     const Case cases[] = {
         {"Orvane \x80\xFF", QORL_TEXT_GBK},  // 0x80 and 0xFF are single bytes
         {"\x81\x7F", QORL_TEXT_GBK},         // 0x7F is no trail byte
-        {"\x81\x3F" "A", QORL_TEXT_GBK},     // nor is a byte below 0x40
-        {"\xFE\xFF\xFF\xA1", QORL_TEXT_GBK}, // nor 0xFF, which leads nothing either
-        {"\x81", QORL_TEXT_GBK},             // a lead before the NUL
-        {"\x86\xB4\xB0\xA1\xFF\xFF", 0},     // no flag: GB's rule
-        {"\xB0\xA1" "A\xAA\xA1\xF9\xFE", 2}, // other flags are not GBK
+        {"\x81\x3F"
+         "A",
+         QORL_TEXT_GBK},                      // nor is a byte below 0x40
+        {"\xFE\xFF\xFF\xA1", QORL_TEXT_GBK},  // nor 0xFF, which leads nothing either
+        {"\x81", QORL_TEXT_GBK},              // a lead before the NUL
+        {"\x86\xB4\xB0\xA1\xFF\xFF", 0},      // no flag: GB's rule
+        {"\xB0\xA1"
+         "A\xAA\xA1\xF9\xFE",
+         2},  // other flags are not GBK
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));

@@ -21,13 +21,10 @@ struct MappingCase {
 
 TEST(GlyphMapping, WorkedValues) {
     const MappingCase cases[] = {
-        {0xA1, 0xA1, 0, 32, 0, 32},
-        {0xA9, 0xFE, 3, 205, 3, 205},
-        {0xAA, 0xA1, 3, 206, 3, 206},   // skipped rows share the places of row 0xAF on
-        {0xAF, 0xA1, 3, 206, 5, 228},
-        {0xB0, 0xA1, 4, 76, 6, 98},
-        {0xD7, 0xF9, 20, 246, 23, 44},
-        {0xF7, 0xFE, 34, 123, 36, 145},  // last character: last face of each set
+        {0xA1, 0xA1, 0, 32, 0, 32},    {0xA9, 0xFE, 3, 205, 3, 205},
+        {0xAA, 0xA1, 3, 206, 3, 206},  // skipped rows share the places of row 0xAF on
+        {0xAF, 0xA1, 3, 206, 5, 228},  {0xB0, 0xA1, 4, 76, 6, 98},
+        {0xD7, 0xF9, 20, 246, 23, 44}, {0xF7, 0xFE, 34, 123, 36, 145},  // last character: last face of each set
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << int{c.lead} << " " << int{c.trail});
@@ -76,11 +73,10 @@ TEST(GlyphMapping, ExtensionPlaces) {
         uint8_t lead, trail;
         int32_t index;
     } const cases[] = {
-        {0x81, 0x40, 0},     {0x81, 0x7E, 62},    {0x81, 0x80, 63},     {0x81, 0xFE, 189},
-        {0x82, 0x40, 190},   {0xA0, 0xFE, 6079},  {0xA1, 0x40, 6080},   {0xA1, 0xA0, 6175},
-        {0xFE, 0xA0, 15103}, {0xA1, 0xA1, 15104}, {0xA9, 0xFE, 15949},  {0xAA, 0xA1, -1},
-        {0xB0, 0xA1, -1},    {0x81, 0x7F, -1},    {0x81, 0x3F, -1},     {0x80, 0x40, -1},
-        {0xFF, 0x40, -1},    {0x81, 0xFF, -1},
+        {0x81, 0x40, 0},     {0x81, 0x7E, 62},   {0x81, 0x80, 63},   {0x81, 0xFE, 189},   {0x82, 0x40, 190},
+        {0xA0, 0xFE, 6079},  {0xA1, 0x40, 6080}, {0xA1, 0xA0, 6175}, {0xFE, 0xA0, 15103}, {0xA1, 0xA1, 15104},
+        {0xA9, 0xFE, 15949}, {0xAA, 0xA1, -1},   {0xB0, 0xA1, -1},   {0x81, 0x7F, -1},    {0x81, 0x3F, -1},
+        {0x80, 0x40, -1},    {0xFF, 0x40, -1},   {0x81, 0xFF, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qorl::ExtIndex(c.lead, c.trail), c.index) << std::hex << int{c.lead} << " " << int{c.trail};
@@ -93,15 +89,15 @@ TEST(GlyphMapping, ExtensionPlaces) {
 TEST(FontMetricsRecord, IsThePacked31ByteLayout) {
     EXPECT_EQ(sizeof(TEXTMETRIC), 31u);
     const size_t offsets[] = {
-        offsetof(TEXTMETRIC, tmHeight),          offsetof(TEXTMETRIC, tmAscent),
-        offsetof(TEXTMETRIC, tmDescent),         offsetof(TEXTMETRIC, tmInternalLeading),
-        offsetof(TEXTMETRIC, tmExternalLeading), offsetof(TEXTMETRIC, tmAveCharWidth),
-        offsetof(TEXTMETRIC, tmMaxCharWidth),    offsetof(TEXTMETRIC, tmWeight),
-        offsetof(TEXTMETRIC, tmItalic),          offsetof(TEXTMETRIC, tmUnderlined),
-        offsetof(TEXTMETRIC, tmStruckOut),       offsetof(TEXTMETRIC, tmFirstChar),
-        offsetof(TEXTMETRIC, tmLastChar),        offsetof(TEXTMETRIC, tmDefaultChar),
-        offsetof(TEXTMETRIC, tmBreakChar),       offsetof(TEXTMETRIC, tmPitchAndFamily),
-        offsetof(TEXTMETRIC, tmCharSet),         offsetof(TEXTMETRIC, tmOverhang),
+        offsetof(TEXTMETRIC, tmHeight),           offsetof(TEXTMETRIC, tmAscent),
+        offsetof(TEXTMETRIC, tmDescent),          offsetof(TEXTMETRIC, tmInternalLeading),
+        offsetof(TEXTMETRIC, tmExternalLeading),  offsetof(TEXTMETRIC, tmAveCharWidth),
+        offsetof(TEXTMETRIC, tmMaxCharWidth),     offsetof(TEXTMETRIC, tmWeight),
+        offsetof(TEXTMETRIC, tmItalic),           offsetof(TEXTMETRIC, tmUnderlined),
+        offsetof(TEXTMETRIC, tmStruckOut),        offsetof(TEXTMETRIC, tmFirstChar),
+        offsetof(TEXTMETRIC, tmLastChar),         offsetof(TEXTMETRIC, tmDefaultChar),
+        offsetof(TEXTMETRIC, tmBreakChar),        offsetof(TEXTMETRIC, tmPitchAndFamily),
+        offsetof(TEXTMETRIC, tmCharSet),          offsetof(TEXTMETRIC, tmOverhang),
         offsetof(TEXTMETRIC, tmDigitizedAspectX), offsetof(TEXTMETRIC, tmDigitizedAspectY),
     };
     const size_t expected[] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 29};

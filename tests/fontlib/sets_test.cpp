@@ -55,15 +55,13 @@ TEST_P(Probe, AvailabilityAndTheSetThatLoads) {
     EXPECT_EQ(PlatformLiveCount(ObjectKind::Font), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FontFiles, Probe,
-    ::testing::Values(
-        // CH16.FON is not even looked at when GBJ16.FON is there.
-        ProbeCase{"BothJianTiFiles", {kGbj16, kCh16}, 1, 0, 35, 470},
-        ProbeCase{"OnlyCh16AndGbf16", {kCh16, kGbf16}, 1, 1, 37, 0},
-        ProbeCase{"NoFile", {}, 0, 0, 0, 0},
-        ProbeCase{"OnlyFanTi", {kGbf16}, 0, 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FontFiles, Probe,
+                         ::testing::Values(
+                             // CH16.FON is not even looked at when GBJ16.FON is there.
+                             ProbeCase{"BothJianTiFiles", {kGbj16, kCh16}, 1, 0, 35, 470},
+                             ProbeCase{"OnlyCh16AndGbf16", {kCh16, kGbf16}, 1, 1, 37, 0},
+                             ProbeCase{"NoFile", {}, 0, 0, 0, 0}, ProbeCase{"OnlyFanTi", {kGbf16}, 0, 1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Sets, SwapFromThirtySevenFacesToThirtyFiveEmptiesTheLastSlots) {
     QorlCopy q;

@@ -47,11 +47,11 @@ constexpr bool kSanitized = false;
 // What one registration did, measured in a child process of its own so
 // that its peak memory is its own.
 struct Outcome {
-    int32_t faces = -1;           // what AddFontResource returned
-    size_t registerPeak = 0;      // peak growth while registering
-    size_t oneGlyphPeak = 0;      // ... and after drawing one glyph
-    size_t everyGlyphPeak = 0;    // ... and after drawing every glyph of one face
-    int32_t inkOfA = -1;          // pixels the glyph of 'A' inked
+    int32_t faces = -1;         // what AddFontResource returned
+    size_t registerPeak = 0;    // peak growth while registering
+    size_t oneGlyphPeak = 0;    // ... and after drawing one glyph
+    size_t everyGlyphPeak = 0;  // ... and after drawing every glyph of one face
+    int32_t inkOfA = -1;        // pixels the glyph of 'A' inked
 };
 
 Outcome Register(const std::string& path, const CraftedFon& fon) {

@@ -77,8 +77,8 @@ inline std::ostream& operator<<(std::ostream& o, const RECT& r) {
 // Every GDI test ends with exactly the objects it started with.
 class GdiTest : public ::testing::Test {
 protected:
-    static constexpr std::array<ObjectKind, 6> kKinds{ObjectKind::DC,     ObjectKind::Font,   ObjectKind::Brush,
-                                                      ObjectKind::Pen,    ObjectKind::Bitmap, ObjectKind::Palette};
+    static constexpr std::array<ObjectKind, 6> kKinds{ObjectKind::DC,  ObjectKind::Font,   ObjectKind::Brush,
+                                                      ObjectKind::Pen, ObjectKind::Bitmap, ObjectKind::Palette};
     void SetUp() override {
         for (size_t i = 0; i < kKinds.size(); ++i) before_[i] = PlatformLiveCount(kKinds[i]);
     }

@@ -60,15 +60,15 @@ TEST_F(GdiTest, LiveCountsFollowCreationAndDeletion) {
 }
 
 TEST_F(GdiTest, StockAndSelectedObjectsCannotBeDeleted) {
-    for (int16_t i : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
-                      BLACK_PEN, NULL_PEN, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEFAULT_PALETTE,
-                      SYSTEM_FIXED_FONT}) {
+    for (int16_t i :
+         {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN,
+          ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEFAULT_PALETTE, SYSTEM_FIXED_FONT}) {
         HGDIOBJ h = GetStockObject(i);
         ASSERT_NE(h, 0) << i;
         EXPECT_FALSE(DeleteObject(h)) << i;
         EXPECT_EQ(GetStockObject(i), h) << i;
     }
-    EXPECT_EQ(GetStockObject(9), 0);   // no such stock object
+    EXPECT_EQ(GetStockObject(9), 0);  // no such stock object
     EXPECT_EQ(GetStockObject(-1), 0);
 
     HDC dc = CreateCompatibleDC(0);
@@ -90,7 +90,7 @@ TEST_F(GdiTest, StockAndSelectedObjectsCannotBeDeleted) {
     SelectObject(dc, oldBitmap);
     EXPECT_TRUE(DeleteObject(b));
     EXPECT_TRUE(DeleteObject(bmp));
-    EXPECT_FALSE(DeleteObject(b));  // gone already
+    EXPECT_FALSE(DeleteObject(b));   // gone already
     EXPECT_FALSE(DeleteObject(dc));  // a DC is no GDI object for DeleteObject
     EXPECT_FALSE(DeleteObject(0));
     DeleteDC(dc);
@@ -232,9 +232,9 @@ TEST_F(GdiTest, WindowDCsClipToTheClientAreaAndReportWhatTheyTouched) {
     HDC dc = GetDC(FakeWindow::kHwnd);
     ASSERT_NE(dc, 0);
     EXPECT_EQ(plat::WindowOfDC(dc), FakeWindow::kHwnd);
-    PatBlt(dc, -10, 2, 100, 3, WHITENESS);  // far wider than the client area
-    EXPECT_EQ(FakeWindow::surface.Row(6)[3], 0u);            // the frame stays
-    EXPECT_EQ(FakeWindow::surface.Row(6)[4], 0x00FFFFFFu);   // client x 0
+    PatBlt(dc, -10, 2, 100, 3, WHITENESS);                  // far wider than the client area
+    EXPECT_EQ(FakeWindow::surface.Row(6)[3], 0u);           // the frame stays
+    EXPECT_EQ(FakeWindow::surface.Row(6)[4], 0x00FFFFFFu);  // client x 0
     EXPECT_EQ(FakeWindow::surface.Row(6)[25], 0x00FFFFFFu);
     EXPECT_EQ(FakeWindow::surface.Row(6)[26], 0u);
     EXPECT_EQ(plat::TouchedRect(dc), (RECT{4, 6, 26, 9}));

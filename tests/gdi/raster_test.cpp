@@ -50,7 +50,7 @@ TEST_F(GdiTest, DstInvertFlipsEveryBitAndIsItsOwnInverse) {
     EXPECT_EQ(canvas.At(0, 0), RGB(245, 235, 225));
     EXPECT_EQ(canvas.At(2, 2), RGB(55, 255, 255));
     EXPECT_EQ(canvas.At(5, 4), RGB(10, 20, 30));  // outside the band
-    PatBlt(canvas.dc, 5, 4, -5, -4, DSTINVERT);    // the same band, from the other corner
+    PatBlt(canvas.dc, 5, 4, -5, -4, DSTINVERT);   // the same band, from the other corner
     EXPECT_EQ(canvas.At(0, 0), RGB(10, 20, 30));
     EXPECT_EQ(canvas.At(2, 2), RGB(200, 0, 0));
     EXPECT_EQ(canvas.At(4, 3), RGB(10, 20, 30));
@@ -110,11 +110,11 @@ TEST_F(GdiTest, BitBltCopiesAndClipsBothSides) {
     PaintGradient(src);
     struct Case {
         int16_t x, y, w, h, xs, ys;
-        RECT touched;  // destination pixels that change
+        RECT touched;    // destination pixels that change
         int16_t dx, dy;  // source pixel = destination pixel - (dx, dy)
     };
     const Case cases[] = {
-        {1, 2, 4, 4, 0, 0, {1, 2, 5, 6}, 1, 2},     // whole source
+        {1, 2, 4, 4, 0, 0, {1, 2, 5, 6}, 1, 2},      // whole source
         {-1, -1, 4, 4, 0, 0, {0, 0, 3, 3}, -1, -1},  // destination cut at its top left
         {0, 0, 4, 4, 2, 1, {0, 0, 2, 3}, -2, -1},    // source runs out: the rest stays
         {5, 5, 4, 4, 0, 0, {5, 5, 6, 6}, 5, 5},      // destination cut at its bottom right
@@ -183,10 +183,9 @@ TEST_F(GdiTest, BitBltCombinesSourceDestinationAndBrushBitByBit) {
         DWORD rop;
         COLORREF want;
     } cases[] = {
-        {SRCCOPY, RGB(0x0F, 0xF0, 0x55)},    {NOTSRCCOPY, RGB(0xF0, 0x0F, 0xAA)},
-        {SRCPAINT, RGB(0x3F, 0xF6, 0xDD)},   {SRCAND, RGB(0x03, 0x60, 0x44)},
-        {SRCINVERT, RGB(0x3C, 0x96, 0x99)},  {PATINVERT, RGB(0xCC, 0x66, 0x66)},
-        {DSTINVERT, RGB(0xCC, 0x99, 0x33)},  {0x00C000CA, RGB(0x0F, 0x00, 0x00)},  // brush and source
+        {SRCCOPY, RGB(0x0F, 0xF0, 0x55)},   {NOTSRCCOPY, RGB(0xF0, 0x0F, 0xAA)}, {SRCPAINT, RGB(0x3F, 0xF6, 0xDD)},
+        {SRCAND, RGB(0x03, 0x60, 0x44)},    {SRCINVERT, RGB(0x3C, 0x96, 0x99)},  {PATINVERT, RGB(0xCC, 0x66, 0x66)},
+        {DSTINVERT, RGB(0xCC, 0x99, 0x33)}, {0x00C000CA, RGB(0x0F, 0x00, 0x00)},  // brush and source
     };
     for (const auto& c : cases) {
         Canvas dst(1, 1, RGB(0x33, 0x66, 0xCC));

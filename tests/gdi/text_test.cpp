@@ -56,8 +56,8 @@ protected:
                         want = ref_->Ink(code, px - pen, py - y) ? kInk : (opaque ? kPaper : kWhite);
                     pen += cw;
                 }
-                ASSERT_EQ(c.At(px, py), want) << "pixel " << px << "," << py << " of \"" << text << "\" at " << x
-                                              << "," << y;
+                ASSERT_EQ(c.At(px, py), want)
+                    << "pixel " << px << "," << py << " of \"" << text << "\" at " << x << "," << y;
             }
     }
 
@@ -70,9 +70,7 @@ TEST_F(TextTest, GlyphsAreTheFilesBitmapsInTextColourOverBackground) {
     Use("sserife.fon");  // variable pitch: every advance is the glyph's own
     constexpr int16_t W = 40, H = 30;
     // Inside, and cut at each edge: clipping never shifts the glyphs.
-    const struct {
-        int16_t x, y;
-    } places[] = {{3, 2}, {-5, -4}, {W - 9, H - 6}};
+    const struct { int16_t x, y; } places[] = {{3, 2}, {-5, -4}, {W - 9, H - 6}};
     for (const auto& at : places) {
         for (bool opaque : {true, false}) {
             Canvas c(W, H);

@@ -176,7 +176,7 @@ TEST(ReplacementFiles, TheNewFileKeepsTheOldOnesPlaceModeAndOwner) {
     struct Case {
         const char* name;
         bool link;
-        mode_t mode;    // 0: no old file
+        mode_t mode;  // 0: no old file
         uid_t owner;
     } cases[] = {
         {"private file", false, 0600, 0},

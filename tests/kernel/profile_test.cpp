@@ -34,7 +34,9 @@ protected:
     std::string Ini() const { return config_ + "/Orvane.ini"; }
     // Writes are gathered until the flush, as a program that reads its own
     // profile file back asks for it first.
-    static BOOL Flush(const char* file = "Orvane.ini") { return WritePrivateProfileString(nullptr, nullptr, nullptr, file); }
+    static BOOL Flush(const char* file = "Orvane.ini") {
+        return WritePrivateProfileString(nullptr, nullptr, nullptr, file);
+    }
 
     TempDir dir_;
     std::string config_;
@@ -59,8 +61,8 @@ TEST_F(Profile, ReadingNumbers) {
         const char* value;
         UINT expected;
     } cases[] = {
-        {"12", 12}, {"  7", 7}, {"12ab", 12}, {"abc", 0}, {"", 99}, {"-1", 65535},
-        {"-6", 65530}, {"+5", 5}, {"70000", 4464}, {"300", 300},
+        {"12", 12},    {"  7", 7},    {"12ab", 12}, {"abc", 0},      {"", 99},
+        {"-1", 65535}, {"-6", 65530}, {"+5", 5},    {"70000", 4464}, {"300", 300},
     };
     std::filesystem::create_directories(config_);
     for (const Case& c : cases) {
@@ -77,8 +79,9 @@ TEST_F(Profile, AWriteChangesOneKeyAndKeepsTheRest) {
     ASSERT_TRUE(WritePrivateProfileString("setting", "CodeUsed", "0", "Orvane.ini"));
     ASSERT_TRUE(WritePrivateProfileString("setting", "LineSpace", "-3", "Orvane.ini"));
     ASSERT_TRUE(Flush());
-    EXPECT_EQ(ReadAll(Ini()),
-              "; kept comment\r\n[other]\nCodeUsed=5\n\n[Setting]\nCodeUsed=0\nFontUsed=2\nLineSpace=-3\n\n[last]\nx=y\n");
+    EXPECT_EQ(
+        ReadAll(Ini()),
+        "; kept comment\r\n[other]\nCodeUsed=5\n\n[Setting]\nCodeUsed=0\nFontUsed=2\nLineSpace=-3\n\n[last]\nx=y\n");
     EXPECT_EQ(GetPrivateProfileInt("other", "CodeUsed", 0, "Orvane.ini"), 5u);
     EXPECT_EQ(static_cast<int16_t>(GetPrivateProfileInt("setting", "LineSpace", 0, "Orvane.ini")), -3);
 
@@ -158,9 +161,9 @@ TEST_F(Profile, AnExitWithoutTheFlushStillWritesWhatIsPending) {
 // A writer killed at any moment of writing its ten keys and the flush
 // leaves the whole old file or the whole new one.
 TEST_F(Profile, AKillDuringTheWritesLeavesTheOldFileOrTheNewOne) {
-    static const char* const kKeys[] = {"CodeUsed",       "FontUsed",      "BytePerLine",  "LineSpace",
-                                        "TextColorRed",   "TextColorGreen", "TextColorBlue", "BkColorRed",
-                                        "BkColorGreen",   "BkColorBlue"};
+    static const char* const kKeys[] = {"CodeUsed",     "FontUsed",       "BytePerLine",   "LineSpace",
+                                        "TextColorRed", "TextColorGreen", "TextColorBlue", "BkColorRed",
+                                        "BkColorGreen", "BkColorBlue"};
     std::string old = "[setting]\n", now = "[setting]\n";
     for (const char* k : kKeys) {
         old += std::string(k) + "=1\n";
@@ -238,7 +241,8 @@ TEST_F(Profile, StaleTemporariesOfOursGoAtTheNextWrite) {
     ASSERT_TRUE(WritePrivateProfileString("setting", "CodeUsed", "1", "Orvane.ini"));
     ASSERT_TRUE(Flush());
     for (const Planted& p : planted)
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(config_ + "/" + p.name)), !p.removed) << p.name;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(config_ + "/" + p.name)), !p.removed)
+            << p.name;
 }
 
 // ---------------------------------------------------------------- what a profile file is
@@ -306,8 +310,10 @@ TEST_F(Profile, ALargeProfileCostsMemoryInProportionToItsSize) {
         getrusage(RUSAGE_SELF, &before);
         int found = 0;
         for (int i = 0; i < 10; ++i) found += GetPrivateProfileInt("setting", "Key", 7, "Orvane.ini") == 7;
-        for (int i = 0; i < 10; ++i) found += WritePrivateProfileString("setting", ("Key" + std::to_string(i)).c_str(), "5", "Orvane.ini");
-        for (int i = 0; i < 10; ++i) found += GetPrivateProfileInt("setting", ("Key" + std::to_string(i)).c_str(), 7, "Orvane.ini") == 5;
+        for (int i = 0; i < 10; ++i)
+            found += WritePrivateProfileString("setting", ("Key" + std::to_string(i)).c_str(), "5", "Orvane.ini");
+        for (int i = 0; i < 10; ++i)
+            found += GetPrivateProfileInt("setting", ("Key" + std::to_string(i)).c_str(), 7, "Orvane.ini") == 5;
         found += WritePrivateProfileString(nullptr, nullptr, nullptr, "Orvane.ini");
         getrusage(RUSAGE_SELF, &after);
         long grownKb = after.ru_maxrss - before.ru_maxrss;

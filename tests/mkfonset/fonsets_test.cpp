@@ -47,8 +47,7 @@ public:
     std::vector<uint16_t> Rows(int code) {
         std::vector<uint16_t> rows(header_.pixel_height, 0);
         // Glyph 0 stands for the default character; codes count from 1.
-        if (FT_Load_Glyph(face_, static_cast<FT_UInt>(code - header_.first_char + 1), FT_LOAD_DEFAULT) != 0)
-            return {};
+        if (FT_Load_Glyph(face_, static_cast<FT_UInt>(code - header_.first_char + 1), FT_LOAD_DEFAULT) != 0) return {};
         const FT_Bitmap& bm = face_->glyph->bitmap;
         const int top = header_.ascent - face_->glyph->bitmap_top;
         for (unsigned r = 0; r < bm.rows; ++r)
@@ -67,9 +66,7 @@ private:
 
 std::string SetPath(const char* file) { return std::string(FONT_SET_DIR) + "/" + file; }
 
-bool HaveSets() {
-    return std::ifstream(SetPath("GBJ16.FON")).good() && std::ifstream(UNIFONT_HEX).good();
-}
+bool HaveSets() { return std::ifstream(SetPath("GBJ16.FON")).good() && std::ifstream(UNIFONT_HEX).good(); }
 
 // The traditional set needs OpenCC as well; without it the build makes none.
 bool HaveSet(const char* file) { return HaveSets() && std::ifstream(SetPath(file)).good(); }
@@ -131,19 +128,15 @@ struct GlyphCase {
 TEST(Glyphs, EqualUnifontsBitmapOfTheCharacter) {
     if (!HaveSets()) GTEST_SKIP() << "no Unifont on this machine: the build made no font sets";
     const GlyphCase cases[] = {
-        {"GBJ16.FON", 0xB0, 0xA1, U'\u554A', 0},  // first character of row 16
-        {"GBJ16.FON", 0xD6, 0xD0, U'\u4E2D', 0},
-        {"GBJ16.FON", 0xF7, 0xFE, U'\u9F44', 0},  // last character of GB2312
-        {"GBJ16.FON", 0xA1, 0xA2, U'\u3001', 0},  // a row-1 symbol
-        {"GBJ16.FON", 0xA3, 0xC1, U'\uFF21', 0},
-        {"GBJ16.FON", 0xA6, 0xA1, U'\u0391', 4},
-        {"GBJ16.FON", 0xA2, 0xA1, 0, 0},
-        {"CH16.FON", 0xB0, 0xA1, U'\u554A', 0},
-        {"CH16.FON", 0xF7, 0xFE, U'\u9F44', 0},
-        {"CH16.FON", 0xA1, 0xA2, U'\u3001', 0},
-        {"GBF16.FON", 0xB7, 0xA2, U'\u767C', 0},  // 发 drawn as 發
-        {"GBF16.FON", 0xB9, 0xFA, U'\u570B', 0},  // 国 drawn as 國
-        {"GBF16.FON", 0xB0, 0xA1, U'\u554A', 0},  // no other form
+        {"GBJ16.FON", 0xB0, 0xA1, U'\u554A', 0},                                            // first character of row 16
+        {"GBJ16.FON", 0xD6, 0xD0, U'\u4E2D', 0},  {"GBJ16.FON", 0xF7, 0xFE, U'\u9F44', 0},  // last character of GB2312
+        {"GBJ16.FON", 0xA1, 0xA2, U'\u3001', 0},                                            // a row-1 symbol
+        {"GBJ16.FON", 0xA3, 0xC1, U'\uFF21', 0},  {"GBJ16.FON", 0xA6, 0xA1, U'\u0391', 4},
+        {"GBJ16.FON", 0xA2, 0xA1, 0, 0},          {"CH16.FON", 0xB0, 0xA1, U'\u554A', 0},
+        {"CH16.FON", 0xF7, 0xFE, U'\u9F44', 0},   {"CH16.FON", 0xA1, 0xA2, U'\u3001', 0},
+        {"GBF16.FON", 0xB7, 0xA2, U'\u767C', 0},   // 发 drawn as 發
+        {"GBF16.FON", 0xB9, 0xFA, U'\u570B', 0},   // 国 drawn as 國
+        {"GBF16.FON", 0xB0, 0xA1, U'\u554A', 0},   // no other form
         {"GBKX16.FON", 0x86, 0xB4, U'\u5586', 0},  // 喆
         {"GBKX16.FON", 0xE9, 0x46, U'\u9555', 0},  // 镕
         {"GBKX16.FON", 0x88, 0xD2, U'\u5803', 0},  // 堃
@@ -173,7 +166,8 @@ TEST(Glyphs, SystemFaceIsUnifontsLatin1) {
     if (!HaveSets()) GTEST_SKIP() << "no Unifont on this machine: the build made no font sets";
     FreeTypeFile f(SetPath("ORVSYS16.FON"));
     ASSERT_TRUE(f.Open(0));
-    for (char32_t cp : {U'A', U'g', U'~', U'\u00E9', U'\u00FF'}) EXPECT_EQ(f.Rows(static_cast<int>(cp)), UnifontRows(cp));
+    for (char32_t cp : {U'A', U'g', U'~', U'\u00E9', U'\u00FF'})
+        EXPECT_EQ(f.Rows(static_cast<int>(cp)), UnifontRows(cp));
     EXPECT_EQ(f.Rows(0x85), std::vector<uint16_t>(16, 0));  // Unifont's wide control picture does not fit
 }
 
@@ -213,7 +207,8 @@ TEST(Glyphs, ExtensionSetHoldsEveryGbkCharacterBeyondGb2312) {
             if (perRow != 2 && perRow != 4) continue;
             std::vector<uint16_t> rows;
             for (size_t r = 0; r < 16; ++r) {
-                const auto v = static_cast<uint16_t>(std::stoul(line.substr(colon + 1 + r * perRow, perRow), nullptr, 16));
+                const auto v =
+                    static_cast<uint16_t>(std::stoul(line.substr(colon + 1 + r * perRow, perRow), nullptr, 16));
                 rows.push_back(perRow == 2 ? static_cast<uint16_t>(v << 4) : v);
             }
             unifont[static_cast<char32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] = rows;
@@ -255,7 +250,9 @@ TEST(Glyphs, ExtensionSetHoldsEveryGbkCharacterBeyondGb2312) {
 TEST(Layout, IsAnExecutableWithAFontDirectoryAndOneFontPerFace) {
     if (!HaveSets()) GTEST_SKIP() << "no Unifont on this machine: the build made no font sets";
     const std::string b = ReadAll(SetPath("CH16.FON"));
-    auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1)) << 8); };
+    auto u16 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1)) << 8);
+    };
     ASSERT_EQ(b.substr(0, 2), "MZ");
     const size_t ne = u16(0x3C) | u16(0x3E) << 16;
     ASSERT_EQ(b.substr(ne, 2), "NE");

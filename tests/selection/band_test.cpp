@@ -20,7 +20,9 @@ constexpr int16_t kW = 64, kH = 48;
 
 // A picture whose every pixel differs from its neighbours, so an inversion
 // anywhere shows.
-uint32_t Base(int x, int y) { return static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 | ((x + y) * 3 & 0xFF); }
+uint32_t Base(int x, int y) {
+    return static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 | ((x + y) * 3 & 0xFF);
+}
 
 HBITMAP g_picture = 0;
 
@@ -28,23 +30,23 @@ HBITMAP g_picture = 0;
 // paint step, over a picture.
 extern "C" LRESULT BandProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
-        case WM_LBUTTONDOWN: return OnLButtonDown(h, m, w, l);
-        case WM_MOUSEMOVE: return OnMouseMove(h, m, w, l);
-        case WM_LBUTTONUP: return OnLButtonUp(h, m, w, l);
-        case WM_KILLFOCUS: return OnKillFocus(h);
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            HDC mem = CreateCompatibleDC(dc);
-            HGDIOBJ old = SelectObject(mem, g_picture);
-            BitBlt(dc, 0, 0, kW, kH, mem, 0, 0, SRCCOPY);
-            SelectObject(mem, old);
-            DeleteDC(mem);
-            SelectionPaintStep(h, &ps.rcPaint);
-            EndPaint(h, &ps);
-            return 0;
-        }
-        default: return DefWindowProc(h, m, w, l);
+    case WM_LBUTTONDOWN: return OnLButtonDown(h, m, w, l);
+    case WM_MOUSEMOVE: return OnMouseMove(h, m, w, l);
+    case WM_LBUTTONUP: return OnLButtonUp(h, m, w, l);
+    case WM_KILLFOCUS: return OnKillFocus(h);
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, g_picture);
+        BitBlt(dc, 0, 0, kW, kH, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        SelectionPaintStep(h, &ps.rcPaint);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default: return DefWindowProc(h, m, w, l);
     }
 }
 

@@ -45,10 +45,10 @@
 
 namespace {
 
-constexpr ObjectKind kCounted[] = {ObjectKind::Window,  ObjectKind::DC,        ObjectKind::Font,
-                                   ObjectKind::Brush,   ObjectKind::Bitmap,    ObjectKind::Palette,
+constexpr ObjectKind kCounted[] = {ObjectKind::Window,    ObjectKind::DC,       ObjectKind::Font,
+                                   ObjectKind::Brush,     ObjectKind::Bitmap,   ObjectKind::Palette,
                                    ObjectKind::GlobalMem, ObjectKind::LocalMem, ObjectKind::Menu};
-constexpr const char* kCountedNames[] = {"windows", "DCs",    "fonts",         "brushes",    "bitmaps",
+constexpr const char* kCountedNames[] = {"windows",  "DCs",           "fonts",        "brushes", "bitmaps",
                                          "palettes", "global blocks", "local blocks", "menus"};
 constexpr size_t kKinds = sizeof kCounted / sizeof kCounted[0];
 
@@ -284,18 +284,15 @@ private:
             const std::string out = folder_ + "/out" + std::to_string(Pick(3)) + (Pick(2) ? ".dib" : ".bmp");
             const bool cancel = Pick(5) == 0;
             Then([out, cancel] {
-                if (Enabled(IDM_TO_DIB)) PlatformTest_ScriptAnswer("GetSaveFileName", cancel ? FALSE : TRUE, out.c_str());
+                if (Enabled(IDM_TO_DIB))
+                    PlatformTest_ScriptAnswer("GetSaveFileName", cancel ? FALSE : TRUE, out.c_str());
             });
             Menu({"Copy", "to .DIB file"});
             Then([] { PlatformTest_ClearAnswers(); });
             break;
         }
-        case 7:
-            Menu({"Codes", Pick(2) ? "GB" : "HZ"});
-            break;
-        case 8:
-            Menu({"Fonts", Pick(2) ? "JianTi" : "FanTi"});
-            break;
+        case 7: Menu({"Codes", Pick(2) ? "GB" : "HZ"}); break;
+        case 8: Menu({"Fonts", Pick(2) ? "JianTi" : "FanTi"}); break;
         case 9: {  // Page Setup with values in and out of range
             static const char* widths[] = {"40", "1", "126", "127", "0", "-5", "abc", "", "99999", "63"};
             static const char* spaces[] = {"6", "0", "1", "32751", "32752", "-3", "x", "", "65535", "20"};

@@ -11,13 +11,13 @@
 #include <vector>
 
 struct CraftedFon {
-    uint16_t faces = 1;     // resource table entries, all naming the one font resource
-    uint16_t width = 16;    // pixels of every glyph
-    uint16_t height = 16;   // rows of every glyph (the face's pixel height)
+    uint16_t faces = 1;    // resource table entries, all naming the one font resource
+    uint16_t width = 16;   // pixels of every glyph
+    uint16_t height = 16;  // rows of every glyph (the face's pixel height)
     uint8_t firstChar = 0;
     uint8_t lastChar = 255;
     std::string name = "CRAFTED";
-    uint32_t padding = 0;   // zero bytes after the resource, to give the file a size
+    uint32_t padding = 0;  // zero bytes after the resource, to give the file a size
     // Every glyph's entry points at one shared bitmap; with this set, that
     // bitmap starts so near the resource's end that its bits run past it.
     bool bitsPastEnd = false;

@@ -44,7 +44,10 @@ int16_t TestWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int16
 }
 
 TEST(EntryTest, ArgumentsJoinIntoOneCommandLineAndEachRunStartsClean) {
-    struct Case { std::vector<const char*> args; const char* line; };
+    struct Case {
+        std::vector<const char*> args;
+        const char* line;
+    };
     const Case cases[] = {
         {{"prog", "my", "file.gb"}, "my file.gb"},
         {{"prog", "my file.gb"}, "my file.gb"},
@@ -186,7 +189,8 @@ TEST_F(OpenDialogTest, RealDialogsStartWhereTheLastChosenFileLies) {
         PlatformTest_SetIdleHook([&] {
             if (!shown.empty() || !PlatformTest_FileDialogOpen()) return;
             shown = PlatformTest_FileDialogFolder();
-            if (choose.empty()) PlatformTest_FileDialogCancel(); else PlatformTest_FileDialogAccept(choose.c_str());
+            if (choose.empty()) PlatformTest_FileDialogCancel();
+            else PlatformTest_FileDialogAccept(choose.c_str());
         });
         big[0] = 0;
         GetOpenFileName(&ofn_);

@@ -19,7 +19,13 @@ protected:
 };
 
 TEST_F(InputTest, MouseMessagesCarryClientPointAndKeyFlags) {
-    struct Case { TestMouse kind; TestButton button; unsigned keys; UINT msg; WPARAM wParam; };
+    struct Case {
+        TestMouse kind;
+        TestButton button;
+        unsigned keys;
+        UINT msg;
+        WPARAM wParam;
+    };
     const Case cases[] = {
         {TestMouse::Press, TestButton::Left, 0, WM_LBUTTONDOWN, MK_LBUTTON},
         {TestMouse::Move, TestButton::Left, MK_LBUTTON | MK_SHIFT, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT},

@@ -23,15 +23,30 @@ std::vector<uint8_t> MenuBytes() {
         for (; *s; ++s) b.push_back(static_cast<uint8_t>(*s));
         b.push_back(0);
     };
-    word(MF_POPUP | MF_END); text("");
-      word(MF_POPUP); text("&File");
-        word(0); word(2); text("&Open");
-        word(0); word(0); text("");  // separator
-        word(MF_END); word(5); text("E&xit");
-      word(MF_POPUP); text("Co&des");
-        word(MF_CHECKED); word(56); text("&GB");
-        word(MF_END | MF_GRAYED); word(57); text("&HZ");
-      word(MF_END); word(45); text("C&olors");
+    word(MF_POPUP | MF_END);
+    text("");
+    word(MF_POPUP);
+    text("&File");
+    word(0);
+    word(2);
+    text("&Open");
+    word(0);
+    word(0);
+    text("");  // separator
+    word(MF_END);
+    word(5);
+    text("E&xit");
+    word(MF_POPUP);
+    text("Co&des");
+    word(MF_CHECKED);
+    word(56);
+    text("&GB");
+    word(MF_END | MF_GRAYED);
+    word(57);
+    text("&HZ");
+    word(MF_END);
+    word(45);
+    text("C&olors");
     return b;
 }
 

@@ -14,7 +14,10 @@ TEST(ResourceTest, NamesMatchWithoutCaseAndNumbersByEitherForm) {
     const char data[] = "abc";
     ASSERT_TRUE(RegisterResource(7, RT_DIALOG, "Line_Setup", data, 3));
     ASSERT_TRUE(RegisterResource(7, RT_DIALOG, MAKEINTRESOURCE(12), data, 2));
-    struct Case { LPCSTR name; DWORD size; };
+    struct Case {
+        LPCSTR name;
+        DWORD size;
+    };
     const Case cases[] = {{"line_setup", 3}, {"LINE_SETUP", 3}, {MAKEINTRESOURCE(12), 2}, {"#12", 2}};
     for (const Case& c : cases) {
         HRSRC r = FindResource(7, c.name, MAKEINTRESOURCE(RT_DIALOG));

@@ -37,8 +37,12 @@ protected:
 };
 
 TEST_F(ScrollTest, ClicksOnArrowsAndTroughSendTheirCodesThenEndScroll) {
-    struct Case { TestScrollPart part; WPARAM code; };
-    const Case cases[] = {{TestScrollPart::LineDown, SB_LINEDOWN}, {TestScrollPart::LineUp, SB_LINEUP},
+    struct Case {
+        TestScrollPart part;
+        WPARAM code;
+    };
+    const Case cases[] = {{TestScrollPart::LineDown, SB_LINEDOWN},
+                          {TestScrollPart::LineUp, SB_LINEUP},
                           {TestScrollPart::PageDown, SB_PAGEDOWN}};
     for (const Case& c : cases) {
         MessageLog().clear();
@@ -67,7 +71,8 @@ TEST_F(ScrollTest, TopAndBottomFromTheBarsContextMenu) {
 
 TEST_F(ScrollTest, DraggingTracksThenReportsThePositionOnRelease) {
     ASSERT_TRUE(PlatformTest_ScrollDrag(h_, SB_VERT, {5, 12}));
-    EXPECT_EQ(Codes(WM_VSCROLL), (ScrollCodes{{SB_THUMBTRACK, 5}, {SB_THUMBTRACK, 12}, {SB_THUMBPOSITION, 12}, {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(Codes(WM_VSCROLL),
+              (ScrollCodes{{SB_THUMBTRACK, 5}, {SB_THUMBTRACK, 12}, {SB_THUMBPOSITION, 12}, {SB_ENDSCROLL, 0}}));
     EXPECT_EQ(GetScrollPos(h_, SB_VERT), 12);
     // A procedure that ignores the drag leaves the thumb where it was.
     follow_ = false;

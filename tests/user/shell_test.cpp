@@ -131,12 +131,21 @@ TEST_F(ShellTest, AcceleratorsTurnKeysIntoCommands) {
 
     HWND w = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 10, 10, 200, 100);
     ShowWindow(w, SW_SHOWNORMAL);
-    struct Case { UINT message; WPARAM key; unsigned held; WPARAM command; };
+    struct Case {
+        UINT message;
+        WPARAM key;
+        unsigned held;
+        WPARAM command;
+    };
     const Case cases[] = {
-        {WM_KEYDOWN, 'C', MK_CONTROL, 43},  {WM_KEYDOWN, 'C', 0, 0},
-        {WM_KEYDOWN, 'C', MK_CONTROL | MK_SHIFT, 0}, {WM_KEYUP, 'C', MK_CONTROL, 0},
-        {WM_KEYDOWN, VK_F10, MK_SHIFT, 60}, {WM_SYSKEYDOWN, VK_F10, MK_SHIFT, 60},
-        {WM_KEYDOWN, VK_F10, 0, 0},          {WM_KEYDOWN, VK_F1, 0, 30},
+        {WM_KEYDOWN, 'C', MK_CONTROL, 43},
+        {WM_KEYDOWN, 'C', 0, 0},
+        {WM_KEYDOWN, 'C', MK_CONTROL | MK_SHIFT, 0},
+        {WM_KEYUP, 'C', MK_CONTROL, 0},
+        {WM_KEYDOWN, VK_F10, MK_SHIFT, 60},
+        {WM_SYSKEYDOWN, VK_F10, MK_SHIFT, 60},
+        {WM_KEYDOWN, VK_F10, 0, 0},
+        {WM_KEYDOWN, VK_F1, 0, 30},
         {WM_KEYDOWN, 'Z', 0, 0},
     };
     for (const Case& c : cases) {

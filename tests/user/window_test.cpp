@@ -131,10 +131,14 @@ void FillPattern(HWND h) {
 }
 
 TEST_F(UserTest, ScrollWindowMovesPixelsAndDamagesTheUncoveredStrip) {
-    struct Case { int16_t dy; int16_t stripTop, stripBottom; int16_t probeY, sourceY; };
+    struct Case {
+        int16_t dy;
+        int16_t stripTop, stripBottom;
+        int16_t probeY, sourceY;
+    };
     const Case cases[] = {
-        {-16, 84, 100, 0, 16},   // text moves up: the strip at the bottom is new
-        {16, 0, 16, 99, 83},     // text moves down: the strip at the top
+        {-16, 84, 100, 0, 16},  // text moves up: the strip at the bottom is new
+        {16, 0, 16, 99, 83},    // text moves down: the strip at the top
     };
     HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 100);
     ShowWindow(h, SW_SHOWNORMAL);
@@ -256,7 +260,7 @@ TEST_F(UserTest, DestroyGoesThroughOwnedWindowsAndChildrenAndFreesEverything) {
     for (const LoggedMessage& m : MessageLog())
         if (m.msg == WM_DESTROY || m.msg == WM_NCDESTROY) order.emplace_back(m.hwnd, m.msg);
     const std::vector<std::pair<HWND, UINT>> want = {
-        {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {main, WM_DESTROY},          {child, WM_DESTROY},
+        {owned, WM_DESTROY},      {owned, WM_NCDESTROY},      {main, WM_DESTROY},    {child, WM_DESTROY},
         {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {main, WM_NCDESTROY}};
     EXPECT_EQ(order, want);
     for (HWND h : {main, owned, child, grandchild}) EXPECT_FALSE(IsWindow(h));
@@ -296,7 +300,9 @@ TEST_F(UserTest, MovingAndResizingSendWmSizeAndRedrawTheWhole) {
 TEST_F(UserTest, ResizingKeepsThePixelsBothSizesShare) {
     // Each pixel of the pattern tells where it was drawn.
     auto pattern = [](int x, int y) { return RGB(static_cast<BYTE>(x), static_cast<BYTE>(y), 7); };
-    struct Case { int16_t w, h; };
+    struct Case {
+        int16_t w, h;
+    };
     // Among them: only the height changing, down and then up.
     const Case sizes[] = {{120, 90}, {60, 40}, {200, 50}, {30, 150}, {30, 60}, {30, 170}, {220, 160}};
     // A resizable window reshapes its pixels in place, a fixed one gets new room.

@@ -31,8 +31,7 @@ void ExpectMarked(WORD code) {
 // 喆 (beyond GB2312), 中, a letter; then 镕堃 and 〇; the GBK bytes and the
 // UTF-8 bytes of the same text.
 const std::string kGbkText = "\x86\xB4\xD6\xD0 a\n\xE9\x46\x88\xD2\n\xA9\x96\n";
-const std::string kUtf8Text =
-    "\xEF\xBB\xBF\xE5\x96\x86\xE4\xB8\xAD a\n\xE9\x95\x95\xE5\xA0\x83\n\xE3\x80\x87\n";
+const std::string kUtf8Text = "\xEF\xBB\xBF\xE5\x96\x86\xE4\xB8\xAD a\n\xE9\x95\x95\xE5\xA0\x83\n\xE3\x80\x87\n";
 
 }  // namespace
 
@@ -57,21 +56,21 @@ TEST(InChild, ChooseCodes) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage box of a start without a file
     int code = RunViewer({}, {
-        [&] {
-            ExpectMarked(IDM_GB);
-            EXPECT_FALSE(ExtensionSetLoaded());  // start-up with GB does not pay for it
-            Command(IDM_GBK);
-            ExpectMarked(IDM_GBK);
-            EXPECT_EQ(CODE_GBK, ViewSettings.CodeUsed);
-            EXPECT_TRUE(ExtensionSetLoaded());
-            Command(IDM_GB);
-            ExpectMarked(IDM_GB);
-            Command(IDM_UTF8);
-            ExpectMarked(IDM_UTF8);
-            EXPECT_EQ(CODE_UTF8, ViewSettings.CodeUsed);
-            EXPECT_TRUE(ExtensionSetLoaded());
-        },
-    });
+                                 [&] {
+                                     ExpectMarked(IDM_GB);
+                                     EXPECT_FALSE(ExtensionSetLoaded());  // start-up with GB does not pay for it
+                                     Command(IDM_GBK);
+                                     ExpectMarked(IDM_GBK);
+                                     EXPECT_EQ(CODE_GBK, ViewSettings.CodeUsed);
+                                     EXPECT_TRUE(ExtensionSetLoaded());
+                                     Command(IDM_GB);
+                                     ExpectMarked(IDM_GB);
+                                     Command(IDM_UTF8);
+                                     ExpectMarked(IDM_UTF8);
+                                     EXPECT_EQ(CODE_UTF8, ViewSettings.CodeUsed);
+                                     EXPECT_TRUE(ExtensionSetLoaded());
+                                 },
+                             });
     EXPECT_EQ(0, code);
 }
 
@@ -79,13 +78,13 @@ TEST(InChild, StartsInUtf8BackToHz) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);
     int code = RunViewer({}, {
-        [&] {
-            ExpectMarked(IDM_UTF8);
-            EXPECT_TRUE(ExtensionSetLoaded());
-            Command(IDM_HZ);
-            ExpectMarked(IDM_HZ);
-        },
-    });
+                                 [&] {
+                                     ExpectMarked(IDM_UTF8);
+                                     EXPECT_TRUE(ExtensionSetLoaded());
+                                     Command(IDM_HZ);
+                                     ExpectMarked(IDM_HZ);
+                                 },
+                             });
     EXPECT_EQ(0, code);
 }
 
@@ -99,27 +98,28 @@ TEST(Codes, Utf8IsConvertedOncePerOpen) {
 
 TEST(InChild, ConvertOnce) {
     CHILD_ONLY();
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            EXPECT_EQ(kUtf8Text, Bytes());  // opened as GB: the file's own bytes
-            SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
-            Command(IDM_UTF8);
-            EXPECT_EQ(kGbkText, Bytes());
-            EXPECT_EQ(0, ViewGeometry.VScrollPos);
-            Command(IDM_GB);
-            EXPECT_EQ(kGbkText, Bytes());
-            Command(IDM_UTF8);
-            EXPECT_EQ(kGbkText, Bytes());
-            Command(IDM_GBK);
-            EXPECT_EQ(kGbkText, Bytes());
-            Command(IDM_UTF8);
-            ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
-            EXPECT_EQ(kGbkText, Bytes());  // read afresh and converted on opening
-            Command(IDM_GB);
-            ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
-            EXPECT_EQ(kUtf8Text, Bytes());
-        },
-    });
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 EXPECT_EQ(kUtf8Text, Bytes());  // opened as GB: the file's own bytes
+                                 SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+                                 Command(IDM_UTF8);
+                                 EXPECT_EQ(kGbkText, Bytes());
+                                 EXPECT_EQ(0, ViewGeometry.VScrollPos);
+                                 Command(IDM_GB);
+                                 EXPECT_EQ(kGbkText, Bytes());
+                                 Command(IDM_UTF8);
+                                 EXPECT_EQ(kGbkText, Bytes());
+                                 Command(IDM_GBK);
+                                 EXPECT_EQ(kGbkText, Bytes());
+                                 Command(IDM_UTF8);
+                                 ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
+                                 EXPECT_EQ(kGbkText, Bytes());  // read afresh and converted on opening
+                                 Command(IDM_GB);
+                                 ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
+                                 EXPECT_EQ(kUtf8Text, Bytes());
+                             },
+                         });
     EXPECT_EQ(0, code);
 }
 
@@ -141,26 +141,29 @@ TEST(Codes, GbkAndUtf8FilesOfOneTextPaintTheSamePixels) {
 
 TEST(InChild, Shot) {
     CHILD_ONLY();
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            MoveWindow(MainWindow, 0, 0, 320, 120, TRUE);
-            UpdateWindow(MainWindow);
-            PlatformTest_Pump();
-            std::vector<uint32_t> px;
-            int32_t w = 0, h = 0;
-            PlatformTest_WindowPixels(MainWindow, &px, &w, &h);
-            ASSERT_GT(w, 40);
-            // The first cell: 16 x 16 from x = 16, bottom at the line height.
-            const int top = ViewGeometry.LineHeight - 16;
-            int ink = 0;
-            for (int y = top; y < top + 16; ++y)
-                for (int x = 16; x < 32; ++x) ink += (px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0;
-            EXPECT_GT(ink, 20);
-            // The hollow box would have its corner pixel one in from the cell.
-            EXPECT_NE(0u, px[static_cast<size_t>(top + 1) * w + 17] & 0xFFFFFF);
-            std::ofstream out(ChildSandbox() / ChildArg("ORVANE_SHOT"), std::ios::binary);
-            out.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size() * 4));
-        },
-    });
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 MoveWindow(MainWindow, 0, 0, 320, 120, TRUE);
+                                 UpdateWindow(MainWindow);
+                                 PlatformTest_Pump();
+                                 std::vector<uint32_t> px;
+                                 int32_t w = 0, h = 0;
+                                 PlatformTest_WindowPixels(MainWindow, &px, &w, &h);
+                                 ASSERT_GT(w, 40);
+                                 // The first cell: 16 x 16 from x = 16, bottom at the line height.
+                                 const int top = ViewGeometry.LineHeight - 16;
+                                 int ink = 0;
+                                 for (int y = top; y < top + 16; ++y)
+                                     for (int x = 16; x < 32; ++x)
+                                         ink += (px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0;
+                                 EXPECT_GT(ink, 20);
+                                 // The hollow box would have its corner pixel one in from the cell.
+                                 EXPECT_NE(0u, px[static_cast<size_t>(top + 1) * w + 17] & 0xFFFFFF);
+                                 std::ofstream out(ChildSandbox() / ChildArg("ORVANE_SHOT"), std::ios::binary);
+                                 out.write(reinterpret_cast<const char*>(px.data()),
+                                           static_cast<std::streamsize>(px.size() * 4));
+                             },
+                         });
     EXPECT_EQ(0, code);
 }

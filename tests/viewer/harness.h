@@ -57,8 +57,8 @@ std::string ChildArg(const char* name);
 
 // Body of an InChild test: skipped when the binary is run by hand, since
 // only a sandbox gives the case the fonts and folders it assumes.
-#define CHILD_ONLY()                                                         \
-    do {                                                                     \
+#define CHILD_ONLY()                                                                       \
+    do {                                                                                   \
         if (!std::getenv("ORVANE_VIEWER_CHILD")) GTEST_SKIP() << "runs only in a sandbox"; \
     } while (0)
 

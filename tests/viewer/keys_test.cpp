@@ -74,76 +74,83 @@ TEST(InChild, Accelerators) {
         EXPECT_EQ(menuAt.y, corner.y);
         menuAt = POINT{-1, -1};
     };
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            // Holding Ctrl first leaves the band in place for Ctrl+C.
-            Drag(30, 20, 230, 150);
-            ASSERT_FALSE(Grayed(IDM_TO_CLIPBOARD));
-            Press('C', MK_CONTROL);
-        },
-        [&] {
-            copied = GetClipboardData(CF_BITMAP);
-            ASSERT_NE(copied, 0);
-            EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
-            // With nothing selected Ctrl+C and Ctrl+S do nothing.
-            Press('C', MK_CONTROL);
-            Press('S', MK_CONTROL);
-        },
-        [&] {
-            EXPECT_EQ(GetClipboardData(CF_BITMAP), copied);
-            EXPECT_TRUE(PlatformTest_RecordedOf("GetSaveFileName").empty());
-            // Ctrl+S with a band asks for the file.
-            Drag(30, 20, 230, 150);
-            PlatformTest_ScriptAnswer("GetSaveFileName", 0);
-            Press('S', MK_CONTROL);
-        },
-        [&] {
-            EXPECT_EQ(PlatformTest_RecordedOf("GetSaveFileName").size(), 1u);
-            // Ctrl+O opens as Open does, F1 shows the usage.
-            PlatformTest_ScriptAnswer("GetOpenFileName", 1, ChildArg("ORVANE_OTHER").c_str());
-            Press('O', MK_CONTROL);
-            PlatformTest_ScriptAnswer("MessageBox", IDOK);
-            Press(VK_F1);
-        },
-        [&] {
-            auto captions = PlatformTest_RecordedOf("SetWindowText");
-            ASSERT_FALSE(captions.empty());
-            EXPECT_EQ(captions.back().text, "Tulvex - " + ChildArg("ORVANE_OTHER"));
-            auto boxes = PlatformTest_RecordedOf("MessageBox");
-            ASSERT_FALSE(boxes.empty());
-            EXPECT_EQ(boxes.back().caption, "Orvane v1.31");
-            EXPECT_EQ(boxes.back().text.rfind("RIGHT click to pop-up the MEMU;\n", 0), 0u);
-            // Back to the wide text for the sideways keys.
-            PlatformTest_ScriptAnswer("GetOpenFileName", 1, ChildArg("ORVANE_FILE").c_str());
-            Press('O', MK_CONTROL);
-            Press(VK_F10, MK_SHIFT);
-        },
-        menuSeen,
-        [&] {
-            menuWasAtTheCorner();
-            Press(VK_APPS);
-        },
-        menuSeen,
-        [&] {
-            menuWasAtTheCorner();
-            ASSERT_GT(ViewGeometry.HScrollMax, 6);
-            struct Move { WORD key; unsigned held; int16_t wheel; int16_t pos; };
-            const Move moves[] = {
-                {VK_RIGHT, 0, 0, 1}, {VK_RIGHT, 0, 0, 2}, {VK_LEFT, 0, 0, 1},
-                {0, MK_SHIFT, -120, 4}, {0, MK_SHIFT, 120, 1}, {VK_LEFT, 0, 0, 0}, {VK_LEFT, 0, 0, 0},
-                {0, 0, -120, 0},  // the wheel alone moves down, not sideways
-            };
-            for (const Move& m : moves) {
-                if (m.key) Press(m.key, m.held);
-                else PlatformTest_Wheel(MainWindow, 100, 100, m.wheel, m.held);
-                PlatformTest_Pump();
-                EXPECT_EQ(ViewGeometry.HScrollPos, m.pos) << m.key << " " << m.wheel;
-                EXPECT_EQ(GetScrollPos(MainWindow, SB_HORZ), m.pos);
-            }
-            EXPECT_EQ(ViewGeometry.VScrollPos, 3);
-            Press('Q', MK_CONTROL);
-        },
-    });
+    int code =
+        RunViewer({ChildArg("ORVANE_FILE")},
+                  {
+                      [&] {
+                          // Holding Ctrl first leaves the band in place for Ctrl+C.
+                          Drag(30, 20, 230, 150);
+                          ASSERT_FALSE(Grayed(IDM_TO_CLIPBOARD));
+                          Press('C', MK_CONTROL);
+                      },
+                      [&] {
+                          copied = GetClipboardData(CF_BITMAP);
+                          ASSERT_NE(copied, 0);
+                          EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
+                          // With nothing selected Ctrl+C and Ctrl+S do nothing.
+                          Press('C', MK_CONTROL);
+                          Press('S', MK_CONTROL);
+                      },
+                      [&] {
+                          EXPECT_EQ(GetClipboardData(CF_BITMAP), copied);
+                          EXPECT_TRUE(PlatformTest_RecordedOf("GetSaveFileName").empty());
+                          // Ctrl+S with a band asks for the file.
+                          Drag(30, 20, 230, 150);
+                          PlatformTest_ScriptAnswer("GetSaveFileName", 0);
+                          Press('S', MK_CONTROL);
+                      },
+                      [&] {
+                          EXPECT_EQ(PlatformTest_RecordedOf("GetSaveFileName").size(), 1u);
+                          // Ctrl+O opens as Open does, F1 shows the usage.
+                          PlatformTest_ScriptAnswer("GetOpenFileName", 1, ChildArg("ORVANE_OTHER").c_str());
+                          Press('O', MK_CONTROL);
+                          PlatformTest_ScriptAnswer("MessageBox", IDOK);
+                          Press(VK_F1);
+                      },
+                      [&] {
+                          auto captions = PlatformTest_RecordedOf("SetWindowText");
+                          ASSERT_FALSE(captions.empty());
+                          EXPECT_EQ(captions.back().text, "Tulvex - " + ChildArg("ORVANE_OTHER"));
+                          auto boxes = PlatformTest_RecordedOf("MessageBox");
+                          ASSERT_FALSE(boxes.empty());
+                          EXPECT_EQ(boxes.back().caption, "Orvane v1.31");
+                          EXPECT_EQ(boxes.back().text.rfind("RIGHT click to pop-up the MEMU;\n", 0), 0u);
+                          // Back to the wide text for the sideways keys.
+                          PlatformTest_ScriptAnswer("GetOpenFileName", 1, ChildArg("ORVANE_FILE").c_str());
+                          Press('O', MK_CONTROL);
+                          Press(VK_F10, MK_SHIFT);
+                      },
+                      menuSeen,
+                      [&] {
+                          menuWasAtTheCorner();
+                          Press(VK_APPS);
+                      },
+                      menuSeen,
+                      [&] {
+                          menuWasAtTheCorner();
+                          ASSERT_GT(ViewGeometry.HScrollMax, 6);
+                          struct Move {
+                              WORD key;
+                              unsigned held;
+                              int16_t wheel;
+                              int16_t pos;
+                          };
+                          const Move moves[] = {
+                              {VK_RIGHT, 0, 0, 1},    {VK_RIGHT, 0, 0, 2},   {VK_LEFT, 0, 0, 1},
+                              {0, MK_SHIFT, -120, 4}, {0, MK_SHIFT, 120, 1}, {VK_LEFT, 0, 0, 0},
+                              {VK_LEFT, 0, 0, 0},     {0, 0, -120, 0},  // the wheel alone moves down, not sideways
+                          };
+                          for (const Move& m : moves) {
+                              if (m.key) Press(m.key, m.held);
+                              else PlatformTest_Wheel(MainWindow, 100, 100, m.wheel, m.held);
+                              PlatformTest_Pump();
+                              EXPECT_EQ(ViewGeometry.HScrollPos, m.pos) << m.key << " " << m.wheel;
+                              EXPECT_EQ(GetScrollPos(MainWindow, SB_HORZ), m.pos);
+                          }
+                          EXPECT_EQ(ViewGeometry.VScrollPos, 3);
+                          Press('Q', MK_CONTROL);
+                      },
+                  });
     EXPECT_EQ(0, code);
     EXPECT_FALSE(IsWindow(MainWindow));
 }
@@ -159,26 +166,27 @@ TEST(Keys, ADroppedFileOpensAndClearsTheSelection) {
 
 TEST(InChild, Dropped) {
     CHILD_ONLY();
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            SendMessage(MainWindow, WM_VSCROLL, SB_PAGEDOWN, 0);
-            Drag(30, 20, 230, 150);
-            ASSERT_FALSE(Grayed(IDM_TO_DIB));
-            std::string url = "file://" + ChildArg("ORVANE_DROPPED");
-            url.replace(url.find(' '), 1, "%20");
-            ASSERT_TRUE(PlatformTest_DropUrls(MainWindow, {url, "file:///etc/hostname"}));
-            PlatformTest_Pump();
-            auto captions = PlatformTest_RecordedOf("SetWindowText");
-            ASSERT_FALSE(captions.empty());
-            EXPECT_EQ(captions.back().text, "Tulvex - " + ChildArg("ORVANE_DROPPED"));
-            EXPECT_EQ(ViewGeometry.VScrollPos, 0);
-            EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
-            EXPECT_TRUE(Grayed(IDM_TO_CLIPBOARD));
-            EXPECT_TRUE(Grayed(IDM_TO_DIB));
-            // Addresses of other machines are refused and change nothing.
-            EXPECT_FALSE(PlatformTest_DropUrls(MainWindow, {"http://example.com/a.gb"}));
-            EXPECT_EQ(PlatformLiveCount(ObjectKind::Drop), 0);
-        },
-    });
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 SendMessage(MainWindow, WM_VSCROLL, SB_PAGEDOWN, 0);
+                                 Drag(30, 20, 230, 150);
+                                 ASSERT_FALSE(Grayed(IDM_TO_DIB));
+                                 std::string url = "file://" + ChildArg("ORVANE_DROPPED");
+                                 url.replace(url.find(' '), 1, "%20");
+                                 ASSERT_TRUE(PlatformTest_DropUrls(MainWindow, {url, "file:///etc/hostname"}));
+                                 PlatformTest_Pump();
+                                 auto captions = PlatformTest_RecordedOf("SetWindowText");
+                                 ASSERT_FALSE(captions.empty());
+                                 EXPECT_EQ(captions.back().text, "Tulvex - " + ChildArg("ORVANE_DROPPED"));
+                                 EXPECT_EQ(ViewGeometry.VScrollPos, 0);
+                                 EXPECT_TRUE(IsRectEmpty(&Selection.Rect));
+                                 EXPECT_TRUE(Grayed(IDM_TO_CLIPBOARD));
+                                 EXPECT_TRUE(Grayed(IDM_TO_DIB));
+                                 // Addresses of other machines are refused and change nothing.
+                                 EXPECT_FALSE(PlatformTest_DropUrls(MainWindow, {"http://example.com/a.gb"}));
+                                 EXPECT_EQ(PlatformLiveCount(ObjectKind::Drop), 0);
+                             },
+                         });
     EXPECT_EQ(0, code);
 }

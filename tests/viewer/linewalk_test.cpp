@@ -38,28 +38,28 @@ TEST(LineWalk, AgreesWithTheLayoutEverywhere) {
     // 0xA0 leads under GBK and 0xFF stands alone: the same texts break apart
     // elsewhere.
     for (int16_t code : {CODE_GB, CODE_GBK}) {
-    ViewSettings.CodeUsed = code;
-    SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
-    std::mt19937 rng(20261222);
-    for (int round = 0; round < 3000; ++round) {
-        std::vector<char> text = RandomText(rng);
-        const int32_t size = static_cast<int32_t>(text.size());
-        text.push_back('\0');
-        text.push_back('\0');
-        TextDocument = {};
-        TextDocument.Text = text.data();
-        TextDocument.Size = size;
-        static const int16_t kWidths[] = {1, 2, 3, 63, 64, 65, 80, 127, 128, 253};
-        ViewSettings.BytePerLine = round % 2 ? kWidths[round / 2 % 10] : static_cast<int16_t>(1 + rng() % 253);
-        TextDocument.LineCount = CountLines();
-        int32_t stepped = 0;
-        for (int32_t n = 0; n <= TextDocument.LineCount + 2; ++n) {
-            ASSERT_EQ(LineOffset(n), WalkLines(0, n)) << "round " << round << " width " << ViewSettings.BytePerLine
-                                                      << " line " << n;
-            ASSERT_EQ(LineOffset(n), stepped) << "round " << round << " line " << n;
-            stepped = WalkLines(stepped, 1);
+        ViewSettings.CodeUsed = code;
+        SCOPED_TRACE(code == CODE_GB ? "GB" : "GBK");
+        std::mt19937 rng(20261222);
+        for (int round = 0; round < 3000; ++round) {
+            std::vector<char> text = RandomText(rng);
+            const int32_t size = static_cast<int32_t>(text.size());
+            text.push_back('\0');
+            text.push_back('\0');
+            TextDocument = {};
+            TextDocument.Text = text.data();
+            TextDocument.Size = size;
+            static const int16_t kWidths[] = {1, 2, 3, 63, 64, 65, 80, 127, 128, 253};
+            ViewSettings.BytePerLine = round % 2 ? kWidths[round / 2 % 10] : static_cast<int16_t>(1 + rng() % 253);
+            TextDocument.LineCount = CountLines();
+            int32_t stepped = 0;
+            for (int32_t n = 0; n <= TextDocument.LineCount + 2; ++n) {
+                ASSERT_EQ(LineOffset(n), WalkLines(0, n))
+                    << "round " << round << " width " << ViewSettings.BytePerLine << " line " << n;
+                ASSERT_EQ(LineOffset(n), stepped) << "round " << round << " line " << n;
+                stepped = WalkLines(stepped, 1);
+            }
         }
-    }
     }
     TextDocument = savedDoc;
     ViewSettings = savedSettings;

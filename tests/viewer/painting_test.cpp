@@ -113,8 +113,7 @@ void ExpectShows(const char* when) {
             if (x < 0 || x + 16 > s.Client().right) continue;
             if (j < static_cast<int>(chars.size())) {
                 auto [face, code] = FaceAndCode(chars[j].first, chars[j].second);
-                EXPECT_EQ(std::make_pair(face, code), s.Cell(x, bottom - 16))
-                    << "line " << line << " character " << j;
+                EXPECT_EQ(std::make_pair(face, code), s.Cell(x, bottom - 16)) << "line " << line << " character " << j;
                 EXPECT_EQ(kBack, s.At(x, bottom - 17)) << "line " << line;
             } else {
                 for (int y = bottom - 16; y < bottom; ++y)
@@ -131,8 +130,13 @@ void ExpectShows(const char* when) {
 
 TEST(Painting, CellsSitWhereTheLayoutPutsThemAfterEveryScroll) {
     Sandbox sb({FontFile::SyntheticGbj16});
-    sb.WriteIni(IniText({{"TextColorRed", "200"}, {"TextColorGreen", "30"}, {"TextColorBlue", "0"},
-                         {"BkColorRed", "0"}, {"BkColorGreen", "40"}, {"BkColorBlue", "120"}, {"LineSpace", "5"}}));
+    sb.WriteIni(IniText({{"TextColorRed", "200"},
+                         {"TextColorGreen", "30"},
+                         {"TextColorBlue", "0"},
+                         {"BkColorRed", "0"},
+                         {"BkColorGreen", "40"},
+                         {"BkColorBlue", "120"},
+                         {"LineSpace", "5"}}));
     fs::path file = sb.AddFile("cells.gb", Document());
     EXPECT_TRUE(sb.RunChild("Cells", {{"ORVANE_FILE", file.string()}}));
 }
@@ -142,53 +146,54 @@ TEST(InChild, Cells) {
     const ViewGeometryRecord& g = ViewGeometry;
     auto vscroll = [](WPARAM code, LPARAM pos = 0) { SendMessage(MainWindow, WM_VSCROLL, code, pos); };
     auto hscroll = [](WPARAM code, LPARAM pos = 0) { SendMessage(MainWindow, WM_HSCROLL, code, pos); };
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            ASSERT_EQ(16, g.CharWidth);
-            ASSERT_EQ(21, g.LineHeight);
-            // A window narrower than the lines, so they scroll sideways too.
-            ShowWindow(MainWindow, SW_SHOWNORMAL);
-            MoveWindow(MainWindow, 0, 0, 260, 300, TRUE);
-            UpdateWindow(MainWindow);
-            ExpectShows("first page");
-        },
-        [&] {
-            vscroll(SB_LINEDOWN);
-            vscroll(SB_LINEDOWN);
-            ExpectShows("two lines down");
-            hscroll(SB_LINEDOWN);
-            UpdateWindow(MainWindow);
-            ExpectShows("one column right");
-            hscroll(SB_LINEDOWN);
-            hscroll(SB_LINEDOWN);
-            UpdateWindow(MainWindow);
-            ExpectShows("three columns right");
-        },
-        [&] {
-            // Jumps forward start from the line the last paint found; a jump
-            // back walks from the top. Both must show the same lines.
-            vscroll(SB_THUMBTRACK, 31);
-            ExpectShows("thumb to 31");
-            vscroll(SB_LINEDOWN);
-            ExpectShows("one more down");
-            vscroll(SB_THUMBTRACK, 9);
-            ExpectShows("thumb back to 9");
-            vscroll(SB_LINEUP);
-            ExpectShows("one up");
-            vscroll(SB_BOTTOM);
-            ExpectShows("the end, with empty rows below");
-            hscroll(SB_THUMBPOSITION, 0);
-            UpdateWindow(MainWindow);
-            ExpectShows("back to the left edge");
-        },
-        [&] {
-            // New colours repaint everything, background included.
-            ViewSettings.BkColor = RGB(255, 255, 255);
-            SendMessage(MainWindow, WM_NEWCOLOURS, 0, 0);
-            Screen s;
-            EXPECT_EQ(RGB(255, 255, 255), s.At(s.Client().right - 1, s.Client().bottom - 1));
-            EXPECT_EQ(RGB(255, 255, 255), s.At(0, 0));
-        },
-    });
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 ASSERT_EQ(16, g.CharWidth);
+                                 ASSERT_EQ(21, g.LineHeight);
+                                 // A window narrower than the lines, so they scroll sideways too.
+                                 ShowWindow(MainWindow, SW_SHOWNORMAL);
+                                 MoveWindow(MainWindow, 0, 0, 260, 300, TRUE);
+                                 UpdateWindow(MainWindow);
+                                 ExpectShows("first page");
+                             },
+                             [&] {
+                                 vscroll(SB_LINEDOWN);
+                                 vscroll(SB_LINEDOWN);
+                                 ExpectShows("two lines down");
+                                 hscroll(SB_LINEDOWN);
+                                 UpdateWindow(MainWindow);
+                                 ExpectShows("one column right");
+                                 hscroll(SB_LINEDOWN);
+                                 hscroll(SB_LINEDOWN);
+                                 UpdateWindow(MainWindow);
+                                 ExpectShows("three columns right");
+                             },
+                             [&] {
+                                 // Jumps forward start from the line the last paint found; a jump
+                                 // back walks from the top. Both must show the same lines.
+                                 vscroll(SB_THUMBTRACK, 31);
+                                 ExpectShows("thumb to 31");
+                                 vscroll(SB_LINEDOWN);
+                                 ExpectShows("one more down");
+                                 vscroll(SB_THUMBTRACK, 9);
+                                 ExpectShows("thumb back to 9");
+                                 vscroll(SB_LINEUP);
+                                 ExpectShows("one up");
+                                 vscroll(SB_BOTTOM);
+                                 ExpectShows("the end, with empty rows below");
+                                 hscroll(SB_THUMBPOSITION, 0);
+                                 UpdateWindow(MainWindow);
+                                 ExpectShows("back to the left edge");
+                             },
+                             [&] {
+                                 // New colours repaint everything, background included.
+                                 ViewSettings.BkColor = RGB(255, 255, 255);
+                                 SendMessage(MainWindow, WM_NEWCOLOURS, 0, 0);
+                                 Screen s;
+                                 EXPECT_EQ(RGB(255, 255, 255), s.At(s.Client().right - 1, s.Client().bottom - 1));
+                                 EXPECT_EQ(RGB(255, 255, 255), s.At(0, 0));
+                             },
+                         });
     EXPECT_EQ(0, code);
 }

@@ -64,78 +64,80 @@ TEST(InChild, RangesStepsAndClamping) {
     CHILD_ONLY();
     const ViewGeometryRecord& g = ViewGeometry;
     int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            ASSERT_EQ(22, g.LineHeight);
-            ASSERT_EQ(16, g.CharWidth);
-            // Room for 20 whole lines and part of another.
-            SetClientSize(400, 20 * 22 + 7);
-            EXPECT_EQ(81, g.VScrollMax);
-            int32_t lo = -1, hi = -1;
-            GetScrollRange32(MainWindow, SB_VERT, &lo, &hi);
-            EXPECT_EQ(0, lo);
-            EXPECT_EQ(81, hi);
-            // 640 pixels of text in 400: (640 - 400) / 16 + 2.
-            EXPECT_EQ(17, g.HScrollMax);
-        },
-        [&] {
-            // At the top a line up is clamped to nothing and redraws nothing.
-            UpdateWindow(MainWindow);
-            VScroll(SB_LINEUP);
-            EXPECT_EQ(0, g.VScrollPos);
-            EXPECT_TRUE(NothingToRepaint());
-            VScroll(SB_PAGEDOWN);
-            EXPECT_EQ(20, g.VScrollPos);
-            EXPECT_EQ(20, GetScrollPos32(MainWindow, SB_VERT));
-            VScroll(SB_PAGEUP);
-            VScroll(SB_LINEDOWN);
-            EXPECT_EQ(1, g.VScrollPos);
-            VScroll(SB_BOTTOM);
-            EXPECT_EQ(81, g.VScrollPos);
-            VScroll(SB_LINEDOWN);
-            EXPECT_EQ(81, g.VScrollPos);
-            EXPECT_TRUE(NothingToRepaint());
-            VScroll(SB_TOP);
-            EXPECT_EQ(0, g.VScrollPos);
-        },
-        [&] {
-            // The text follows the vertical thumb while it is dragged; its
-            // release moves nothing more. Beyond the end, the end.
-            VScroll(SB_THUMBTRACK, 30);
-            EXPECT_EQ(30, g.VScrollPos);
-            VScroll(SB_THUMBPOSITION, 50);
-            VScroll(SB_ENDSCROLL);
-            EXPECT_EQ(30, g.VScrollPos);
-            VScroll(SB_THUMBTRACK, 1000);
-            EXPECT_EQ(81, g.VScrollPos);
-            // Horizontally it is the other way round.
-            HScroll(SB_THUMBTRACK, 3);
-            EXPECT_EQ(0, g.HScrollPos);
-            HScroll(SB_THUMBPOSITION, 3);
-            EXPECT_EQ(3, g.HScrollPos);
-            HScroll(SB_PAGEDOWN);
-            EXPECT_EQ(11, g.HScrollPos);
-            HScroll(SB_PAGEDOWN);
-            EXPECT_EQ(17, g.HScrollPos);
-            HScroll(SB_LINEUP);
-            EXPECT_EQ(16, g.HScrollPos);
-            HScroll(SB_THUMBPOSITION, 100);
-            EXPECT_EQ(17, g.HScrollPos);
-            // A wider window shrinks the range and pulls the position in.
-            SetClientSize(600, 20 * 22 + 7);
-            EXPECT_EQ(4, g.HScrollMax);
-            EXPECT_EQ(4, g.HScrollPos);
-        },
-        [&] {
-            // Lower than one line: a page is still one line.
-            SetClientSize(400, 10);
-            VScroll(SB_TOP);
-            VScroll(SB_PAGEDOWN);
-            EXPECT_EQ(1, g.VScrollPos);
-            VScroll(SB_PAGEUP);
-            EXPECT_EQ(0, g.VScrollPos);
-            EXPECT_EQ(101, g.VScrollMax);
-        },
-    });
+                                                        [&] {
+                                                            ASSERT_EQ(22, g.LineHeight);
+                                                            ASSERT_EQ(16, g.CharWidth);
+                                                            // Room for 20 whole lines and part of another.
+                                                            SetClientSize(400, 20 * 22 + 7);
+                                                            EXPECT_EQ(81, g.VScrollMax);
+                                                            int32_t lo = -1, hi = -1;
+                                                            GetScrollRange32(MainWindow, SB_VERT, &lo, &hi);
+                                                            EXPECT_EQ(0, lo);
+                                                            EXPECT_EQ(81, hi);
+                                                            // 640 pixels of text in 400: (640 - 400) / 16 + 2.
+                                                            EXPECT_EQ(17, g.HScrollMax);
+                                                        },
+                                                        [&] {
+                                                            // At the top a line up is clamped to nothing and redraws
+                                                            // nothing.
+                                                            UpdateWindow(MainWindow);
+                                                            VScroll(SB_LINEUP);
+                                                            EXPECT_EQ(0, g.VScrollPos);
+                                                            EXPECT_TRUE(NothingToRepaint());
+                                                            VScroll(SB_PAGEDOWN);
+                                                            EXPECT_EQ(20, g.VScrollPos);
+                                                            EXPECT_EQ(20, GetScrollPos32(MainWindow, SB_VERT));
+                                                            VScroll(SB_PAGEUP);
+                                                            VScroll(SB_LINEDOWN);
+                                                            EXPECT_EQ(1, g.VScrollPos);
+                                                            VScroll(SB_BOTTOM);
+                                                            EXPECT_EQ(81, g.VScrollPos);
+                                                            VScroll(SB_LINEDOWN);
+                                                            EXPECT_EQ(81, g.VScrollPos);
+                                                            EXPECT_TRUE(NothingToRepaint());
+                                                            VScroll(SB_TOP);
+                                                            EXPECT_EQ(0, g.VScrollPos);
+                                                        },
+                                                        [&] {
+                                                            // The text follows the vertical thumb while it is dragged;
+                                                            // its release moves nothing more. Beyond the end, the end.
+                                                            VScroll(SB_THUMBTRACK, 30);
+                                                            EXPECT_EQ(30, g.VScrollPos);
+                                                            VScroll(SB_THUMBPOSITION, 50);
+                                                            VScroll(SB_ENDSCROLL);
+                                                            EXPECT_EQ(30, g.VScrollPos);
+                                                            VScroll(SB_THUMBTRACK, 1000);
+                                                            EXPECT_EQ(81, g.VScrollPos);
+                                                            // Horizontally it is the other way round.
+                                                            HScroll(SB_THUMBTRACK, 3);
+                                                            EXPECT_EQ(0, g.HScrollPos);
+                                                            HScroll(SB_THUMBPOSITION, 3);
+                                                            EXPECT_EQ(3, g.HScrollPos);
+                                                            HScroll(SB_PAGEDOWN);
+                                                            EXPECT_EQ(11, g.HScrollPos);
+                                                            HScroll(SB_PAGEDOWN);
+                                                            EXPECT_EQ(17, g.HScrollPos);
+                                                            HScroll(SB_LINEUP);
+                                                            EXPECT_EQ(16, g.HScrollPos);
+                                                            HScroll(SB_THUMBPOSITION, 100);
+                                                            EXPECT_EQ(17, g.HScrollPos);
+                                                            // A wider window shrinks the range and pulls the position
+                                                            // in.
+                                                            SetClientSize(600, 20 * 22 + 7);
+                                                            EXPECT_EQ(4, g.HScrollMax);
+                                                            EXPECT_EQ(4, g.HScrollPos);
+                                                        },
+                                                        [&] {
+                                                            // Lower than one line: a page is still one line.
+                                                            SetClientSize(400, 10);
+                                                            VScroll(SB_TOP);
+                                                            VScroll(SB_PAGEDOWN);
+                                                            EXPECT_EQ(1, g.VScrollPos);
+                                                            VScroll(SB_PAGEUP);
+                                                            EXPECT_EQ(0, g.VScrollPos);
+                                                            EXPECT_EQ(101, g.VScrollMax);
+                                                        },
+                                                    });
     EXPECT_EQ(0, code);
 }
 
@@ -144,98 +146,99 @@ TEST_F(Scrolling, KeysWheelAndScrollBar) { EXPECT_TRUE(Run("KeysWheelAndScrollBa
 TEST(InChild, KeysWheelAndScrollBar) {
     CHILD_ONLY();
     const ViewGeometryRecord& g = ViewGeometry;
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            SetClientSize(400, 20 * 22 + 7);
-            SetFocus(MainWindow);
-            // Page Down acts when it is let go, once per press.
-            PlatformTest_Key(MainWindow, VK_NEXT, true);
-        },
-        [&] {
-            EXPECT_EQ(0, g.VScrollPos);
-            // Held down, it repeats without moving anything.
-            PlatformTest_Key(MainWindow, VK_NEXT, true, true);
-            PlatformTest_Key(MainWindow, VK_NEXT, true, true);
-        },
-        [&] {
-            EXPECT_EQ(0, g.VScrollPos);
-            PlatformTest_Key(MainWindow, VK_NEXT, false);
-        },
-        [&] {
-            EXPECT_EQ(20, g.VScrollPos);
-            // The arrows act when pressed, and again with each repeat.
-            PlatformTest_Key(MainWindow, VK_DOWN, true);
-        },
-        [&] {
-            EXPECT_EQ(21, g.VScrollPos);
-            PlatformTest_Key(MainWindow, VK_DOWN, true, true);
-        },
-        [&] {
-            EXPECT_EQ(22, g.VScrollPos);
-            PlatformTest_Key(MainWindow, VK_DOWN, false);
-        },
-        [&] {
-            EXPECT_EQ(22, g.VScrollPos);
-            PlatformTest_Key(MainWindow, VK_END, true);
-            PlatformTest_Key(MainWindow, VK_END, false);
-        },
-        [&] {
-            EXPECT_EQ(81, g.VScrollPos);
-            PlatformTest_Key(MainWindow, VK_HOME, true);
-            PlatformTest_Key(MainWindow, VK_HOME, false);
-        },
-        [&] {
-            EXPECT_EQ(0, g.VScrollPos);
-            // One notch towards the user: three lines down; half notches add up.
-            PlatformTest_Wheel(MainWindow, 100, 100, -120);
-        },
-        [&] {
-            EXPECT_EQ(3, g.VScrollPos);
-            PlatformTest_Wheel(MainWindow, 100, 100, 60);
-        },
-        [&] {
-            EXPECT_EQ(3, g.VScrollPos);
-            PlatformTest_Wheel(MainWindow, 100, 100, 60);
-        },
-        [&] {
-            EXPECT_EQ(0, g.VScrollPos);
-            // The bar's arrows and trough.
-            EXPECT_TRUE(PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::LineDown));
-        },
-        [&] {
-            EXPECT_EQ(1, g.VScrollPos);
-            EXPECT_EQ(1, PlatformTest_ScrollBarValue(MainWindow, SB_VERT));
-            EXPECT_TRUE(PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::PageDown));
-        },
-        [&] {
-            EXPECT_EQ(21, g.VScrollPos);
-            // Dragging the real thumb scrolls the text while it moves.
-            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_VERT, {30, 40}, false));
-        },
-        [&] {
-            EXPECT_EQ(40, g.VScrollPos);
-            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_VERT, {40}, true));
-        },
-        [&] {
-            EXPECT_EQ(40, g.VScrollPos);
-            // The horizontal thumb moves the text only when let go.
-            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_HORZ, {3, 5}, false));
-        },
-        [&] {
-            EXPECT_EQ(0, g.HScrollPos);
-            EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_HORZ, {5}, true));
-        },
-        [&] {
-            EXPECT_EQ(5, g.HScrollPos);
-            // Text two character widths narrower than the window hides the
-            // horizontal bar: (640 - 680) / 16 + 2 is 0.
-            EXPECT_TRUE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
-            SetClientSize(680, 20 * 22 + 7);
-            EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
-            EXPECT_EQ(0, g.HScrollMax);
-            EXPECT_EQ(0, g.HScrollPos);
-        },
-    });
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 SetClientSize(400, 20 * 22 + 7);
+                                 SetFocus(MainWindow);
+                                 // Page Down acts when it is let go, once per press.
+                                 PlatformTest_Key(MainWindow, VK_NEXT, true);
+                             },
+                             [&] {
+                                 EXPECT_EQ(0, g.VScrollPos);
+                                 // Held down, it repeats without moving anything.
+                                 PlatformTest_Key(MainWindow, VK_NEXT, true, true);
+                                 PlatformTest_Key(MainWindow, VK_NEXT, true, true);
+                             },
+                             [&] {
+                                 EXPECT_EQ(0, g.VScrollPos);
+                                 PlatformTest_Key(MainWindow, VK_NEXT, false);
+                             },
+                             [&] {
+                                 EXPECT_EQ(20, g.VScrollPos);
+                                 // The arrows act when pressed, and again with each repeat.
+                                 PlatformTest_Key(MainWindow, VK_DOWN, true);
+                             },
+                             [&] {
+                                 EXPECT_EQ(21, g.VScrollPos);
+                                 PlatformTest_Key(MainWindow, VK_DOWN, true, true);
+                             },
+                             [&] {
+                                 EXPECT_EQ(22, g.VScrollPos);
+                                 PlatformTest_Key(MainWindow, VK_DOWN, false);
+                             },
+                             [&] {
+                                 EXPECT_EQ(22, g.VScrollPos);
+                                 PlatformTest_Key(MainWindow, VK_END, true);
+                                 PlatformTest_Key(MainWindow, VK_END, false);
+                             },
+                             [&] {
+                                 EXPECT_EQ(81, g.VScrollPos);
+                                 PlatformTest_Key(MainWindow, VK_HOME, true);
+                                 PlatformTest_Key(MainWindow, VK_HOME, false);
+                             },
+                             [&] {
+                                 EXPECT_EQ(0, g.VScrollPos);
+                                 // One notch towards the user: three lines down; half notches add up.
+                                 PlatformTest_Wheel(MainWindow, 100, 100, -120);
+                             },
+                             [&] {
+                                 EXPECT_EQ(3, g.VScrollPos);
+                                 PlatformTest_Wheel(MainWindow, 100, 100, 60);
+                             },
+                             [&] {
+                                 EXPECT_EQ(3, g.VScrollPos);
+                                 PlatformTest_Wheel(MainWindow, 100, 100, 60);
+                             },
+                             [&] {
+                                 EXPECT_EQ(0, g.VScrollPos);
+                                 // The bar's arrows and trough.
+                                 EXPECT_TRUE(PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::LineDown));
+                             },
+                             [&] {
+                                 EXPECT_EQ(1, g.VScrollPos);
+                                 EXPECT_EQ(1, PlatformTest_ScrollBarValue(MainWindow, SB_VERT));
+                                 EXPECT_TRUE(PlatformTest_ScrollClick(MainWindow, SB_VERT, TestScrollPart::PageDown));
+                             },
+                             [&] {
+                                 EXPECT_EQ(21, g.VScrollPos);
+                                 // Dragging the real thumb scrolls the text while it moves.
+                                 EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_VERT, {30, 40}, false));
+                             },
+                             [&] {
+                                 EXPECT_EQ(40, g.VScrollPos);
+                                 EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_VERT, {40}, true));
+                             },
+                             [&] {
+                                 EXPECT_EQ(40, g.VScrollPos);
+                                 // The horizontal thumb moves the text only when let go.
+                                 EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_HORZ, {3, 5}, false));
+                             },
+                             [&] {
+                                 EXPECT_EQ(0, g.HScrollPos);
+                                 EXPECT_TRUE(PlatformTest_ScrollDrag(MainWindow, SB_HORZ, {5}, true));
+                             },
+                             [&] {
+                                 EXPECT_EQ(5, g.HScrollPos);
+                                 // Text two character widths narrower than the window hides the
+                                 // horizontal bar: (640 - 680) / 16 + 2 is 0.
+                                 EXPECT_TRUE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
+                                 SetClientSize(680, 20 * 22 + 7);
+                                 EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
+                                 EXPECT_EQ(0, g.HScrollMax);
+                                 EXPECT_EQ(0, g.HScrollPos);
+                             },
+                         });
     EXPECT_EQ(0, code);
 }
 
@@ -250,15 +253,15 @@ TEST(InChild, LongDocument) {
     CHILD_ONLY();
     const ViewGeometryRecord& g = ViewGeometry;
     int code = RunViewer({ChildArg("ORVANE_FILE")}, {[&] {
-        SetClientSize(400, 20 * 22 + 7);
-        EXPECT_EQ(40000, TextDocument.LineCount);
-        EXPECT_EQ(39981, g.VScrollMax);
-        VScroll(SB_THUMBTRACK, 39000);
-        EXPECT_EQ(39000, g.VScrollPos);
-        EXPECT_EQ(39000, GetScrollPos32(MainWindow, SB_VERT));
-        VScroll(SB_BOTTOM);
-        EXPECT_EQ(39981, GetScrollPos32(MainWindow, SB_VERT));
-    }});
+                             SetClientSize(400, 20 * 22 + 7);
+                             EXPECT_EQ(40000, TextDocument.LineCount);
+                             EXPECT_EQ(39981, g.VScrollMax);
+                             VScroll(SB_THUMBTRACK, 39000);
+                             EXPECT_EQ(39000, g.VScrollPos);
+                             EXPECT_EQ(39000, GetScrollPos32(MainWindow, SB_VERT));
+                             VScroll(SB_BOTTOM);
+                             EXPECT_EQ(39981, GetScrollPos32(MainWindow, SB_VERT));
+                         }});
     EXPECT_EQ(0, code);
 }
 
@@ -286,17 +289,17 @@ TEST(InChild, CodeChangedBehindThePaint) {
         return px;
     };
     int code = RunViewer({ChildArg("ORVANE_FILE")}, {[&] {
-        SetClientSize(400, 60);
-        ASSERT_EQ(9, TextDocument.LineCount);  // GB: the text lines run on into each other
-        VScroll(SB_THUMBTRACK, 5);
-        repaintAll();
-        ViewSettings.CodeUsed = CODE_GBK;
-        TextDocument.LineCount = CountLines();
-        ASSERT_EQ(60, TextDocument.LineCount);
-        VScroll(SB_THUMBTRACK, 7);
-        const std::vector<uint32_t> walkedOn = repaintAll();
-        ForgetPaintStart();
-        EXPECT_TRUE(walkedOn == repaintAll()) << "the paint walked on from a line found under GB";
-    }});
+                             SetClientSize(400, 60);
+                             ASSERT_EQ(9, TextDocument.LineCount);  // GB: the text lines run on into each other
+                             VScroll(SB_THUMBTRACK, 5);
+                             repaintAll();
+                             ViewSettings.CodeUsed = CODE_GBK;
+                             TextDocument.LineCount = CountLines();
+                             ASSERT_EQ(60, TextDocument.LineCount);
+                             VScroll(SB_THUMBTRACK, 7);
+                             const std::vector<uint32_t> walkedOn = repaintAll();
+                             ForgetPaintStart();
+                             EXPECT_TRUE(walkedOn == repaintAll()) << "the paint walked on from a line found under GB";
+                         }});
     EXPECT_EQ(0, code);
 }

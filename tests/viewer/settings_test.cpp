@@ -17,8 +17,8 @@ namespace {
 using Keys = std::map<std::string, std::string>;
 
 const Keys kDefaults = {
-    {"CodeUsed", "0"},     {"FontUsed", "1"},       {"BytePerLine", "80"},  {"LineSpace", "6"},
-    {"TextColorRed", "0"}, {"TextColorGreen", "0"}, {"TextColorBlue", "0"}, {"BkColorRed", "255"},
+    {"CodeUsed", "0"},       {"FontUsed", "1"},       {"BytePerLine", "80"},  {"LineSpace", "6"},
+    {"TextColorRed", "0"},   {"TextColorGreen", "0"}, {"TextColorBlue", "0"}, {"BkColorRed", "255"},
     {"BkColorGreen", "255"}, {"BkColorBlue", "255"},
 };
 
@@ -59,31 +59,54 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"NoFile", {FontFile::Gbj16, FontFile::Gbf16}, false, {}, kDefaults},
         SettingsCase{"CodeTwoIsGb", {FontFile::Gbj16}, true, {{"CodeUsed", "2"}}, kDefaults},
         SettingsCase{"CodeOneIsHz", {FontFile::Gbj16}, true, {{"CodeUsed", "1"}}, With(kDefaults, {{"CodeUsed", "1"}})},
-        SettingsCase{"JianTiMissing", {FontFile::Gbf16}, true, {{"FontUsed", "1"}}, With(kDefaults, {{"FontUsed", "2"}})},
+        SettingsCase{
+            "JianTiMissing", {FontFile::Gbf16}, true, {{"FontUsed", "1"}}, With(kDefaults, {{"FontUsed", "2"}})},
         SettingsCase{"FanTiMissing", {FontFile::Gbj16}, true, {{"FontUsed", "2"}}, kDefaults},
         SettingsCase{"OnlyCh16ServesJianTi", {FontFile::Ch16}, true, {{"FontUsed", "2"}}, kDefaults},
-        SettingsCase{"ColourLowByte", {FontFile::Gbj16}, true, {{"TextColorRed", "300"}, {"BkColorBlue", "256"}},
+        SettingsCase{"ColourLowByte",
+                     {FontFile::Gbj16},
+                     true,
+                     {{"TextColorRed", "300"}, {"BkColorBlue", "256"}},
                      With(kDefaults, {{"TextColorRed", "44"}, {"BkColorBlue", "0"}})},
         // Widths the line buffer of a paint holds, and the first ones it does not.
-        SettingsCase{"WidthOne", {FontFile::Gbj16}, true, {{"BytePerLine", "1"}}, With(kDefaults, {{"BytePerLine", "1"}})},
-        SettingsCase{"Width253", {FontFile::Gbj16}, true, {{"BytePerLine", "253"}}, With(kDefaults, {{"BytePerLine", "253"}})},
+        SettingsCase{
+            "WidthOne", {FontFile::Gbj16}, true, {{"BytePerLine", "1"}}, With(kDefaults, {{"BytePerLine", "1"}})},
+        SettingsCase{
+            "Width253", {FontFile::Gbj16}, true, {{"BytePerLine", "253"}}, With(kDefaults, {{"BytePerLine", "253"}})},
         SettingsCase{"WidthZero", {FontFile::Gbj16}, true, {{"BytePerLine", "0"}}, kDefaults},
         SettingsCase{"Width254", {FontFile::Gbj16}, true, {{"BytePerLine", "254"}}, kDefaults},
         SettingsCase{"WidthNegative", {FontFile::Gbj16}, true, {{"BytePerLine", "-80"}}, kDefaults},
         // The sets are 16 pixels high: the line height must stay in 1..32767.
-        SettingsCase{"HeightOne", {FontFile::Gbj16}, true, {{"LineSpace", "-15"}}, With(kDefaults, {{"LineSpace", "-15"}})},
+        SettingsCase{
+            "HeightOne", {FontFile::Gbj16}, true, {{"LineSpace", "-15"}}, With(kDefaults, {{"LineSpace", "-15"}})},
         SettingsCase{"HeightZero", {FontFile::Gbj16}, true, {{"LineSpace", "-16"}}, kDefaults},
-        SettingsCase{"HeightLargest", {FontFile::Gbj16}, true, {{"LineSpace", "32751"}}, With(kDefaults, {{"LineSpace", "32751"}})},
+        SettingsCase{"HeightLargest",
+                     {FontFile::Gbj16},
+                     true,
+                     {{"LineSpace", "32751"}},
+                     With(kDefaults, {{"LineSpace", "32751"}})},
         SettingsCase{"HeightTooLarge", {FontFile::Gbj16}, true, {{"LineSpace", "32752"}}, kDefaults},
         // The eleventh key: written while GBK or UTF-8 is in use, read in any
         // case but only beside a CodeUsed that reads as GB, removed otherwise.
-        SettingsCase{"EncodingGbk", {FontFile::Gbj16}, true, {{"CodeUsed", "0"}, {"Encoding", "GBK"}},
+        SettingsCase{"EncodingGbk",
+                     {FontFile::Gbj16},
+                     true,
+                     {{"CodeUsed", "0"}, {"Encoding", "GBK"}},
                      With(kDefaults, {{"Encoding", "GBK"}})},
-        SettingsCase{"EncodingUtf8AnyCase", {FontFile::Gbj16}, true, {{"Encoding", "uTf-8"}},
+        SettingsCase{"EncodingUtf8AnyCase",
+                     {FontFile::Gbj16},
+                     true,
+                     {{"Encoding", "uTf-8"}},
                      With(kDefaults, {{"Encoding", "UTF-8"}})},
-        SettingsCase{"EncodingBesideCodeTwo", {FontFile::Gbj16}, true, {{"CodeUsed", "2"}, {"Encoding", "gbk"}},
+        SettingsCase{"EncodingBesideCodeTwo",
+                     {FontFile::Gbj16},
+                     true,
+                     {{"CodeUsed", "2"}, {"Encoding", "gbk"}},
                      With(kDefaults, {{"Encoding", "GBK"}})},
-        SettingsCase{"EncodingBesideHzIgnored", {FontFile::Gbj16}, true, {{"CodeUsed", "1"}, {"Encoding", "GBK"}},
+        SettingsCase{"EncodingBesideHzIgnored",
+                     {FontFile::Gbj16},
+                     true,
+                     {{"CodeUsed", "1"}, {"Encoding", "GBK"}},
                      With(kDefaults, {{"CodeUsed", "1"}})},
         SettingsCase{"EncodingUnknownRemoved", {FontFile::Gbj16}, true, {{"Encoding", "Big5"}}, kDefaults},
         SettingsCase{"EncodingEmptyRemoved", {FontFile::Gbj16}, true, {{"Encoding", ""}}, kDefaults}),
@@ -113,14 +136,14 @@ TEST(InChild, StartsWithTheDefaults) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);
     int code = RunViewer({}, {[] {
-        EXPECT_TRUE(IsWindowVisible(MainWindow));
-        EXPECT_EQ(CODE_GB, ViewSettings.CodeUsed);
-        EXPECT_EQ(1, ViewSettings.FontUsed);
-        EXPECT_EQ(80, ViewSettings.BytePerLine);
-        EXPECT_EQ(6, ViewSettings.LineSpace);
-        EXPECT_EQ(RGB(0, 0, 0), ViewSettings.TextColor);
-        EXPECT_EQ(RGB(255, 255, 255), ViewSettings.BkColor);
-    }});
+                             EXPECT_TRUE(IsWindowVisible(MainWindow));
+                             EXPECT_EQ(CODE_GB, ViewSettings.CodeUsed);
+                             EXPECT_EQ(1, ViewSettings.FontUsed);
+                             EXPECT_EQ(80, ViewSettings.BytePerLine);
+                             EXPECT_EQ(6, ViewSettings.LineSpace);
+                             EXPECT_EQ(RGB(0, 0, 0), ViewSettings.TextColor);
+                             EXPECT_EQ(RGB(255, 255, 255), ViewSettings.BkColor);
+                         }});
     EXPECT_EQ(0, code);
 }
 
@@ -133,10 +156,14 @@ TEST(Settings, UnknownSetReadsAsJianTi) {
         const char* written;
     };
     const Case cases[] = {
-        {"0", {FontFile::Gbj16, FontFile::Gbf16}, "1"},     {"3", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
-        {"7", {FontFile::Gbj16, FontFile::Gbf16}, "1"},     {"-1", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
-        {"32768", {FontFile::Gbj16, FontFile::Gbf16}, "1"}, {"4294967299", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
-        {"0", {FontFile::Gbf16}, "2"},                      {"99999", {FontFile::Gbf16}, "2"},
+        {"0", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"3", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"7", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"-1", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"32768", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"4294967299", {FontFile::Gbj16, FontFile::Gbf16}, "1"},
+        {"0", {FontFile::Gbf16}, "2"},
+        {"99999", {FontFile::Gbf16}, "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -158,10 +185,11 @@ TEST(InChild, StartAndClose) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);
     int code = RunViewer({}, {[] {
-        std::ifstream in(ChildSandbox() / "config" / "Orvane.ini");
-        std::ofstream(ChildSandbox() / "during.ini") << std::string(std::istreambuf_iterator<char>(in), {});
-        // What the window works with follows the settings in use.
-        EXPECT_EQ(ViewSettings.LineSpace + 16, ViewGeometry.LineHeight);
-    }});
+                             std::ifstream in(ChildSandbox() / "config" / "Orvane.ini");
+                             std::ofstream(ChildSandbox() / "during.ini")
+                                 << std::string(std::istreambuf_iterator<char>(in), {});
+                             // What the window works with follows the settings in use.
+                             EXPECT_EQ(ViewSettings.LineSpace + 16, ViewGeometry.LineHeight);
+                         }});
     EXPECT_EQ(0, code);
 }

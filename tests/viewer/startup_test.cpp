@@ -62,29 +62,29 @@ TEST(InChild, StartWithoutFile) {
     CHILD_ONLY();
     PlatformTest_ScriptAnswer("MessageBox", IDOK);
     int code = RunViewer({}, {[] {
-        auto boxes = PlatformTest_RecordedOf("MessageBox");
-        ASSERT_EQ(1u, boxes.size());
-        ExpectBox(boxes[0], kUsage, "Orvane v1.31", MB_ICONINFORMATION, MainWindow);
-        EXPECT_TRUE(IsWindowVisible(MainWindow));
-        EXPECT_FALSE(Maximised());
-        EXPECT_EQ("Tulvex v1.31", Caption());
-        EXPECT_FALSE(TextDocument.Loaded);
-        // Nothing to scroll and nothing but the background.
-        EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_VERT));
-        EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
-        std::vector<uint32_t> px;
-        int32_t w = 0, h = 0;
-        ASSERT_TRUE(PlatformTest_WindowPixels(MainWindow, &px, &w, &h));
-        ASSERT_GT(w * h, 0);
-        for (uint32_t p : px) ASSERT_EQ(0xFFFFFFu, p & 0xFFFFFFu);
-        // The program's icons are in its resources, the main one on its class.
-        EXPECT_NE(0, GetClassWord(MainWindow, GCW_HICON));
-        for (const char* name : {"MainIcon", "YinIcon1", "YinIcon2"}) {
-            HICON icon = LoadIcon(ProgramInstance, name);
-            EXPECT_NE(0, icon) << name;
-            DestroyIcon(icon);
-        }
-    }});
+                             auto boxes = PlatformTest_RecordedOf("MessageBox");
+                             ASSERT_EQ(1u, boxes.size());
+                             ExpectBox(boxes[0], kUsage, "Orvane v1.31", MB_ICONINFORMATION, MainWindow);
+                             EXPECT_TRUE(IsWindowVisible(MainWindow));
+                             EXPECT_FALSE(Maximised());
+                             EXPECT_EQ("Tulvex v1.31", Caption());
+                             EXPECT_FALSE(TextDocument.Loaded);
+                             // Nothing to scroll and nothing but the background.
+                             EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_VERT));
+                             EXPECT_FALSE(PlatformTest_ScrollBarShown(MainWindow, SB_HORZ));
+                             std::vector<uint32_t> px;
+                             int32_t w = 0, h = 0;
+                             ASSERT_TRUE(PlatformTest_WindowPixels(MainWindow, &px, &w, &h));
+                             ASSERT_GT(w * h, 0);
+                             for (uint32_t p : px) ASSERT_EQ(0xFFFFFFu, p & 0xFFFFFFu);
+                             // The program's icons are in its resources, the main one on its class.
+                             EXPECT_NE(0, GetClassWord(MainWindow, GCW_HICON));
+                             for (const char* name : {"MainIcon", "YinIcon1", "YinIcon2"}) {
+                                 HICON icon = LoadIcon(ProgramInstance, name);
+                                 EXPECT_NE(0, icon) << name;
+                                 DestroyIcon(icon);
+                             }
+                         }});
     EXPECT_EQ(0, code);
 }
 
@@ -96,7 +96,8 @@ TEST(Startup, CommandLineIsTheWholePath) {
     EXPECT_TRUE(sb.RunChild("StartWithFile", {{"ORVANE_ARGS", file.string()}, {"ORVANE_EXPECT", file.string()}}));
     fs::path single = sb.AddFile("my file.gb", kSmallText);
     std::string dir = sb.Root().string();
-    EXPECT_TRUE(sb.RunChild("StartWithFile", {{"ORVANE_ARGS", dir + "/my\tfile.gb"}, {"ORVANE_EXPECT", single.string()}}));
+    EXPECT_TRUE(
+        sb.RunChild("StartWithFile", {{"ORVANE_ARGS", dir + "/my\tfile.gb"}, {"ORVANE_EXPECT", single.string()}}));
 }
 
 // ORVANE_ARGS holds the arguments separated by tabs; ORVANE_EXPECT the path
@@ -112,13 +113,13 @@ TEST(InChild, StartWithFile) {
         start = tab + 1;
     }
     int code = RunViewer(args, {[] {
-        EXPECT_TRUE(PlatformTest_RecordedOf("MessageBox").empty());
-        EXPECT_TRUE(TextDocument.Loaded);
-        EXPECT_EQ(3, TextDocument.LineCount);
-        EXPECT_EQ("Tulvex - " + ChildArg("ORVANE_EXPECT"), Caption());
-        EXPECT_TRUE(IsWindowVisible(MainWindow));
-        EXPECT_TRUE(Maximised());
-    }});
+                             EXPECT_TRUE(PlatformTest_RecordedOf("MessageBox").empty());
+                             EXPECT_TRUE(TextDocument.Loaded);
+                             EXPECT_EQ(3, TextDocument.LineCount);
+                             EXPECT_EQ("Tulvex - " + ChildArg("ORVANE_EXPECT"), Caption());
+                             EXPECT_TRUE(IsWindowVisible(MainWindow));
+                             EXPECT_TRUE(Maximised());
+                         }});
     EXPECT_EQ(0, code);
 }
 
@@ -134,15 +135,15 @@ TEST(InChild, StartWithMissingFile) {
     PlatformTest_ScriptAnswer("MessageBox", IDOK);
     std::string missing = (ChildSandbox() / "no such.gb").string();
     int code = RunViewer({missing}, {[&] {
-        auto boxes = PlatformTest_RecordedOf("MessageBox");
-        ASSERT_EQ(2u, boxes.size());
-        ExpectBox(boxes[0], "Can't open file " + missing, missing, MB_ICONHAND, MainWindow);
-        ExpectBox(boxes[1], kUsage, "Orvane v1.31", MB_ICONINFORMATION, MainWindow);
-        EXPECT_TRUE(IsWindowVisible(MainWindow));
-        EXPECT_FALSE(Maximised());
-        EXPECT_FALSE(TextDocument.Loaded);
-        EXPECT_EQ("Tulvex v1.31", Caption());
-    }});
+                             auto boxes = PlatformTest_RecordedOf("MessageBox");
+                             ASSERT_EQ(2u, boxes.size());
+                             ExpectBox(boxes[0], "Can't open file " + missing, missing, MB_ICONHAND, MainWindow);
+                             ExpectBox(boxes[1], kUsage, "Orvane v1.31", MB_ICONINFORMATION, MainWindow);
+                             EXPECT_TRUE(IsWindowVisible(MainWindow));
+                             EXPECT_FALSE(Maximised());
+                             EXPECT_FALSE(TextDocument.Loaded);
+                             EXPECT_EQ("Tulvex v1.31", Caption());
+                         }});
     EXPECT_EQ(0, code);
 }
 
@@ -275,17 +276,19 @@ TEST(InChild, Shutdown) {
     wc.lpfnWndProc = WatchFontChanges;
     wc.lpszClassName = "FontChangeWatcher";
     ASSERT_TRUE(RegisterClass(&wc));
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
-        [&] {
-            fontsWhileRunning = PlatformLiveCount(ObjectKind::Font);
-            EXPECT_EQ(1, PlatformLiveCount(ObjectKind::GlobalMem));
-            EXPECT_FALSE(fs::exists(ChildSandbox() / "config" / "Orvane.ini"));
-            // A window of another program, there from before the close to after it.
-            EXPECT_NE(0, CreateWindow("FontChangeWatcher", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr));
-        },
-        // The system menu's Close and the close button end the same way.
-        [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); },
-    });
+    int code = RunViewer(
+        {ChildArg("ORVANE_FILE")},
+        {
+            [&] {
+                fontsWhileRunning = PlatformLiveCount(ObjectKind::Font);
+                EXPECT_EQ(1, PlatformLiveCount(ObjectKind::GlobalMem));
+                EXPECT_FALSE(fs::exists(ChildSandbox() / "config" / "Orvane.ini"));
+                // A window of another program, there from before the close to after it.
+                EXPECT_NE(0, CreateWindow("FontChangeWatcher", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr));
+            },
+            // The system menu's Close and the close button end the same way.
+            [] { PostMessage(MainWindow, WM_CLOSE, 0, 0); },
+        });
     EXPECT_EQ(0, code);
     EXPECT_GE(fontsWhileRunning, 35);
     // In order: the text was freed, then the set unloaded, then the settings written.

@@ -76,7 +76,8 @@ unsigned GbkPairOfPlace(int place) {
     place -= 32 * 190;
     if (place < 94 * 96) return (0xA1u + static_cast<unsigned>(place / 96)) << 8 | GbkTrail(place % 96);
     place -= 94 * 96;
-    if (place < 9 * 94) return (0xA1u + static_cast<unsigned>(place / 94)) << 8 | (0xA1u + static_cast<unsigned>(place % 94));
+    if (place < 9 * 94)
+        return (0xA1u + static_cast<unsigned>(place / 94)) << 8 | (0xA1u + static_cast<unsigned>(place % 94));
     return 0;
 }
 

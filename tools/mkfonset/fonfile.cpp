@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kFntHeaderSize = 118;  // the version 2 header
 constexpr uint32_t kFontDirEntryHeader = 113;
-constexpr uint16_t kAlignShift = 4;       // resources start on 16-byte boundaries
+constexpr uint16_t kAlignShift = 4;  // resources start on 16-byte boundaries
 constexpr uint32_t kNeOffset = 0x80;
 constexpr uint16_t kResourceFlags = 0x1C30;  // moveable, pure, discardable
 
@@ -42,31 +42,31 @@ bool FntResource(const RasterFace& f, Bytes* out, std::string* error) {
     b.U16(0x0200);  // version
     b.U32(total);
     b.Fixed(f.copyright, 60);
-    b.U16(0);       // raster font
+    b.U16(0);                                          // raster font
     b.U16(static_cast<uint32_t>(f.height) * 72 / 96);  // points at 96 dpi
-    b.U16(96);      // vertical resolution
-    b.U16(96);      // horizontal resolution
+    b.U16(96);                                         // vertical resolution
+    b.U16(96);                                         // horizontal resolution
     b.U16(f.ascent);
-    b.U16(0);       // internal leading
-    b.U16(0);       // external leading
-    b.U8(0);        // italic
-    b.U8(0);        // underline
-    b.U8(0);        // strike-out
-    b.U16(400);     // weight: normal
+    b.U16(0);    // internal leading
+    b.U16(0);    // external leading
+    b.U8(0);     // italic
+    b.U8(0);     // underline
+    b.U8(0);     // strike-out
+    b.U16(400);  // weight: normal
     b.U8(f.charset);
-    b.U16(f.width);   // pixel width: the face is fixed pitch
+    b.U16(f.width);  // pixel width: the face is fixed pitch
     b.U16(f.height);
-    b.U8(0x30);       // modern family; bit 0 clear: fixed pitch
-    b.U16(f.width);   // average width
-    b.U16(f.width);   // maximum width
+    b.U8(0x30);      // modern family; bit 0 clear: fixed pitch
+    b.U16(f.width);  // average width
+    b.U16(f.width);  // maximum width
     b.U8(f.firstChar);
     b.U8(f.lastChar);
     b.U8(f.defaultChar - f.firstChar);  // both counted from the first character
     b.U8(0);
     b.U16((RowBytes(f.width) + 1u) & ~1u);  // bytes per row, even
-    b.U32(0);           // no device name
+    b.U32(0);                               // no device name
     b.U32(faceOffset);
-    b.U32(0);           // bits pointer: filled by the loader
+    b.U32(0);  // bits pointer: filled by the loader
     b.U32(bitsOffset);
     b.U8(0);
     for (int i = 0; i <= count; ++i) {
@@ -106,18 +106,18 @@ Bytes FontDirectory(const std::vector<Bytes>& fonts, const std::vector<RasterFac
 void MzStub(Bytes& b) {
     b.U16(0x5A4D);  // "MZ"
     b.U16(kNeOffset % 512);
-    b.U16(1);       // pages
-    b.U16(0);       // relocations
-    b.U16(4);       // header paragraphs
+    b.U16(1);  // pages
+    b.U16(0);  // relocations
+    b.U16(4);  // header paragraphs
     b.U16(0);
     b.U16(0xFFFF);
-    b.U16(0);       // ss
-    b.U16(0xB8);    // sp
-    b.U16(0);       // checksum
-    b.U16(0);       // ip
-    b.U16(0);       // cs
-    b.U16(0x40);    // relocation table
-    b.U16(0);       // overlay
+    b.U16(0);     // ss
+    b.U16(0xB8);  // sp
+    b.U16(0);     // checksum
+    b.U16(0);     // ip
+    b.U16(0);     // cs
+    b.U16(0x40);  // relocation table
+    b.U16(0);     // overlay
     b.Zeros(0x3C - b.Size());
     b.U32(kNeOffset);
     // push cs; pop ds; mov dx,msg; mov ah,9; int 21h; mov ax,4C01h; int 21h
@@ -144,8 +144,7 @@ RasterFace EmptyFace(const std::string& name, uint8_t charset, uint16_t width) {
     return f;
 }
 
-std::vector<uint8_t> FonImage(const std::string& moduleName, const std::vector<RasterFace>& faces,
-                              std::string* error) {
+std::vector<uint8_t> FonImage(const std::string& moduleName, const std::vector<RasterFace>& faces, std::string* error) {
     if (faces.empty() || faces.size() > 0x7FFF || moduleName.empty() || moduleName.size() > 255) {
         *error = "a font file needs a module name and 1 to 32767 faces";
         return {};
@@ -236,8 +235,8 @@ std::vector<uint8_t> FonImage(const std::string& moduleName, const std::vector<R
     b.Put16(ne + 42, static_cast<uint32_t>(impTab));
     b.Put32(ne + 44, static_cast<uint32_t>(nresTab));
     b.Put16(ne + 50, kAlignShift);
-    b.Put16(ne + 54, 0x02);     // for Windows
-    b.Put16(ne + 62, 0x030A);   // Windows 3.10
+    b.Put16(ne + 54, 0x02);    // for Windows
+    b.Put16(ne + 62, 0x030A);  // Windows 3.10
     return b.Data();
 }
 

@@ -20,10 +20,10 @@ inline constexpr int kSyntheticCodeRow = 2;
 inline uint16_t SyntheticRow(int face, int code, int r) {
     const uint16_t f = static_cast<uint16_t>(face & 0xFF), c = static_cast<uint16_t>(code & 0xFF);
     switch (r) {
-        case 0: return 0xFFFF;
-        case kSyntheticCodeRow: return static_cast<uint16_t>(f << 8 | c);
-        case kSyntheticCodeRow + 1: return static_cast<uint16_t>((~f & 0xFF) << 8 | (~c & 0xFF));
-        default: return 0;
+    case 0: return 0xFFFF;
+    case kSyntheticCodeRow: return static_cast<uint16_t>(f << 8 | c);
+    case kSyntheticCodeRow + 1: return static_cast<uint16_t>((~f & 0xFF) << 8 | (~c & 0xFF));
+    default: return 0;
     }
 }
 

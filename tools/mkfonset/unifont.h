@@ -10,7 +10,7 @@
 namespace mkfonset {
 
 struct UnifontGlyph {
-    uint8_t width = 0;  // 8 or 16; 0: Unifont has no glyph for the character
+    uint8_t width = 0;                // 8 or 16; 0: Unifont has no glyph for the character
     std::array<uint16_t, 16> rows{};  // leftmost pixel in bit 15
 };
 

@@ -52,9 +52,7 @@ LeadRule RuleInUse() {
     return code == CODE_GBK || code == CODE_UTF8 ? kGbkLeads : kGbLeads;
 }
 
-inline bool IsLead(unsigned char c, LeadRule rule) {
-    return static_cast<unsigned char>(c - rule.min) <= rule.span;
-}
+inline bool IsLead(unsigned char c, LeadRule rule) { return static_cast<unsigned char>(c - rule.min) <= rule.span; }
 
 // Vectors compare bytes as signed numbers. Shifted so that the top of the
 // lead range lands on 127, the lead bytes are exactly those above
@@ -64,9 +62,9 @@ inline signed char LeadAbove(LeadRule rule) { return static_cast<signed char>(0x
 
 // Bit n of each mask stands for byte n of a 64-byte block.
 struct ByteMasks {
-    uint64_t high = 0;     // in the lead range: a lead byte unless it is a second half
+    uint64_t high = 0;  // in the lead range: a lead byte unless it is a second half
     uint64_t newline = 0;
-    uint64_t ret = 0;      // carriage returns
+    uint64_t ret = 0;  // carriage returns
 };
 
 // Carriage returns are rare: the block is first asked whether it holds any,
@@ -353,9 +351,7 @@ LayoutResult LayoutText(unsigned char* t, size_t size, size_t readable, size_t f
 
 unsigned char* TextBytes() { return reinterpret_cast<unsigned char*>(TextDocument.Text); }
 
-size_t TextSize() {
-    return TextDocument.Text && TextDocument.Size > 0 ? static_cast<size_t>(TextDocument.Size) : 0;
-}
+size_t TextSize() { return TextDocument.Text && TextDocument.Size > 0 ? static_cast<size_t>(TextDocument.Size) : 0; }
 
 size_t Width() { return static_cast<size_t>(LayoutWidth()); }
 
@@ -553,10 +549,8 @@ int32_t CountLines() {
     w.width = Width();
     w.rule = RuleInUse();
     LayoutResult r;
-    if (CutIntoPieces(w, size) > 1)
-        r = CountInPieces(w);
-    else
-        r = LayoutText<true, true>(t, size, size + 1, 0, w.width, w.rule, INT32_MAX, &g_index.notes);
+    if (CutIntoPieces(w, size) > 1) r = CountInPieces(w);
+    else r = LayoutText<true, true>(t, size, size + 1, 0, w.width, w.rule, INT32_MAX, &g_index.notes);
     TextDocument.Width = static_cast<int16_t>(r.widest * 8);
     LineNotes& x = g_index.notes;
     if (x.refused) {

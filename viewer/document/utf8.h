@@ -14,4 +14,3 @@
 // Converts size bytes at text in place; returns the new byte count (0 for
 // no text).
 int32_t Utf8ToGbk(char* text, int32_t size);
-

@@ -77,10 +77,10 @@ COLORREF GetSysColor(int16_t index);
 struct DLGITEMSPEC {
     int16_t x, y, cx, cy;
     int16_t id;
-    DWORD style;      // WS_CHILD | WS_VISIBLE are not implied
-    BYTE classId;     // DLGCLASS_*, or 0 with className
+    DWORD style;   // WS_CHILD | WS_VISIBLE are not implied
+    BYTE classId;  // DLGCLASS_*, or 0 with className
     LPCSTR className;
-    LPCSTR text;      // an icon static names its icon here
+    LPCSTR text;  // an icon static names its icon here
 };
 struct DLGSPEC {
     DWORD style;

@@ -94,7 +94,7 @@ WINAPI_C HFILE OpenReplacementFile(LPCSTR path);
 WINAPI_C HFILE CommitReplacementFile(HFILE file);
 
 // ---------------------------------------------------------------- strings
-WINAPI_C int16_t lstrlen(LPCSTR s);          // 0 for nullptr; saturates at 32767
+WINAPI_C int16_t lstrlen(LPCSTR s);  // 0 for nullptr; saturates at 32767
 WINAPI_C LPSTR lstrcpy(LPSTR dst, LPCSTR src);
 WINAPI_C LPSTR lstrcat(LPSTR dst, LPCSTR src);
 WINAPI_C int16_t lstrcmpi(LPCSTR a, LPCSTR b);
@@ -136,8 +136,8 @@ WINAPI_C [[noreturn]] void FatalAppExit(UINT action, LPCSTR message);
 // reads as 0.
 WINAPI_C UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int16_t defaultValue, LPCSTR file);
 // Copies the value (or the default) into buf, cut to fit; returns its length.
-WINAPI_C int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buf,
-                                         int16_t bufSize, LPCSTR file);
+WINAPI_C int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buf, int16_t bufSize,
+                                         LPCSTR file);
 // Sets one key and keeps every other line of the file; creates the section,
 // the file and the configuration folder as needed. A null value removes the
 // key, a null key the whole section. Writes are gathered in memory and the

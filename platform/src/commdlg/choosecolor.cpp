@@ -61,7 +61,8 @@ void ShowComponents(HWND dialog, COLORREF c) {
 // The current colour is whatever the three edits hold; larger numbers keep
 // their low eight bits.
 COLORREF ComponentsColour(HWND dialog) {
-    return RGB(LOBYTE(GetDlgItemInt(dialog, kRed, nullptr, FALSE)), LOBYTE(GetDlgItemInt(dialog, kGreen, nullptr, FALSE)),
+    return RGB(LOBYTE(GetDlgItemInt(dialog, kRed, nullptr, FALSE)),
+               LOBYTE(GetDlgItemInt(dialog, kGreen, nullptr, FALSE)),
                LOBYTE(GetDlgItemInt(dialog, kBlue, nullptr, FALSE)));
 }
 
@@ -188,7 +189,8 @@ extern "C" BOOL ChooseColor(CHOOSECOLOR* cc) {
     // the colour as a decimal COLORREF in its text.
     Record(RecordedCall{"ChooseColor", cc->hwndOwner, "", t.caption, static_cast<UINT>(cc->Flags & 0xFFFF)});
     if (ScriptedAnswer answer; TakeScriptedAnswer("ChooseColor", &answer)) {
-        if (answer.result && !answer.text.empty()) cc->rgbResult = static_cast<COLORREF>(std::strtoul(answer.text.c_str(), nullptr, 10)) & 0x00FFFFFFu;
+        if (answer.result && !answer.text.empty())
+            cc->rgbResult = static_cast<COLORREF>(std::strtoul(answer.text.c_str(), nullptr, 10)) & 0x00FFFFFFu;
         return answer.result ? TRUE : FALSE;
     }
 

@@ -20,8 +20,8 @@ QString StartFolder(LPCSTR initialDir) {
 
 void NoteChosenFile(const std::string& path) {
     if (path.empty()) return;
-    g_lastFolder = QFileInfo(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))))
-                       .absolutePath();
+    g_lastFolder =
+        QFileInfo(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())))).absolutePath();
 }
 
 }  // namespace plat

@@ -76,7 +76,8 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     rec.hook = ofn->lpfnHook != nullptr;
     rec.templateName = ofn->lpTemplateName != nullptr;
     g_lastOpen = rec;
-    Record(RecordedCall{"GetOpenFileName", ofn->hwndOwner, rec.initialFile, title, static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+    Record(RecordedCall{"GetOpenFileName", ofn->hwndOwner, rec.initialFile, title,
+                        static_cast<UINT>(ofn->Flags & 0xFFFFu)});
 
     // The dialog takes the keyboard from the focus window while it is open.
     ForeignFocusScope focus;
@@ -104,7 +105,8 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
         if ((ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(path, true)) continue;
         if ((ofn->Flags & OFN_PATHMUSTEXIST) && !Exists(path, false)) continue;
         result = Deliver(ofn, path);
-        if (result && !names.isEmpty()) ofn->nFilterIndex = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
+        if (result && !names.isEmpty())
+            ofn->nFilterIndex = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
         break;
     }
     g_openDialog = nullptr;

@@ -25,9 +25,9 @@ struct ControlState {
     bool checked = false;
     bool pressed = false;
     bool focused = false;
-    size_t caret = 0;   // edits: byte position of the caret
-    size_t anchor = 0;  // edits: other end of the selection
-    size_t scroll = 0;  // edits: first byte shown
+    size_t caret = 0;            // edits: byte position of the caret
+    size_t anchor = 0;           // edits: other end of the selection
+    size_t scroll = 0;           // edits: first byte shown
     std::vector<uint32_t> icon;  // icon statics: 32 x 32 pixels, top row first
     std::vector<bool> iconMask;  // true where the icon is transparent
     HFONT font = 0;              // WM_SETFONT: the face of its text; 0 for the system face
@@ -301,7 +301,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case BM_GETCHECK: return State(hwnd).checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK: SetCheck(hwnd, wParam != 0); return 0;
-    case BM_GETSTATE: return (State(hwnd).checked ? 1 : 0) | (State(hwnd).pressed ? 4 : 0) | (State(hwnd).focused ? 8 : 0);
+    case BM_GETSTATE:
+        return (State(hwnd).checked ? 1 : 0) | (State(hwnd).pressed ? 4 : 0) | (State(hwnd).focused ? 8 : 0);
     case WM_NCDESTROY: States().erase(hwnd); break;
     default: break;
     }
@@ -321,8 +322,7 @@ void ScrollToCaret(HWND hwnd, ControlState& st, const std::string& text) {
         ControlFont font(hwnd, hdc);
         int32_t room = std::max<int32_t>(ClientRectOf(hwnd).right - 4, 1);
         if (st.caret < st.scroll) st.scroll = st.caret;
-        while (st.scroll < st.caret && TextWidth(hdc, text.substr(st.scroll), st.caret - st.scroll) > room)
-            ++st.scroll;
+        while (st.scroll < st.caret && TextWidth(hdc, text.substr(st.scroll), st.caret - st.scroll) > room) ++st.scroll;
     }
     ReleaseDC(hwnd, hdc);
 }
@@ -414,7 +414,8 @@ void PaintEdit(HWND hwnd) {
             int32_t xa = 2 + TextWidth(hdc, shown, a), xb = 2 + TextWidth(hdc, shown, b);
             FillSolid(hdc, MakeRect(xa, y, xb, y + th), 0);
             SetTextColor(hdc, RGB(255, 255, 255));
-            TextOut(hdc, static_cast<int16_t>(xa), y, shown.data() + a, static_cast<int16_t>(std::min<size_t>(b - a, 255)));
+            TextOut(hdc, static_cast<int16_t>(xa), y, shown.data() + a,
+                    static_cast<int16_t>(std::min<size_t>(b - a, 255)));
         }
         int32_t xc = 2 + TextWidth(hdc, shown, std::min(st.caret, text.size()) - std::min(from, st.caret));
         FillSolid(hdc, MakeRect(xc, y, xc + 1, y + th), 0);
@@ -495,7 +496,9 @@ void LoadIconPixels(HINSTANCE instance, const std::string& name, ControlState* s
     HGLOBAL image = imageInfo ? LoadResource(instance, imageInfo) : 0;
     const auto* p = image ? static_cast<const uint8_t*>(LockResource(image)) : nullptr;
     size_t size = imageInfo ? SizeofResource(instance, imageInfo) : 0;
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) | (p[at + 3] << 24)); };
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) | (p[at + 3] << 24));
+    };
     auto u16 = [&](size_t at) { return static_cast<uint32_t>(p[at] | (p[at + 1] << 8)); };
     if (p && size >= 40 && u32(0) == 40 && u32(4) == kIconSize && u32(8) == 2 * kIconSize) {
         uint32_t bits = u16(14);
@@ -511,7 +514,8 @@ void LoadIconPixels(HINSTANCE instance, const std::string& name, ControlState* s
                     int row = kIconSize - 1 - y;  // bottom row first
                     for (int x = 0; x < kIconSize; ++x) {
                         size_t bit = static_cast<size_t>(x) * bits;
-                        uint32_t v = (p[xorAt + xorStride * row + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                        uint32_t v =
+                            (p[xorAt + xorStride * row + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                         uint32_t rgb = v < colours ? (u32(paletteAt + 4 * v) & 0x00FFFFFFu) : 0;
                         bool clear = (p[andAt + andStride * row + x / 8] >> (7 - x % 8)) & 1;
                         st->icon[static_cast<size_t>(y * kIconSize + x)] = rgb;

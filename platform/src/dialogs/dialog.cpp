@@ -400,7 +400,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         case VK_LEFT:
         case VK_RIGHT:
             // The arrows walk an auto radio group, choosing as they go.
-            if (HWND next = NextInRadioGroup(ControlWithFocus(dialog), msg->wParam == VK_UP || msg->wParam == VK_LEFT)) {
+            if (HWND next =
+                    NextInRadioGroup(ControlWithFocus(dialog), msg->wParam == VK_UP || msg->wParam == VK_LEFT)) {
                 FocusControl(next);
                 ClickButton(next);
                 return TRUE;

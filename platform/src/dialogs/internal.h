@@ -39,7 +39,7 @@ HWND DialogOf(HWND hwnd);
 // Control kinds by class and style.
 bool IsButtonClass(HWND hwnd);
 bool IsEditClass(HWND hwnd);
-bool IsPushButton(HWND hwnd);      // push or default push
+bool IsPushButton(HWND hwnd);  // push or default push
 bool IsDefPushButton(HWND hwnd);
 // A click as the user makes it: radio and check state, then BN_CLICKED.
 void ClickButton(HWND hwnd);

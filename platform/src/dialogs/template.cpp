@@ -105,8 +105,8 @@ bool ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out) 
     for (int i = 0; i < count; ++i) {
         DialogItem item;
         BYTE classId, extra;
-        if (!r.Short(&item.x) || !r.Short(&item.y) || !r.Short(&item.cx) || !r.Short(&item.cy) ||
-            !r.Word(&item.id) || !r.Dword(&item.style) || !r.Byte(&classId))
+        if (!r.Short(&item.x) || !r.Short(&item.y) || !r.Short(&item.cx) || !r.Short(&item.cy) || !r.Word(&item.id) ||
+            !r.Dword(&item.style) || !r.Byte(&classId))
             return false;
         if (classId & 0x80) {
             if (!ClassName(classId, &item.className)) return false;

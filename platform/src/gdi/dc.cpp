@@ -202,9 +202,9 @@ HDC GetWindowDC(HWND hwnd) { return WindowDC(hwnd, true); }
 int16_t ReleaseDC(HWND hwnd, HDC hdc) {
     DCObj* dc = LookupDC(hdc);
     if (!dc) return 0;
-    bool mine = dc->kind == DCKind::Window ? dc->hwnd == hwnd
-                                           : dc->kind == DCKind::Display &&
-                                                 (hwnd == 0 || hwnd == DesktopWindowHandle());
+    bool mine = dc->kind == DCKind::Window
+                    ? dc->hwnd == hwnd
+                    : dc->kind == DCKind::Display && (hwnd == 0 || hwnd == DesktopWindowHandle());
     if (!mine) return 0;
     return DeleteDC(hdc) ? 1 : 0;
 }
@@ -213,25 +213,25 @@ int16_t GetDeviceCaps(HDC hdc, int16_t index) {
     if (!LookupDC(hdc)) return 0;
     const Surface& screen = DesktopShape();
     switch (index) {
-        case DRIVERVERSION: return 0x0300;
-        case TECHNOLOGY: return 1;  // a raster display
-        case HORZSIZE: return static_cast<int16_t>(screen.width * 254 / 960);  // millimetres at 96 dpi
-        case VERTSIZE: return static_cast<int16_t>(screen.height * 254 / 960);
-        case HORZRES: return static_cast<int16_t>(screen.width);
-        case VERTRES: return static_cast<int16_t>(screen.height);
-        case BITSPIXEL: return 32;
-        case PLANES: return 1;
-        case NUMBRUSHES: return -1;
-        case NUMPENS: return -1;
-        case NUMFONTS: return 0;
-        case NUMCOLORS: return -1;  // true colour: more colours than 16 bits count
-        case RASTERCAPS: return 0x0001 | 0x0008 | 0x0080;  // bitblt, big bitmaps, DIBs; no palette
-        case LOGPIXELSX: return 96;
-        case LOGPIXELSY: return 96;
-        case SIZEPALETTE: return 0;
-        case NUMRESERVED: return 0;
-        case COLORRES: return 24;
-        default: return 0;
+    case DRIVERVERSION: return 0x0300;
+    case TECHNOLOGY: return 1;                                             // a raster display
+    case HORZSIZE: return static_cast<int16_t>(screen.width * 254 / 960);  // millimetres at 96 dpi
+    case VERTSIZE: return static_cast<int16_t>(screen.height * 254 / 960);
+    case HORZRES: return static_cast<int16_t>(screen.width);
+    case VERTRES: return static_cast<int16_t>(screen.height);
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMBRUSHES: return -1;
+    case NUMPENS: return -1;
+    case NUMFONTS: return 0;
+    case NUMCOLORS: return -1;                         // true colour: more colours than 16 bits count
+    case RASTERCAPS: return 0x0001 | 0x0008 | 0x0080;  // bitblt, big bitmaps, DIBs; no palette
+    case LOGPIXELSX: return 96;
+    case LOGPIXELSY: return 96;
+    case SIZEPALETTE: return 0;
+    case NUMRESERVED: return 0;
+    case COLORRES: return 24;
+    default: return 0;
     }
 }
 

@@ -73,22 +73,22 @@ void EncodeRow(const uint32_t* src, int32_t srcWidth, int32_t width, WORD bits, 
     for (int32_t x = 0; x < width; ++x) {
         const uint32_t px = x < srcWidth ? src[x] & 0x00FFFFFFu : 0;
         switch (bits) {
-            case 1:
-                if (match(px)) out[x >> 3] = static_cast<BYTE>(out[x >> 3] | (0x80u >> (x & 7)));
-                break;
-            case 4: out[x >> 1] = static_cast<BYTE>(out[x >> 1] | (match(px) << ((x & 1) ? 0 : 4))); break;
-            case 8: out[x] = match(px); break;
-            case 24:
-                out[3 * x] = static_cast<BYTE>(px);
-                out[3 * x + 1] = static_cast<BYTE>(px >> 8);
-                out[3 * x + 2] = static_cast<BYTE>(px >> 16);
-                break;
-            default:
-                out[4 * x] = static_cast<BYTE>(px);
-                out[4 * x + 1] = static_cast<BYTE>(px >> 8);
-                out[4 * x + 2] = static_cast<BYTE>(px >> 16);
-                out[4 * x + 3] = 0;
-                break;
+        case 1:
+            if (match(px)) out[x >> 3] = static_cast<BYTE>(out[x >> 3] | (0x80u >> (x & 7)));
+            break;
+        case 4: out[x >> 1] = static_cast<BYTE>(out[x >> 1] | (match(px) << ((x & 1) ? 0 : 4))); break;
+        case 8: out[x] = match(px); break;
+        case 24:
+            out[3 * x] = static_cast<BYTE>(px);
+            out[3 * x + 1] = static_cast<BYTE>(px >> 8);
+            out[3 * x + 2] = static_cast<BYTE>(px >> 16);
+            break;
+        default:
+            out[4 * x] = static_cast<BYTE>(px);
+            out[4 * x + 1] = static_cast<BYTE>(px >> 8);
+            out[4 * x + 2] = static_cast<BYTE>(px >> 16);
+            out[4 * x + 3] = 0;
+            break;
         }
     }
 }
@@ -120,8 +120,7 @@ int16_t GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, B
         bi.biBitCount = bmp->bitsPixel;
     }
     const WORD depth = bi.biBitCount;
-    if (bi.biCompression != BI_RGB || (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32))
-        return 0;
+    if (bi.biCompression != BI_RGB || (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)) return 0;
     const int64_t width = bi.biWidth;
     const int64_t height = std::llabs(static_cast<long long>(bi.biHeight));
     if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) return 0;

@@ -228,7 +228,7 @@ std::vector<FT_Byte> ReadWholeFile(const std::string& path) {
     std::vector<FT_Byte> bytes;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return bytes;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFontFile) {
         bytes.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
@@ -464,7 +464,7 @@ extern "C" {
 int16_t AddFontResourceFor(LPCSTR file, const void* caller) {
     if (!file || !*file) return 0;
     std::string path = ResolveFontFile(file, caller);
-    struct stat st{};
+    struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     std::string canonical = Canonical(path);
     if (Registered* r = FindRegistered(canonical)) {

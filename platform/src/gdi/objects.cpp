@@ -57,14 +57,14 @@ const Stock& Stocks() {
         f->face = SystemFace();
         f->lf = FaceLogFont(*f->face);
         HFONT font = HandleAlloc(ObjectKind::Font, f, true);
-        for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT,
-                      SYSTEM_FIXED_FONT})
+        for (int i :
+             {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT})
             h[i] = font;
 
         auto* pal = new PaletteObj;
         for (uint32_t rgb : kDefaultPalette)
-            pal->entries.push_back(PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                                                static_cast<BYTE>(rgb), 0});
+            pal->entries.push_back(
+                PALETTEENTRY{static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb), 0});
         h[DEFAULT_PALETTE] = HandleAlloc(ObjectKind::Palette, pal, true);
 
         auto* mono = new BitmapObj;
@@ -121,7 +121,9 @@ HGDIOBJ SelectBitmap(DCObj& dc, HDC hdc, HBITMAP h, BitmapObj* b) {
 // leave the DC pointing at freed memory.
 bool InUse(const BitmapObj& b) { return b.selectedIn != 0; }
 template <class T>
-bool InUse(const T& o) { return o.selected > 0; }
+bool InUse(const T& o) {
+    return o.selected > 0;
+}
 
 template <class T>
 BOOL DeleteUnused(HGDIOBJ h, T* obj) {
@@ -165,8 +167,7 @@ HBITMAP CreateBitmap(int16_t width, int16_t height, UINT planes, UINT bitsPerPix
         size_t stride = (static_cast<size_t>(width) + 15) / 16 * 2;
         for (int32_t y = 0; y < s.height; ++y) {
             const uint8_t* row = src + stride * static_cast<size_t>(y);
-            for (int32_t x = 0; x < s.width; ++x)
-                s.Row(y)[x] = (row[x >> 3] & (0x80u >> (x & 7))) ? 0x00FFFFFFu : 0;
+            for (int32_t x = 0; x < s.width; ++x) s.Row(y)[x] = (row[x >> 3] & (0x80u >> (x & 7))) ? 0x00FFFFFFu : 0;
         }
     } else {
         std::memcpy(s.px.data(), src, s.px.size() * sizeof(uint32_t));
@@ -186,23 +187,23 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     DCObj* dc = LookupDC(hdc);
     if (!dc) return 0;
     switch (HandleKind(obj)) {
-        case ObjectKind::Font: return Swap(dc->font, dc->fontObj, obj, LookupFont(obj));
-        case ObjectKind::Brush: return Swap(dc->brush, dc->brushObj, obj, LookupBrush(obj));
-        case ObjectKind::Pen: return Swap(dc->pen, dc->penObj, obj, HandleGet<PenObj>(ObjectKind::Pen, obj));
-        case ObjectKind::Bitmap: return SelectBitmap(*dc, hdc, obj, LookupBitmap(obj));
-        default: return 0;  // palettes go through SelectPalette
+    case ObjectKind::Font: return Swap(dc->font, dc->fontObj, obj, LookupFont(obj));
+    case ObjectKind::Brush: return Swap(dc->brush, dc->brushObj, obj, LookupBrush(obj));
+    case ObjectKind::Pen: return Swap(dc->pen, dc->penObj, obj, HandleGet<PenObj>(ObjectKind::Pen, obj));
+    case ObjectKind::Bitmap: return SelectBitmap(*dc, hdc, obj, LookupBitmap(obj));
+    default: return 0;  // palettes go through SelectPalette
     }
 }
 
 BOOL DeleteObject(HGDIOBJ obj) {
     if (obj == 0 || HandleIsStock(obj)) return FALSE;
     switch (HandleKind(obj)) {
-        case ObjectKind::Font: return DeleteUnused(obj, LookupFont(obj));
-        case ObjectKind::Brush: return DeleteUnused(obj, LookupBrush(obj));
-        case ObjectKind::Pen: return DeleteUnused(obj, HandleGet<PenObj>(ObjectKind::Pen, obj));
-        case ObjectKind::Bitmap: return DeleteUnused(obj, LookupBitmap(obj));
-        case ObjectKind::Palette: return DeleteUnused(obj, LookupPalette(obj));
-        default: return FALSE;
+    case ObjectKind::Font: return DeleteUnused(obj, LookupFont(obj));
+    case ObjectKind::Brush: return DeleteUnused(obj, LookupBrush(obj));
+    case ObjectKind::Pen: return DeleteUnused(obj, HandleGet<PenObj>(ObjectKind::Pen, obj));
+    case ObjectKind::Bitmap: return DeleteUnused(obj, LookupBitmap(obj));
+    case ObjectKind::Palette: return DeleteUnused(obj, LookupPalette(obj));
+    default: return FALSE;
     }
 }
 
@@ -215,27 +216,27 @@ int16_t GetObject(HGDIOBJ obj, int16_t cb, void* out) {
         return static_cast<int16_t>(n);
     };
     switch (HandleKind(obj)) {
-        case ObjectKind::Bitmap: {
-            const BitmapObj* b = LookupBitmap(obj);
-            BITMAP bm{};
-            bm.bmType = 0;
-            bm.bmWidth = static_cast<int16_t>(b->surface.width);
-            bm.bmHeight = static_cast<int16_t>(b->surface.height);
-            // Rows of whole 16-bit words, as the 16-bit system counts them.
-            int32_t bytes = b->bitsPixel == 1 ? (b->surface.width + 15) / 16 * 2 : b->surface.width * 4;
-            bm.bmWidthBytes = Clamp16(bytes);
-            bm.bmPlanes = 1;
-            bm.bmBitsPixel = b->bitsPixel;
-            bm.bmBits = 0;
-            return give(&bm, sizeof bm);
-        }
-        case ObjectKind::Font: return give(&LookupFont(obj)->lf, sizeof(LOGFONT));
-        case ObjectKind::Brush: return give(&LookupBrush(obj)->lb, sizeof(LOGBRUSH));
-        case ObjectKind::Palette: {
-            WORD n = static_cast<WORD>(LookupPalette(obj)->entries.size());
-            return give(&n, sizeof n);
-        }
-        default: return 0;
+    case ObjectKind::Bitmap: {
+        const BitmapObj* b = LookupBitmap(obj);
+        BITMAP bm{};
+        bm.bmType = 0;
+        bm.bmWidth = static_cast<int16_t>(b->surface.width);
+        bm.bmHeight = static_cast<int16_t>(b->surface.height);
+        // Rows of whole 16-bit words, as the 16-bit system counts them.
+        int32_t bytes = b->bitsPixel == 1 ? (b->surface.width + 15) / 16 * 2 : b->surface.width * 4;
+        bm.bmWidthBytes = Clamp16(bytes);
+        bm.bmPlanes = 1;
+        bm.bmBitsPixel = b->bitsPixel;
+        bm.bmBits = 0;
+        return give(&bm, sizeof bm);
+    }
+    case ObjectKind::Font: return give(&LookupFont(obj)->lf, sizeof(LOGFONT));
+    case ObjectKind::Brush: return give(&LookupBrush(obj)->lb, sizeof(LOGBRUSH));
+    case ObjectKind::Palette: {
+        WORD n = static_cast<WORD>(LookupPalette(obj)->entries.size());
+        return give(&n, sizeof n);
+    }
+    default: return 0;
     }
 }
 

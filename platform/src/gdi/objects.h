@@ -106,15 +106,15 @@ enum class DCKind : uint8_t { Memory, Window, Display };
 
 struct DCObj {
     DCKind kind = DCKind::Memory;
-    HWND hwnd = 0;                // window DCs only
-    Surface* surface = nullptr;   // where the pixels go
-    int32_t originX = 0;          // surface position of logical (0, 0)
+    HWND hwnd = 0;               // window DCs only
+    Surface* surface = nullptr;  // where the pixels go
+    int32_t originX = 0;         // surface position of logical (0, 0)
     int32_t originY = 0;
-    Box clip;                     // surface pixels that may be drawn
-    Box touched;                  // surface pixels drawn since creation
-    bool mono = false;            // the surface is a monochrome bitmap
+    Box clip;           // surface pixels that may be drawn
+    Box touched;        // surface pixels drawn since creation
+    bool mono = false;  // the surface is a monochrome bitmap
 
-    HBITMAP bitmap = 0;           // memory DCs only
+    HBITMAP bitmap = 0;  // memory DCs only
     BitmapObj* bitmapObj = nullptr;
     HFONT font = 0;
     FontObj* fontObj = nullptr;

@@ -53,10 +53,10 @@ void Fill(DCObj& dc, const Box& b, uint32_t pixel) {
 // Operations without a source, on an already clipped box.
 void DestOp(DCObj& dc, const Box& b, uint8_t code, uint32_t pattern) {
     switch (code) {
-        case 0x00: Fill(dc, b, 0); return;
-        case 0xFF: Fill(dc, b, kWhite); return;
-        case 0xF0: Fill(dc, b, pattern); return;
-        default: break;
+    case 0x00: Fill(dc, b, 0); return;
+    case 0xFF: Fill(dc, b, kWhite); return;
+    case 0xF0: Fill(dc, b, pattern); return;
+    default: break;
     }
     for (int32_t y = b.top; y < b.bottom; ++y) {
         uint32_t* row = dc.surface->Row(y);
@@ -95,8 +95,7 @@ int16_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     uint32_t pixel = 0;
     if (!PatternPixel(*dc, b, pixel)) return 1;
     // FillRect takes the rectangle as given: an inverted one is empty.
-    Box box{rect->left + dc->originX, rect->top + dc->originY, rect->right + dc->originX,
-            rect->bottom + dc->originY};
+    Box box{rect->left + dc->originX, rect->top + dc->originY, rect->right + dc->originX, rect->bottom + dc->originY};
     box = Intersection(box, DrawableBox(*dc));
     if (!IsEmpty(box)) Fill(*dc, box, pixel);
     return 1;
@@ -117,11 +116,19 @@ BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC sr
     int32_t w = width, h = height;
     int32_t dx = x + d->originX, dy = y + d->originY;
     int32_t sx = xSrc + s->originX, sy = ySrc + s->originY;
-    if (w < 0) { dx += w; sx += w; w = -w; }
-    if (h < 0) { dy += h; sy += h; h = -h; }
+    if (w < 0) {
+        dx += w;
+        sx += w;
+        w = -w;
+    }
+    if (h < 0) {
+        dy += h;
+        sy += h;
+        h = -h;
+    }
     Box db = Intersection(Box{dx, dy, dx + w, dy + h}, DrawableBox(*d));
     Box sb = Intersection(Box{db.left - dx + sx, db.top - dy + sy, db.right - dx + sx, db.bottom - dy + sy},
-                       DrawableBox(*s));
+                          DrawableBox(*s));
     if (IsEmpty(db) || IsEmpty(sb)) return TRUE;
     db = Box{sb.left - sx + dx, sb.top - sy + dy, sb.right - sx + dx, sb.bottom - sy + dy};
     int32_t cw = db.right - db.left;

@@ -67,8 +67,8 @@ struct EightPixels {
 // surface x `pen`, rows [r0, r1) of the cell whose top is `top`. Whole bytes
 // of bits, the bulk of every glyph that is not cut by the clip, go eight
 // pixels at a time.
-void DrawGlyph(Surface& s, const Face& f, uint8_t code, int32_t pen, int32_t top, int32_t c0, int32_t c1,
-               int32_t r0, int32_t r1, const EightPixels& ink, uint32_t fg, uint32_t bg, bool opaque) {
+void DrawGlyph(Surface& s, const Face& f, uint8_t code, int32_t pen, int32_t top, int32_t c0, int32_t c1, int32_t r0,
+               int32_t r1, const EightPixels& ink, uint32_t fg, uint32_t bg, bool opaque) {
     const Glyph& g = f.glyphs[code];
     const uint8_t* bits = f.Rows(code) + static_cast<size_t>(r0) * g.rowBytes;
     auto one = [&](uint32_t* out, int32_t c) {

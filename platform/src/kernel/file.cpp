@@ -282,9 +282,7 @@ UINT _lread(HFILE file, LPVOID buffer, UINT bytes) {
     return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
 }
 
-LONG _hread(HFILE file, LPVOID buffer, LONG bytes) {
-    return static_cast<LONG>(ReadChecked(file, buffer, bytes));
-}
+LONG _hread(HFILE file, LPVOID buffer, LONG bytes) { return static_cast<LONG>(ReadChecked(file, buffer, bytes)); }
 
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
     int64_t n = WriteChecked(file, buffer, bytes);

@@ -16,7 +16,9 @@ uint16_t HandleAlloc(ObjectKind kind, void* obj, bool stock = false);
 // The object behind h when h is live and of that kind, else nullptr.
 void* HandleLookup(ObjectKind kind, uint16_t h);
 template <class T>
-T* HandleGet(ObjectKind kind, uint16_t h) { return static_cast<T*>(HandleLookup(kind, h)); }
+T* HandleGet(ObjectKind kind, uint16_t h) {
+    return static_cast<T*>(HandleLookup(kind, h));
+}
 // The kind of a live handle, ObjectKind::None for anything else.
 ObjectKind HandleKind(uint16_t h);
 bool HandleIsStock(uint16_t h);

@@ -82,10 +82,8 @@ bool AcquireStorage(MemBlock& b, size_t n, bool zero) {
 }
 
 void ReleaseStorage(const MemBlock& b) {
-    if (b.mapped != 0)
-        ::munmap(b.data, b.mapped);
-    else
-        std::free(b.data);
+    if (b.mapped != 0) ::munmap(b.data, b.mapped);
+    else std::free(b.data);
 }
 
 HANDLE AllocBlock(ObjectKind kind, bool zero, DWORD bytes) {

@@ -175,7 +175,8 @@ enum class ReadResult { Read, Missing, NotAFile, Failed };
 ReadResult ReadText(const std::string& path, std::string* text) {
     text->clear();
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     if (!S_ISREG(st.st_mode)) return ReadResult::NotAFile;
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -111,9 +111,11 @@ int16_t wvsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, va_list args) {
         switch (*f) {
         case 'd':
         case 'i': {
-            long long v = isLong ? static_cast<long long>(va_arg(args, LONG)) : static_cast<long long>(va_arg(args, int));
+            long long v =
+                isLong ? static_cast<long long>(va_arg(args, LONG)) : static_cast<long long>(va_arg(args, int));
             size_t n = 0;
-            unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+            unsigned long long mag =
+                v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
             if (v < 0) num[n++] = '-';
             n += Digits(num + n, mag, 10, false);
             out.Field(num, n, width, left, pad);
@@ -139,9 +141,7 @@ int16_t wvsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, va_list args) {
             out.Field(s, std::strlen(s), width, left, ' ');
             break;
         }
-        case '%':
-            out.Put('%');
-            break;
+        case '%': out.Put('%'); break;
         default:
             // Not a conversion we know: keep the text as written, consume nothing.
             for (const char* p = start; p < f; ++p) out.Put(*p);

@@ -39,7 +39,7 @@ Listener g_listener;
 // folder of this user that nobody else may enter.
 bool OwnFolder(const std::string& folder, bool make) {
     if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }

@@ -11,7 +11,6 @@ namespace {
 constexpr BYTE kLastEntry = 0x80;
 constexpr DWORD kEntrySize = 5;
 
-
 bool Matches(const uint8_t* entry, const MSG& msg) {
     BYTE flags = entry[0];
     WORD key = static_cast<WORD>(entry[1] | (entry[2] << 8));

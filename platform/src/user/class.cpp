@@ -30,9 +30,8 @@ WindowClass* FindClass(LPCSTR name) {
 }
 
 void UnregisterClassesOf(HINSTANCE instance) {
-    std::erase_if(g_classes, [instance](const auto& kv) {
-        return kv.second->instance == instance && kv.second->windows == 0;
-    });
+    std::erase_if(g_classes,
+                  [instance](const auto& kv) { return kv.second->instance == instance && kv.second->windows == 0; });
 }
 
 }  // namespace plat
@@ -83,12 +82,16 @@ WORD SetClassWord(HWND hwnd, int16_t index, WORD value) {
     if (!w || !w->cls) return 0;
     WORD old = 0;
     switch (index) {
-    case GCW_HBRBACKGROUND: old = w->cls->background; w->cls->background = value; break;
+    case GCW_HBRBACKGROUND:
+        old = w->cls->background;
+        w->cls->background = value;
+        break;
     case GCW_HCURSOR:
         old = w->cls->cursor;
         w->cls->cursor = value;
         for (HWND h : AllWindows())
-            if (Window* o = LookupWindow(h); o && o->cls == w->cls && o->frame) o->frame->view()->setCursor(CursorOf(value));
+            if (Window* o = LookupWindow(h); o && o->cls == w->cls && o->frame)
+                o->frame->view()->setCursor(CursorOf(value));
         break;
     case GCW_HICON:
         old = w->cls->icon;

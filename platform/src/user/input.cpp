@@ -42,8 +42,7 @@ void NoteModifiers(Qt::KeyboardModifiers mods) {
 // Where a mouse event goes: the capturing window, in its own client
 // coordinates (beyond its client area, or negative, when the mouse is
 // outside), else the window under the mouse.
-bool MouseTarget(HWND hwnd, const QPointF& global, const QPointF& local, bool insideOnly, HWND* target,
-                 QPoint* pt) {
+bool MouseTarget(HWND hwnd, const QPointF& global, const QPointF& local, bool insideOnly, HWND* target, QPoint* pt) {
     if (g_capture && LookupWindow(g_capture)) {
         QWidget* v = ClientWidget(g_capture);
         if (!v) return false;

@@ -205,8 +205,8 @@ void ScrollWindow(HWND hwnd, int16_t dx, int16_t dy, const RECT* rect, const REC
         RECT inside = Intersection(u, area);
         if (!IsEmpty(inside)) {
             RECT moved = Intersection(Shift(inside, dx, dy), a);
-            bool whollyInside = inside.left == u.left && inside.top == u.top && inside.right == u.right &&
-                                inside.bottom == u.bottom;
+            bool whollyInside =
+                inside.left == u.left && inside.top == u.top && inside.right == u.right && inside.bottom == u.bottom;
             if (whollyInside) {
                 w->hasUpdate = false;
                 w->update = RECT{0, 0, 0, 0};
@@ -228,19 +228,15 @@ void ScrollWindow(HWND hwnd, int16_t dx, int16_t dy, const RECT* rect, const REC
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return EraseBackground(hwnd, wParam);
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_ERASEBKGND: return EraseBackground(hwnd, wParam);
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
         EndPaint(hwnd, &ps);
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

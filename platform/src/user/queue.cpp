@@ -278,7 +278,8 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
         for (HWND h : AllWindows()) {
             Window* w = LookupWindow(h);
-            if (w && IsTopLevel(*w) && !w->destroying) g_queue.push_back(MSG{h, msg, wParam, lParam, Now(), CursorPoint()});
+            if (w && IsTopLevel(*w) && !w->destroying)
+                g_queue.push_back(MSG{h, msg, wParam, lParam, Now(), CursorPoint()});
         }
         QueueChanged();
         return TRUE;

@@ -188,9 +188,7 @@ HRSRC FindResource(HINSTANCE instance, LPCSTR name, LPCSTR type) {
     return e ? e->handle : 0;
 }
 
-HGLOBAL LoadResource(HINSTANCE, HRSRC res) {
-    return HandleGet<ResourceEntry>(ObjectKind::Resource, res) ? res : 0;
-}
+HGLOBAL LoadResource(HINSTANCE, HRSRC res) { return HandleGet<ResourceEntry>(ObjectKind::Resource, res) ? res : 0; }
 
 LPVOID LockResource(HGLOBAL loaded) {
     ResourceEntry* e = HandleGet<ResourceEntry>(ObjectKind::Resource, loaded);
@@ -199,9 +197,7 @@ LPVOID LockResource(HGLOBAL loaded) {
 
 BOOL UnlockResource(HGLOBAL) { return FALSE; }
 
-BOOL FreeResource(HGLOBAL loaded) {
-    return HandleGet<ResourceEntry>(ObjectKind::Resource, loaded) ? FALSE : TRUE;
-}
+BOOL FreeResource(HGLOBAL loaded) { return HandleGet<ResourceEntry>(ObjectKind::Resource, loaded) ? FALSE : TRUE; }
 
 DWORD SizeofResource(HINSTANCE, HRSRC res) {
     ResourceEntry* e = HandleGet<ResourceEntry>(ObjectKind::Resource, res);

@@ -71,9 +71,9 @@ void BarContextMenu(HWND hwnd, int16_t bar, QScrollBar* b, const QPoint& global)
     QAction* lineDown = menu.addAction(v ? "Scroll down" : "Scroll right");
     QAction* chosen = ExecTrackedMenu(menu, global.x(), global.y());
     if (!chosen || !LookupWindow(hwnd)) return;
-    QAbstractSlider::SliderAction a = chosen == top      ? QAbstractSlider::SliderToMinimum
-                                      : chosen == bottom ? QAbstractSlider::SliderToMaximum
-                                      : chosen == pageUp ? QAbstractSlider::SliderPageStepSub
+    QAbstractSlider::SliderAction a = chosen == top        ? QAbstractSlider::SliderToMinimum
+                                      : chosen == bottom   ? QAbstractSlider::SliderToMaximum
+                                      : chosen == pageUp   ? QAbstractSlider::SliderPageStepSub
                                       : chosen == pageDown ? QAbstractSlider::SliderPageStepAdd
                                       : chosen == lineUp   ? QAbstractSlider::SliderSingleStepSub
                                       : chosen == lineDown ? QAbstractSlider::SliderSingleStepAdd
@@ -138,8 +138,7 @@ bool ScrollBarEvent(HWND hwnd, int16_t which, QEvent* e) {
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) b->setProperty(kMouseDown, true);
         return false;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton || !b->property(kMouseDown).toBool())
-            return false;
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton || !b->property(kMouseDown).toBool()) return false;
         b->setProperty(kMouseDown, false);
         // A dragged thumb ends with SB_THUMBPOSITION, then SB_ENDSCROLL.
         if (!b->isSliderDown()) SendScroll(hwnd, which, SB_ENDSCROLL, 0);
@@ -154,8 +153,7 @@ bool ScrollBarEvent(HWND hwnd, int16_t which, QEvent* e) {
     case QEvent::ContextMenu:
         BarContextMenu(hwnd, which, b, static_cast<QContextMenuEvent*>(e)->globalPos());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -216,9 +214,7 @@ int16_t SetScrollPos(HWND hwnd, int16_t bar, int16_t pos, BOOL redraw) {
     return Clamp16(SetScrollPos32(hwnd, bar, pos, redraw));
 }
 
-int16_t GetScrollPos(HWND hwnd, int16_t bar) {
-    return Clamp16(GetScrollPos32(hwnd, bar));
-}
+int16_t GetScrollPos(HWND hwnd, int16_t bar) { return Clamp16(GetScrollPos32(hwnd, bar)); }
 
 void GetScrollRange(HWND hwnd, int16_t bar, int16_t* minPos, int16_t* maxPos) {
     int32_t lo = 0, hi = 0;

@@ -66,10 +66,10 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
     if (!img || img->isNull()) return nullptr;
     // Pixels are 0x00RRGGBB. An X window without alpha ignores the top byte
     // of its premultiplied buffer; elsewhere the layout must be the same.
-    const bool opaqueX = QGuiApplication::platformName() == QLatin1String("xcb") &&
-                         !top->testAttribute(Qt::WA_TranslucentBackground);
-    const bool layoutOk = img->format() == QImage::Format_RGB32 ||
-                          (img->format() == QImage::Format_ARGB32_Premultiplied && opaqueX);
+    const bool opaqueX =
+        QGuiApplication::platformName() == QLatin1String("xcb") && !top->testAttribute(Qt::WA_TranslucentBackground);
+    const bool layoutOk =
+        img->format() == QImage::Format_RGB32 || (img->format() == QImage::Format_ARGB32_Premultiplied && opaqueX);
     if (!layoutOk || img->size() != top->size() || !img->rect().contains(area) || img->bytesPerLine() % 4 != 0) {
         EndDirectPaint();
         *unusable = true;
@@ -91,8 +91,7 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
 bool ClientView::BufferUnchanged() const {
     QBackingStore* store = window()->backingStore();
     auto* img = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
-    return img && img->constBits() == bufferBits_ && img->size() == bufferSize_ &&
-           img->bytesPerLine() == bufferStride_;
+    return img && img->constBits() == bufferBits_ && img->size() == bufferSize_ && img->bytesPerLine() == bufferStride_;
 }
 
 void ClientView::EndDirectPaint() {
@@ -124,8 +123,8 @@ void ClientView::paintEvent(QPaintEvent* e) {
         return;
     }
     const Surface& s = w->surface;
-    QImage img(reinterpret_cast<const uchar*>(s.Row(0)), s.width, s.height,
-               static_cast<qsizetype>(s.RowPixels()) * 4, QImage::Format_RGB32);
+    QImage img(reinterpret_cast<const uchar*>(s.Row(0)), s.width, s.height, static_cast<qsizetype>(s.RowPixels()) * 4,
+               QImage::Format_RGB32);
     // Bitmap glyphs must stay crisp on dense screens: whole-pixel scaling,
     // never smoothed.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);

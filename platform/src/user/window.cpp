@@ -221,8 +221,8 @@ namespace {
 // The steps of CreateWindow.
 
 // An owned window is a dialog to the window manager, which keeps it above
-// its owner (KeepAboveOwner names the owner once Qt has made its window). A captioned frame without a thick frame cannot be resized and
-// has only the buttons its style asks for.
+// its owner (KeepAboveOwner names the owner once Qt has made its window). A captioned frame without a thick frame
+// cannot be resized and has only the buttons its style asks for.
 Qt::WindowFlags TopLevelFlags(DWORD style, bool owned) {
     Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
     if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) return flags | Qt::FramelessWindowHint;
@@ -338,9 +338,8 @@ using namespace plat;
 
 extern "C" {
 
-
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width,
-                  int16_t height, HWND hwndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID param) {
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, int16_t y, int16_t width, int16_t height,
+                  HWND hwndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID param) {
     WindowClass* cls = FindClass(className);
     if (!cls) return 0;
     const bool child = (style & WS_CHILD) != 0;
@@ -363,8 +362,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int16_t x, i
     ++cls->windows;
     LayoutWindow(hwnd);
 
-    CREATESTRUCT cs{param, hInstance, hMenu, hwndParent, Clamp16(g.height()), Clamp16(g.width()), Clamp16(g.y()),
-                    Clamp16(g.x()), style, windowName, className, 0};
+    CREATESTRUCT cs{param,          hInstance,      hMenu, hwndParent, Clamp16(g.height()), Clamp16(g.width()),
+                    Clamp16(g.y()), Clamp16(g.x()), style, windowName, className,           0};
     if (!SendCreate(hwnd, cs)) return 0;
     if (style & WS_VISIBLE) ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
     return hwnd;
@@ -585,7 +584,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     bool now = enable != 0;
     if (now == w->enabled) return wasDisabled;
     w->enabled = now;
-    if (now) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+    if (now) w->style &= ~WS_DISABLED;
+    else w->style |= WS_DISABLED;
     if (w->frame) w->frame->setEnabled(now);
     if (!now) {
         // Qt disables an owner's windows with it; an owned window of ours keeps
