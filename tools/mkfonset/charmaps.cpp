@@ -1,4 +1,5 @@
 #include "charmaps.h"
+#include "pair.h"
 
 #include <iconv.h>
 
@@ -52,18 +53,6 @@ namespace {
     return out;
 }
 
-// The character of one pair in the code cd converts from, or 0.
-char32_t Convert(iconv_t cd, unsigned lead, unsigned trail) {
-    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    unsigned char out[8] = {};
-    char* ip = in;
-    char* op = reinterpret_cast<char*>(out);
-    size_t il = sizeof in, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    // An unassigned pair is refused, or taken one byte at a time.
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || ol != 4) return 0;
-    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
-}
 
 // The trail byte of GBK trail number t (0..189): 0x40..0xFE without 0x7F.
 unsigned GbkTrail(int t) { return static_cast<unsigned>(t < 0x3F ? 0x40 + t : 0x41 + t); }
@@ -96,8 +85,8 @@ std::vector<char32_t> GbkExtensionTable(std::string* error) {
     std::vector<char32_t> table(kGbkPlaces, 0);
     for (int place = 0; place < kGbkPlaces; ++place) {
         const unsigned pair = GbkPairOfPlace(place), lead = pair >> 8, trail = pair & 0xFF;
-        if (lead >= 0xA1 && trail >= 0xA1 && Convert(gb, lead, trail)) continue;
-        table[static_cast<size_t>(place)] = Convert(gbk, lead, trail);
+        if (lead >= 0xA1 && trail >= 0xA1 && ConvertPair(gb, lead, trail)) continue;
+        table[static_cast<size_t>(place)] = ConvertPair(gbk, lead, trail);
     }
     iconv_close(gb);
     iconv_close(gbk);
@@ -115,7 +104,7 @@ std::vector<char32_t> Gb2312Table(std::string* error) {
         for (int cell = 1; cell <= kGbCells; ++cell) {
             // An unassigned place is refused; it stays 0.
             table[static_cast<size_t>(row - 1) * kGbCells + static_cast<size_t>(cell - 1)] =
-                Convert(cd, static_cast<unsigned>(0xA0 + row), static_cast<unsigned>(0xA0 + cell));
+                ConvertPair(cd, static_cast<unsigned>(0xA0 + row), static_cast<unsigned>(0xA0 + cell));
         }
     iconv_close(cd);
     return table;

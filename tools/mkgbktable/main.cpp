@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "pair.h"
+
 namespace {
 
 // The GBK code of cp: a two-byte code as lead << 8 | trail, 0 for none.
@@ -40,15 +42,8 @@ uint16_t GbkOf(iconv_t cd, char32_t cp) {
 
 // The character of one pair in the code cd reads, 0 for none.
 uint16_t UnicodeOf(iconv_t cd, unsigned lead, unsigned trail) {
-    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    unsigned char out[8] = {};
-    char* ip = in;
-    char* op = reinterpret_cast<char*>(out);
-    size_t il = sizeof in, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0 || ol != 4) return 0;
-    if (out[2] || out[3]) return 0;  // the viewer copies text of the Basic Multilingual Plane
-    return static_cast<uint16_t>(out[0] | out[1] << 8);
+    const char32_t c = mkfonset::ConvertPair(cd, lead, trail);
+    return c > 0xFFFF ? 0 : static_cast<uint16_t>(c);  // the viewer copies text of the Basic Multilingual Plane
 }
 
 void WriteArray(std::FILE* f, const char* declaration, const std::vector<uint16_t>& values) {
