@@ -45,18 +45,37 @@ QString FromGb(const std::string& gb) {
     return decode(QByteArrayView(gb.data(), static_cast<qsizetype>(gb.size())));
 }
 
+// A memory DC over a bitmap of the screen's size, text aligned to its
+// baseline's bottom as the viewer draws it; released with the object.
+struct ScreenBitmap {
+    HDC dc = 0;
+    HBITMAP bitmap = 0;
+    HGDIOBJ old = 0;
+    ScreenBitmap() {
+        HDC screen = GetDC(0);
+        bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+        ReleaseDC(0, screen);
+        dc = CreateCompatibleDC(0);
+        old = SelectObject(dc, bitmap);
+        SetTextAlign(dc, TA_BOTTOM | TA_LEFT);
+    }
+    ~ScreenBitmap() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    ScreenBitmap(const ScreenBitmap&) = delete;
+    ScreenBitmap& operator=(const ScreenBitmap&) = delete;
+};
+
 void BM_ChnTextOutScreen(benchmark::State& state) {
     const TEXTMETRIC* metrics = nullptr;
     if (!ISAVAILABLECHFONT(QORL_JIANTI) || INITCHINESEFONTS(QORL_JIANTI, &metrics) == 0) {
         state.SkipWithError("no JianTi font set beside libQORL.so");
         return;
     }
-    HDC screen = GetDC(0);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
-    ReleaseDC(0, screen);
-    HDC dc = CreateCompatibleDC(0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SetTextAlign(dc, TA_BOTTOM | TA_LEFT);
+    ScreenBitmap canvas;
+    HDC dc = canvas.dc;
     const std::vector<std::string> lines = GbLines();
     for (auto _ : state) {
         for (int i = 0; i < kLines; ++i)
@@ -65,9 +84,6 @@ void BM_ChnTextOutScreen(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kLines * kColumns);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
     CLEARCHINESEFONTS(QORL_JIANTI);
 }
 BENCHMARK(BM_ChnTextOutScreen)->Unit(benchmark::kMicrosecond);
@@ -81,12 +97,8 @@ void BM_ChnTextOutExGbkScreen(benchmark::State& state) {
         CLEARCHINESEFONTS(QORL_JIANTI);
         return;
     }
-    HDC screen = GetDC(0);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
-    ReleaseDC(0, screen);
-    HDC dc = CreateCompatibleDC(0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SetTextAlign(dc, TA_BOTTOM | TA_LEFT);
+    ScreenBitmap canvas;
+    HDC dc = canvas.dc;
     std::vector<std::string> lines = GbLines();
     for (size_t i = 0; i < lines.size(); ++i)
         for (size_t j = 0; j < lines[i].size(); j += 4) {
@@ -100,9 +112,6 @@ void BM_ChnTextOutExGbkScreen(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kLines * kColumns);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
     CLEAREXTFONTS();
     CLEARCHINESEFONTS(QORL_JIANTI);
 }
