@@ -53,7 +53,6 @@ namespace {
     return out;
 }
 
-
 // The trail byte of GBK trail number t (0..189): 0x40..0xFE without 0x7F.
 unsigned GbkTrail(int t) { return static_cast<unsigned>(t < 0x3F ? 0x40 + t : 0x41 + t); }
 
