@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 xsession::Server* Display = nullptr;
+// The viewer timed: this tree's, or another build's first-paint program
+// named by ORVANE_FIRSTPAINT (an earlier build, to compare with).
+std::string FirstPaint = ORVANE_BENCH_DIR "/orvane_firstpaint";
 std::vector<std::string> Env;
 fs::path Home;
 
@@ -77,7 +80,7 @@ void BM_ViewerFirstPaintBesideMinimalQt(benchmark::State& state) {
     }
     std::vector<std::string> minimal{ORVANE_BENCH_DIR "/minimal_qt"};
     if (state.range(0) == 1) minimal.push_back("--screen-sized");
-    const std::vector<std::string> viewer{ORVANE_BENCH_DIR "/orvane_firstpaint", ORVANE_SAMPLE_GB};
+    const std::vector<std::string> viewer{FirstPaint, ORVANE_SAMPLE_GB};
     Turns turns;
     for (auto _ : state) {
         if (!turns.Round(
@@ -102,7 +105,7 @@ void BM_ViewerFirstPaintOfLargeFileBesidePlainRead(benchmark::State& state) {
         state.SkipWithError("no room for the text");
         return;
     }
-    const std::vector<std::string> viewer{ORVANE_BENCH_DIR "/orvane_firstpaint", path};
+    const std::vector<std::string> viewer{FirstPaint, path};
     const std::vector<std::string> plain{ORVANE_BENCH_DIR "/plain_read", path};
     long viewerPeak = 0, plainPeak = 0;
     Turns turns;
@@ -140,6 +143,7 @@ BENCHMARK(BM_ViewerFirstPaintOfLargeFileBesidePlainRead)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (const char* other = std::getenv("ORVANE_FIRSTPAINT")) FirstPaint = other;
     xsession::Server server("1280x1024x24");
     Display = &server;
     Home = fs::temp_directory_path() / ("orvane-bench-" + std::to_string(getpid()));
