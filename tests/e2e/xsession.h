@@ -270,8 +270,10 @@ inline bool Xdo(const std::vector<std::string>& env, std::vector<std::string> ar
 
 // The first visible window whose name matches, polling until the deadline;
 // "" when none appeared. A failed search counts as "not yet": xdotool also
-// fails when any window of the display is destroyed while it searches.
-inline std::string FindWindow(const std::vector<std::string>& env, const std::string& name, double seconds = 15) {
+// fails when any window of the display is destroyed while it searches. The
+// deadline is generous: with a busy loop on every core beside the tests, a
+// program and its window manager took over 15 s to show a window.
+inline std::string FindWindow(const std::vector<std::string>& env, const std::string& name, double seconds = 30) {
     std::string found;
     WaitUntil(
         [&] {
