@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "document/gbktable.h"
+#include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "win/gdi.h"
@@ -18,19 +19,6 @@ constexpr uint32_t kReplacement = 0xFFFD;
 // The centre of a cell lies this far above the bottom of its line: the
 // glyphs are 16 pixels high.
 constexpr int32_t kCentreAbove = 8;
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 uint32_t PairCharacter(uint8_t lead, uint8_t trail, bool gbk) {
     uint16_t cp = 0;

@@ -19,19 +19,6 @@ namespace {
 
 constexpr size_t kTextBytes = 8u << 20;
 
-void PutUtf8(std::string& s, char32_t cp) {
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | cp >> 6);
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | cp >> 12);
-        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Chinese paragraphs of 20 to 400 characters of the unified ideographs GBK
 // holds, with full-width punctuation and now and then a line of ASCII:
 // every character is one Python's codec can encode.
@@ -42,8 +29,8 @@ std::string MakeUtf8Text() {
     while (s.size() < kTextBytes) {
         if (rng() % 16 == 0) s += "Chapter " + std::to_string(rng() % 1000) + "\n";
         const size_t chars = 20 + rng() % 380;
-        for (size_t i = 0; i < chars; ++i) PutUtf8(s, rng() % 12 == 0 ? U'\uFF0C' : 0x4E00 + rng() % 0x51A6);
-        PutUtf8(s, U'\u3002');
+        for (size_t i = 0; i < chars; ++i) AppendUtf8(s, rng() % 12 == 0 ? U'\uFF0C' : 0x4E00 + rng() % 0x51A6);
+        AppendUtf8(s, U'\u3002');
         s += '\n';
     }
     return s;

@@ -6,12 +6,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -97,7 +99,11 @@ bool Await(Atom type, XClientMessageEvent* out, double seconds) {
                 return true;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Sleeps until the server sends something, or the time is up.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
     }
     return false;
 }

@@ -11,12 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "xsession.h"
@@ -297,21 +295,17 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
             pid_t pid;
             ~OpenerReaper() { xsession::WaitFor(pid, 0); }
         } openerReaper{opener};
-        std::string window;
-        ASSERT_EQ(0, xsession::Run({"xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                    "Tulvex - " + (work / "text.gb").string()},
-                                   desk, &window, 20))
-            << "xdg-open did not show the GB text: " << Slurp(work / "open.log");
-        window = Trimmed(window);
+        const std::string window = xsession::FindWindow(desk, "Tulvex - " + (work / "text.gb").string());
+        ASSERT_FALSE(window.empty()) << "xdg-open did not show the GB text: " << Slurp(work / "open.log");
         auto captionBecomes = [&](const std::string& path) {
             const std::string want = "Tulvex - " + path;
-            std::string name;
-            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-                 std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-                xsession::Run({"xdotool", "getwindowname", window}, desk, &name);
-                if (Trimmed(name) == want) return true;
-            }
-            return false;
+            return xsession::WaitUntil(
+                [&] {
+                    std::string name;
+                    xsession::Run({"xdotool", "getwindowname", window}, desk, &name);
+                    return Trimmed(name) == want;
+                },
+                15);
         };
         EXPECT_EQ(0, xsession::Run({"xdg-open", (work / "text.hz").string()}, desk, &out)) << out;
         EXPECT_TRUE(captionBecomes((work / "text.hz").string())) << "xdg-open of the HZ text";

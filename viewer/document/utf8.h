@@ -10,7 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Converts size bytes at text in place; returns the new byte count (0 for
 // no text).
 int32_t Utf8ToGbk(char* text, int32_t size);
+
+// Appends the UTF-8 form of code point cp (at most U+10FFFF) to out.
+void AppendUtf8(std::string& out, uint32_t cp);
