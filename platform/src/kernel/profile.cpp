@@ -259,14 +259,6 @@ bool LookUp(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
     return true;
 }
 
-bool MakeDir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
-    if (errno != ENOENT) return false;
-    size_t slash = dir.rfind('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    return MakeDir(dir.substr(0, slash)) && (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
-}
-
 bool FolderExists(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -356,7 +348,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     for (LPCSTR s : {section, key, value})
         if (s && std::strpbrk(s, "\r\n")) return FALSE;
     std::string path = ProfilePath(file);
-    if (IsBareName(file) && !MakeDir(ConfigDir())) return FALSE;
+    if (IsBareName(file) && !plat::MakeFolders(ConfigDir())) return FALSE;
     // Failures that the flush would meet anyway are told now, while the
     // caller still knows which write it was: a folder that is not there, a
     // file that cannot be read (a write never replaces a profile it could not
