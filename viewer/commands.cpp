@@ -59,7 +59,7 @@ bool ExtFontsLoaded = false;
 void TakeCode(int16_t code) {
     ViewSettings.CodeUsed = code;
     MarkCode();
-    if (code == CODE_GBK || code == CODE_UTF8) UseExtFonts();
+    if (IsGbkText(code)) UseExtFonts();
 }
 
 void OpenAndShow(HWND hwnd, LPCSTR file) {

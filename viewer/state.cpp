@@ -39,7 +39,7 @@ void WriteNumber(LPCSTR section, LPCSTR key, int32_t value, LPCSTR file) {
     WritePrivateProfileString(section, key, text, file);
 }
 
-bool KnownCode(int32_t code) { return code >= CODE_GB && code <= CODE_UTF8; }
+bool KnownCode(int32_t code) { return code >= CODE_GB && code <= CODE_GB18030; }
 
 // A path the file can hold and give back as it was: absolute, and no blank
 // at either end nor line break inside, which the profile lines would lose.

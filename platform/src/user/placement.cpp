@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "clamp.h"
+#include "user/rect16.h"
 #include "user/widget.h"
 #include "user/window.h"
 #include "win/user.h"
