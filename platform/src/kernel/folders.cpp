@@ -45,4 +45,19 @@ bool MakeFolders(const std::string& dir) {
     return MakeFolders(dir.substr(0, slash)) && (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
+std::string SettingsFolder() {
+    std::string candidates[3];
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') candidates[0] = xdg;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') candidates[1] = std::string(home) + "/.config";
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        candidates[2] = std::string(pw->pw_dir) + "/.config";
+    for (const std::string& folder : candidates) {
+        if (folder.empty()) continue;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT) return folder;
+        if (IsOwnFolder(folder)) return folder;
+    }
+    return "";
+}
+
 }  // namespace plat
