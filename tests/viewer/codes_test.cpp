@@ -202,7 +202,6 @@ TEST(InChild, FileGone) {
 // the extension set rather than as the hollow box of a pair without a
 // glyph. The GB18030 file writes its space as the four-byte no-break space.
 TEST(Codes, GbkAndConvertedFilesOfOneTextPaintTheSamePixels) {
-    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
     struct File {
         const char* encoding;
         std::string gbk, bytes;
@@ -216,6 +215,7 @@ TEST(Codes, GbkAndConvertedFilesOfOneTextPaintTheSamePixels) {
     };
     for (const File& f : files) {
         SCOPED_TRACE(f.encoding);
+        Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
         fs::path gbk = sb.AddFile("a.gbk", f.gbk), other = sb.AddFile("a.txt", f.bytes);
         sb.WriteIni(IniText({{"Encoding", "GBK"}}));
         EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", gbk.string()}, {"ORVANE_SHOT", "gbk.px"}}));
