@@ -48,6 +48,9 @@ std::vector<uint8_t> BuildPopupMenu() {
     // The text after a tab is the key of the accelerator table below.
     PutPopup(m, "&File", false);
     PutItem(m, "&Open\tCtrl+O", IDM_OPEN, 0, false);
+    // Filled with the recent files each time the menu opens.
+    PutPopup(m, "&Recent", false);
+    PutItem(m, "", IDM_RECENT_FIRST, MF_GRAYED, true);
     PutItem(m, "", 0, MF_SEPARATOR, false);
     PutItem(m, "E&xit\tCtrl+Q", IDM_EXIT, 0, true);
     // Nothing is selected when the program starts, so both copies are gray.
@@ -58,7 +61,10 @@ std::vector<uint8_t> BuildPopupMenu() {
     PutItem(m, "&GB", IDM_GB, 0, false);
     PutItem(m, "&HZ", IDM_HZ, 0, false);
     PutItem(m, "GBK", IDM_GBK, 0, false);
-    PutItem(m, "UTF-8", IDM_UTF8, 0, true);
+    PutItem(m, "UTF-8", IDM_UTF8, 0, false);
+    PutItem(m, "Big5", IDM_BIG5, 0, false);
+    PutItem(m, "UTF-16", IDM_UTF16, 0, false);
+    PutItem(m, "GB18030", IDM_GB18030, 0, true);
     PutPopup(m, "Fo&nts", false);
     PutItem(m, "JianTi", IDM_JIANTI, 0, false);
     PutItem(m, "FanTi", IDM_FANTI, 0, true);
