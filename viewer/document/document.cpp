@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "document/convert.h"
 #include "document/globals.h"
 #include "document/utf8.h"
 #include "document/viewsettings.h"
@@ -65,7 +66,7 @@ int16_t Utf8Converted = 0;
 
 void ConvertUtf8Once() {
     if (Utf8Converted || !TextDocument.Text || TextDocument.Size <= 0) return;
-    const int32_t size = Utf8ToGbk(TextDocument.Text, TextDocument.Size);
+    const int32_t size = ConvertInPieces(TextDocument.Text, TextDocument.Size, Utf8StretchToGbk);
     TextDocument.Text[size] = '\0';
     TextDocument.Size = size;
     Utf8Converted = 1;

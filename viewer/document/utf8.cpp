@@ -36,13 +36,15 @@ int SequenceLength(const uint8_t* p, const uint8_t* end) {
 
 }  // namespace
 
-int32_t Utf8ToGbk(char* text, int32_t size) {
+int32_t Utf8ToGbk(char* text, int32_t size) { return Utf8StretchToGbk(text, size, true); }
+
+int32_t Utf8StretchToGbk(char* text, int32_t size, bool atStart) {
     if (!text || size <= 0) return 0;
     auto* const start = reinterpret_cast<uint8_t*>(text);
     const uint8_t* const end = start + size;
     const uint8_t* r = start;
     uint8_t* w = start;
-    if (size >= 3 && r[0] == 0xEF && r[1] == 0xBB && r[2] == 0xBF) r += 3;
+    if (atStart && size >= 3 && r[0] == 0xEF && r[1] == 0xBB && r[2] == 0xBF) r += 3;
     while (r < end) {
         // Runs of ASCII, the bulk of most texts, move eight bytes at a time.
         // Reading the word before writing it keeps the overlapping copy sound.
