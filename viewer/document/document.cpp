@@ -2,6 +2,7 @@
 #include "document/document.h"
 
 #include <cstring>
+#include <string>
 
 #include "document/convert.h"
 #include "document/globals.h"
@@ -40,9 +41,11 @@ void ReportWithPath(LPCSTR format, LPCSTR path) {
     MessageBox(MainWindow, text, path, MB_ICONHAND);
 }
 
+void SayNoMemory() { MessageBox(MainWindow, "Can't allocate memory!", "Orvane", MB_ICONHAND); }
+
 int16_t RefuseAllocation() {
     ReleaseDocument();
-    MessageBox(MainWindow, "Can't allocate memory!", "Orvane", MB_ICONHAND);
+    SayNoMemory();
     return 0;
 }
 
@@ -60,19 +63,66 @@ void FinishText(LONG n) {
     }
 }
 
+// The path of the current document, for reading it again.
+std::string OpenedPath;
+
+// The conversion of a stretch of one code's text into GBK bytes, in
+// place; null for a code whose bytes stay as they are.
+StretchConversion ConverterOf(int16_t code) {
+    switch (code) {
+    case CODE_UTF8: return Utf8StretchToGbk;
+    default: return nullptr;
+    }
+}
+
+// Opens path and finds its length. When either fails the user is told and
+// the result is HFILE_ERROR; nothing else has changed.
+HFILE OpenMeasured(LPCSTR path, int64_t* length) {
+    HFILE file = _lopen(path, OF_READ);
+    if (file == HFILE_ERROR) {
+        ReportWithPath("Can't open file %s", path);
+        return HFILE_ERROR;
+    }
+    *length = GetFileLength64(file);
+    if (*length < 0) {
+        _lclose(file);
+        ReportWithPath("Can't read file %s", path);
+        return HFILE_ERROR;
+    }
+    return file;
+}
+
+// The n bytes just read become the text of the code in use: ended,
+// decoded or converted, and counted.
+void SettleText(LONG n) {
+    FinishText(n);
+    TextMadeBy = CODE_GB;  // these are the file's own bytes again
+    ConvertTextOnce(ViewSettings.CodeUsed);
+    TextDocument.LineCount = CountLines();
+}
+
 }  // namespace
 
-int16_t Utf8Converted = 0;
+int16_t TextMadeBy = CODE_GB;
 
-void ConvertUtf8Once() {
-    if (Utf8Converted || !TextDocument.Text || TextDocument.Size <= 0) return;
-    const int32_t size = ConvertInPieces(TextDocument.Text, TextDocument.Size, Utf8StretchToGbk);
+void ConvertTextOnce(int16_t code) {
+    if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size <= 0) return;
+    if (code == CODE_HZ) {
+        DecodeHz();
+        TextMadeBy = CODE_HZ;
+        return;
+    }
+    if (!IsConvertedCode(code)) return;
+    const StretchConversion convert = ConverterOf(code);
+    const int32_t size = convert ? ConvertInPieces(TextDocument.Text, TextDocument.Size, convert) : TextDocument.Size;
     TextDocument.Text[size] = '\0';
     TextDocument.Size = size;
-    Utf8Converted = 1;
+    TextMadeBy = code;
     // Line starts noted for the longer text no longer hold.
     ForgetLineIndex();
 }
+
+LPCSTR DocumentPath() { return OpenedPath.c_str(); }
 
 void ReleaseDocument() {
     if (TextDocument.Block != 0) {
@@ -96,19 +146,11 @@ int16_t AllocDocument() {
 
 int16_t OpenDocument(LPCSTR path) {
     if (!path) path = "";
-    HFILE file = _lopen(path, OF_READ);
-    if (file == HFILE_ERROR) {
-        ReportWithPath("Can't open file %s", path);
-        return 0;
-    }
-    // Nothing has been released yet: a file we cannot measure leaves the
-    // current document as it was.
-    int64_t length = GetFileLength64(file);
-    if (length < 0) {
-        _lclose(file);
-        ReportWithPath("Can't read file %s", path);
-        return 0;
-    }
+    // Nothing has been released yet: a file we cannot open or measure
+    // leaves the current document as it was.
+    int64_t length = 0;
+    HFILE file = OpenMeasured(path, &length);
+    if (file == HFILE_ERROR) return 0;
     if (length > kLargestFile) {
         _lclose(file);
         return RefuseAllocation();
@@ -127,14 +169,44 @@ int16_t OpenDocument(LPCSTR path) {
         ReportWithPath("Can't read file %s", path);
         return 0;
     }
-    FinishText(n);
-    Utf8Converted = 0;  // these are the file's own bytes again
-    if (ViewSettings.CodeUsed == CODE_HZ) DecodeHz();
-    if (ViewSettings.CodeUsed == CODE_UTF8) ConvertUtf8Once();
-    TextDocument.LineCount = CountLines();
+    OpenedPath = path;
+    SettleText(n);
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);
     SetWindowText(MainWindow, caption);
     TextDocument.Loaded = 1;
+    return 1;
+}
+
+int16_t ReadDocumentAgain(int16_t code) {
+    if (!TextDocument.Block || OpenedPath.empty()) return 0;
+    // The new bytes go to a block of their own, so that the old text stays
+    // whole until the file has been read to its end.
+    const std::string path = OpenedPath;
+    int64_t length = 0;
+    HFILE file = OpenMeasured(path.c_str(), &length);
+    if (file == HFILE_ERROR) return 0;
+    HGLOBAL block = length > kLargestFile ? 0 : GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(length) + 2u);
+    if (block == 0) {
+        _lclose(file);
+        SayNoMemory();
+        return 0;
+    }
+    auto* text = static_cast<LPSTR>(GlobalLock(block));
+    LONG n = _hread(file, text, static_cast<LONG>(length));
+    _lclose(file);
+    if (n < 0) {
+        GlobalUnlock(block);
+        GlobalFree(block);
+        ReportWithPath("Can't read file %s", path.c_str());
+        return 0;
+    }
+    const int16_t loaded = TextDocument.Loaded;
+    ReleaseDocument();
+    TextDocument.Block = block;
+    TextDocument.Text = text;
+    TextDocument.Loaded = loaded;
+    ViewSettings.CodeUsed = code;
+    SettleText(n);
     return 1;
 }
