@@ -48,6 +48,9 @@ std::vector<uint8_t> BuildPopupMenu() {
     // The text after a tab is the key of the accelerator table below.
     PutPopup(m, "&File", false);
     PutItem(m, "&Open\tCtrl+O", IDM_OPEN, 0, false);
+    // Filled with the recent files each time the menu opens.
+    PutPopup(m, "&Recent", false);
+    PutItem(m, "", IDM_RECENT_FIRST, MF_GRAYED, true);
     PutItem(m, "", 0, MF_SEPARATOR, false);
     PutItem(m, "E&xit\tCtrl+Q", IDM_EXIT, 0, true);
     // Nothing is selected when the program starts, so both copies are gray.

@@ -313,7 +313,7 @@ TEST(InChild, Menu) {
                 EXPECT_EQ((V{"&File", "&Copy", "Co&des", "Fo&nts", "C&olors", "&Page", "&Help"}),
                           texts(PlatformTest_MenuItems()));
                 // Each key of the accelerator table shows after a tab.
-                EXPECT_EQ((V{"&Open\tCtrl+O", "-", "E&xit\tCtrl+Q"}), texts(PlatformTest_MenuItems({"File"})));
+                EXPECT_EQ((V{"&Open\tCtrl+O", "&Recent", "-", "E&xit\tCtrl+Q"}), texts(PlatformTest_MenuItems({"File"})));
                 EXPECT_EQ((V{"to C&lipboard\tCtrl+C", "to .&DIB file\tCtrl+S"}),
                           texts(PlatformTest_MenuItems({"Copy"})));
                 EXPECT_EQ((V{"&GB", "&HZ", "GBK", "UTF-8"}), texts(PlatformTest_MenuItems({"Codes"})));
