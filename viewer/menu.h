@@ -23,6 +23,9 @@ enum : WORD {
     IDM_UTF8 = 59,
     // No item carries it: Shift+F10 and the Menu key open the menu with it.
     IDM_KEYMENU = 60,
+    IDM_BIG5 = 61,
+    IDM_UTF16 = 62,
+    IDM_GB18030 = 63,
     // The items of the Recent pop-up, the newest file first.
     IDM_RECENT_FIRST = 80,
     IDM_RECENT_LAST = 88,

@@ -6,6 +6,9 @@
 
 #include "document/convert.h"
 #include "document/globals.h"
+#include "document/big5.h"
+#include "document/gb18030.h"
+#include "document/utf16.h"
 #include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "win/kernel.h"
@@ -66,12 +69,27 @@ void FinishText(LONG n) {
 // The path of the current document, for reading it again.
 std::string OpenedPath;
 
-// The conversion of a stretch of one code's text into GBK bytes, in
-// place; null for a code whose bytes stay as they are.
-StretchConversion ConverterOf(int16_t code) {
+// The order of the UTF-16 text being converted, settled before its pieces
+// are handed out.
+bool g_utf16BigEndian = false;
+
+int32_t Utf16InOrder(char* text, int32_t size, bool atStart) {
+    return Utf16StretchToGbk(text, size, g_utf16BigEndian, atStart);
+}
+int32_t Big5Stretch(char* text, int32_t size, bool) { return Big5ToGbk(text, size); }
+int32_t Gb18030Stretch(char* text, int32_t size, bool) { return Gb18030ToGbk(text, size); }
+
+// The text of one code as GBK bytes, in place, in pieces side by side when
+// it is big; returns the new size.
+int32_t ConvertToGbk(int16_t code, char* text, int32_t size) {
     switch (code) {
-    case CODE_UTF8: return Utf8StretchToGbk;
-    default: return nullptr;
+    case CODE_UTF8: return ConvertInPieces(text, size, Utf8StretchToGbk);
+    case CODE_BIG5: return ConvertInPieces(text, size, Big5Stretch);
+    case CODE_UTF16:
+        g_utf16BigEndian = Utf16OrderOf(text, size, Utf16BigEndian != 0);
+        return ConvertInPieces(text, size, Utf16InOrder, CutAfterUtf16Unit);
+    case CODE_GB18030: return ConvertInPieces(text, size, Gb18030Stretch);
+    default: return size;
     }
 }
 
@@ -92,11 +110,14 @@ HFILE OpenMeasured(LPCSTR path, int64_t* length) {
     return file;
 }
 
-// The n bytes just read become the text of the code in use: ended,
-// decoded or converted, and counted.
+// The n bytes just read become the text of the code in use: decoded or
+// converted, ended, and counted. A converted code reads the file's bytes
+// alone (a newline added first would be half a UTF-16 unit) and is ended
+// after; HZ decodes the ended text, as it always has.
 void SettleText(LONG n) {
-    FinishText(n);
     TextMadeBy = CODE_GB;  // these are the file's own bytes again
+    if (IsConvertedCode(ViewSettings.CodeUsed)) TextDocument.Size = n;
+    else FinishText(n);
     ConvertTextOnce(ViewSettings.CodeUsed);
     TextDocument.LineCount = CountLines();
 }
@@ -104,19 +125,19 @@ void SettleText(LONG n) {
 }  // namespace
 
 int16_t TextMadeBy = CODE_GB;
+int16_t Utf16BigEndian = 0;
 
 void ConvertTextOnce(int16_t code) {
-    if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size <= 0) return;
+    if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size < 0) return;
     if (code == CODE_HZ) {
         DecodeHz();
         TextMadeBy = CODE_HZ;
         return;
     }
     if (!IsConvertedCode(code)) return;
-    const StretchConversion convert = ConverterOf(code);
-    const int32_t size = convert ? ConvertInPieces(TextDocument.Text, TextDocument.Size, convert) : TextDocument.Size;
-    TextDocument.Text[size] = '\0';
-    TextDocument.Size = size;
+    // The converted text is never longer, so the block still has room to
+    // end it with a newline and a NUL.
+    FinishText(ConvertToGbk(code, TextDocument.Text, TextDocument.Size));
     TextMadeBy = code;
     // Line starts noted for the longer text no longer hold.
     ForgetLineIndex();

@@ -241,7 +241,8 @@ void DropIndex() {
 [[gnu::noinline]] int32_t NoteLineStart(LineNotes& x, int32_t lines, size_t s, int32_t maxLines) {
     if (x.count == x.capacity) {
         const int32_t grown = x.capacity ? x.capacity * 2 : 64;
-        void* p = !x.shared && MayGrow() ? std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown)) : nullptr;
+        void* p =
+            !x.shared && MayGrow() ? std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown)) : nullptr;
         if (!p) {
             if (!x.shared) DropNotes(x);
             x.refused = true;
@@ -394,7 +395,7 @@ struct PieceWalk {
     Piece pieces[kMaxPieces];
     int32_t count = 0;
     unsigned threads = 1;
-    bool noting = false;                  // the pieces have their shares of the notes
+    bool noting = false;  // the pieces have their shares of the notes
 };
 
 // The first line start at or after c that is known without a walk from the
