@@ -66,7 +66,7 @@ std::string SelectionText(HDC dc, const RECT& band) {
     std::string out;
     const ViewGeometryRecord& g = ViewGeometry;
     if (!TextDocument.Loaded || g.LineHeight < 1) return out;
-    const bool gbk = ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8;
+    const bool gbk = IsGbkText(ViewSettings.CodeUsed);
     // Line i is drawn with its bottom at (i - VScrollPos + 1) * LineHeight.
     const int32_t firstRow = (int32_t{band.top} + kCentreAbove) / g.LineHeight - 1;
     int32_t first = g.VScrollPos + (firstRow < 0 ? 0 : firstRow);

@@ -90,14 +90,28 @@ void SwitchFontSet(HWND hwnd, int16_t set) {
     RepaintView(hwnd);
 }
 
+// Whether choosing code must start again from the file's bytes: a
+// converted code reads them, not the text in memory (the count may have
+// blanked a carriage return that was half a character); and text that was
+// converted, or decoded from HZ, is no longer the bytes another code reads.
+// Only GB after HZ keeps the decoded text.
+bool NeedsFileBytes(int16_t code) {
+    if (!TextDocument.Block) return false;
+    if (IsConvertedCode(code) || IsConvertedCode(TextMadeBy)) return true;
+    return TextMadeBy == CODE_HZ && code != CODE_GB;
+}
+
 void CodeCommand(HWND hwnd, int16_t code) {
+    if (NeedsFileBytes(code)) {
+        ReadAgainWithCode(hwnd, code);
+        return;
+    }
     ViewSettings.CodeUsed = code;
     MarkCode();
-    // Going back to GB leaves decoded or converted text as it is: the bytes
-    // of the file are only read again when it is opened again.
-    if (code == CODE_HZ) DecodeHz();
-    if (code == CODE_GBK || code == CODE_UTF8) UseExtFonts();
-    if (code == CODE_UTF8) ConvertUtf8Once();
+    // Going back to GB leaves decoded text as it is: the bytes of the file
+    // are only read again when another code needs them.
+    if (IsGbkText(code)) UseExtFonts();
+    ConvertTextOnce(code);
     Reflow(hwnd);
 }
 
@@ -125,6 +139,19 @@ void ReleaseExtFonts() {
     if (!ExtFontsLoaded) return;
     CLEAREXTFONTS();
     ExtFontsLoaded = false;
+}
+
+int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
+    if (!ReadDocumentAgain(code)) return 0;
+    MarkCode();
+    if (IsGbkText(code)) UseExtFonts();
+    // The top line stays where it is while the text still has it; the size
+    // message brings it within the new range.
+    ForgetPaintStart();
+    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    ResizeView(hwnd);
+    RepaintView(hwnd);
+    return 1;
 }
 
 void ShowUsage(HWND owner) { MessageBox(owner, kUsage, "Orvane v1.31", MB_ICONINFORMATION); }

@@ -10,8 +10,16 @@ void LoadPopupMenu();
 // Destroys both menus where they still exist (close and destroy both do it).
 void DestroyPopupMenus();
 
-// Loads the font library's extension set the first time GBK or UTF-8 is
-// in use; the pairs it holds draw as boxes until then. ReleaseExtFonts
+// Reads the document's file again from its path with code as the code in
+// use (ReadDocumentAgain), sets the Codes marks, and lays the text out and
+// repaints it, keeping the top line where the text still has it. When the
+// file cannot be read again, the text, the code and the marks stay as they
+// were and the user sees the message Open would show; the result is 0.
+// Also 0, and nothing happens, when no document is loaded.
+int16_t ReadAgainWithCode(HWND hwnd, int16_t code);
+
+// Loads the font library's extension set the first time a code of GBK text
+// is in use; the pairs it holds draw as boxes until then. ReleaseExtFonts
 // unloads it when it was loaded.
 void UseExtFonts();
 void ReleaseExtFonts();

@@ -126,7 +126,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     FontMetrics = metrics;
     SettleLineSpace(FontMetrics ? FontMetrics->tmHeight : 0);
     // Start-up with GB or HZ never pays for the extension set.
-    if (ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8) UseExtFonts();
+    if (IsGbkText(ViewSettings.CodeUsed)) UseExtFonts();
 
     // The early exits below write no settings, but they do give back the
     // set and the classes, so nothing stays registered behind them.

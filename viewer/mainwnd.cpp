@@ -145,7 +145,7 @@ void PaintLines(HDC dc, const RECT& damaged) {
     char line[kLineBufferBytes];
     // GBK and converted UTF-8 text pair more bytes, and draw GBK's further
     // characters from the extension set.
-    const bool gbk = ViewSettings.CodeUsed == CODE_GBK || ViewSettings.CodeUsed == CODE_UTF8;
+    const bool gbk = IsGbkText(ViewSettings.CodeUsed);
     int32_t offset = LineStart(first);
     int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
     for (int32_t i = first; i < last; ++i) {

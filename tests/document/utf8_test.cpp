@@ -194,7 +194,7 @@ TEST_F(Utf8Document, IsConvertedAtMostOncePerOpen) {
     EXPECT_EQ(Hex(Text()), Hex("\x86\xB4 x \n\xD6\xD0\n"));  // CR is a space once counted
     EXPECT_EQ(TextDocument.Text[TextDocument.Size], '\0');
     EXPECT_EQ(TextDocument.LineCount, 2);
-    ConvertUtf8Once();
+    ConvertTextOnce(CODE_UTF8);
     EXPECT_EQ(Hex(Text()), Hex("\x86\xB4 x \n\xD6\xD0\n"));
 
     // Opened as GB, the bytes stay the file's; choosing UTF-8 converts them,
@@ -202,18 +202,18 @@ TEST_F(Utf8Document, IsConvertedAtMostOncePerOpen) {
     ViewSettings.CodeUsed = CODE_GB;
     ASSERT_EQ(OpenDocument(file.c_str()), 1);
     EXPECT_EQ(TextDocument.Size, 14);
-    ConvertUtf8Once();
+    ConvertTextOnce(CODE_UTF8);
     EXPECT_EQ(Hex(Text()), Hex("\x86\xB4 x \n\xD6\xD0\n"));
-    ConvertUtf8Once();
+    ConvertTextOnce(CODE_UTF8);
     EXPECT_EQ(TextDocument.Size, 9);
     ASSERT_EQ(OpenDocument(file.c_str()), 1);
     EXPECT_EQ(TextDocument.Size, 14);
 }
 
 TEST_F(Utf8Document, WithNoTextNothingIsConverted) {
-    ConvertUtf8Once();
+    ConvertTextOnce(CODE_UTF8);
     EXPECT_EQ(TextDocument.Size, 0);
-    EXPECT_EQ(Utf8Converted, 0);
+    EXPECT_EQ(TextMadeBy, CODE_GB);
     EXPECT_EQ(Utf8ToGbk(nullptr, 5), 0);
     char one[2] = "a";
     EXPECT_EQ(Utf8ToGbk(one, 0), 0);

@@ -88,38 +88,104 @@ TEST(InChild, StartsInUtf8BackToHz) {
     EXPECT_EQ(0, code);
 }
 
-// Converted once per open: choosing GB, GBK or UTF-8 again leaves the
-// converted bytes; opening the file again reads it afresh.
-TEST(Codes, Utf8IsConvertedOncePerOpen) {
+// Choosing a code after a conversion starts again from the file's bytes:
+// UTF-8 then GB shows the file's bytes, not "?" left by the conversion;
+// UTF-8 again converts them afresh, GBK then shows them raw; a choice of
+// GB after GB keeps the text in memory.
+TEST(Codes, ChoosingACodeAfterAConversionReadsTheFileAgain) {
     Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
     fs::path file = sb.AddFile("a.txt", kUtf8Text);
-    EXPECT_TRUE(sb.RunChild("ConvertOnce", {{"ORVANE_FILE", file.string()}}));
+    EXPECT_TRUE(sb.RunChild("ReadAgain", {{"ORVANE_FILE", file.string()}}));
 }
 
-TEST(InChild, ConvertOnce) {
+TEST(InChild, ReadAgain) {
     CHILD_ONLY();
     int code = RunViewer({ChildArg("ORVANE_FILE")},
                          {
                              [&] {
                                  EXPECT_EQ(kUtf8Text, Bytes());  // opened as GB: the file's own bytes
-                                 SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
                                  Command(IDM_UTF8);
                                  EXPECT_EQ(kGbkText, Bytes());
-                                 EXPECT_EQ(0, ViewGeometry.VScrollPos);
                                  Command(IDM_GB);
+                                 ExpectMarked(IDM_GB);
+                                 EXPECT_EQ(kUtf8Text, Bytes());
+                                 Command(IDM_UTF8);
                                  EXPECT_EQ(kGbkText, Bytes());
                                  Command(IDM_UTF8);
                                  EXPECT_EQ(kGbkText, Bytes());
                                  Command(IDM_GBK);
-                                 EXPECT_EQ(kGbkText, Bytes());
-                                 Command(IDM_UTF8);
-                                 ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
-                                 EXPECT_EQ(kGbkText, Bytes());  // read afresh and converted on opening
+                                 ExpectMarked(IDM_GBK);
+                                 EXPECT_EQ(kUtf8Text, Bytes());
                                  Command(IDM_GB);
-                                 ASSERT_TRUE(OpenDocument(ChildArg("ORVANE_FILE").c_str()));
                                  EXPECT_EQ(kUtf8Text, Bytes());
                              },
                          });
+    EXPECT_EQ(0, code);
+}
+
+// HZ decodes the text in place; GB then keeps the decoded text, as it
+// always did, but GBK reads the file's own bytes again: the decoded
+// escape's 0xA0 would lead a GBK pair.
+TEST(Codes, HzThenGbkShowsTheFileBytesAndHzThenGbKeepsTheDecodedText) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    fs::path file = sb.AddFile("a.hz", "~{VP~}a\n");
+    EXPECT_TRUE(sb.RunChild("HzThenGbk", {{"ORVANE_FILE", file.string()}}));
+}
+
+TEST(InChild, HzThenGbk) {
+    CHILD_ONLY();
+    const std::string decoded = " \xA0\xD6\xD0  a\n";
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+                                                        [&] {
+                                                            Command(IDM_HZ);
+                                                            EXPECT_EQ(decoded, Bytes());
+                                                            Command(IDM_GB);
+                                                            EXPECT_EQ(decoded, Bytes());
+                                                            Command(IDM_GBK);
+                                                            ExpectMarked(IDM_GBK);
+                                                            EXPECT_EQ("~{VP~}a\n", Bytes());
+                                                        },
+                                                    });
+    EXPECT_EQ(0, code);
+}
+
+// A file that is gone by the time a code is chosen: the text, the code
+// and the marks stay, and the message is Open's. The top line stays where
+// it was when the file is read again.
+TEST(Codes, AFileGoneBeforeTheCodeIsChosenChangesNothing) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "\xD6\xD0 line\n";
+    fs::path file = sb.AddFile("a.txt", lines);
+    EXPECT_TRUE(sb.RunChild("FileGone", {{"ORVANE_FILE", file.string()}}));
+}
+
+TEST(InChild, FileGone) {
+    CHILD_ONLY();
+    const std::string path = ChildArg("ORVANE_FILE");
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    int code = RunViewer({path}, {
+                                     [&] {
+                                         SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+                                         SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+                                         ASSERT_EQ(2, ViewGeometry.VScrollPos);
+                                         Command(IDM_UTF8);
+                                         ExpectMarked(IDM_UTF8);
+                                         EXPECT_EQ(2, ViewGeometry.VScrollPos);  // the top line kept
+                                         const std::string before = Bytes();
+                                         PlatformTest_ClearRecorded();
+                                         std::filesystem::remove(path);
+                                         Command(IDM_GB);
+                                         ExpectMarked(IDM_UTF8);
+                                         EXPECT_EQ(CODE_UTF8, ViewSettings.CodeUsed);
+                                         EXPECT_EQ(before, Bytes());
+                                         EXPECT_EQ(2, ViewGeometry.VScrollPos);
+                                         auto boxes = PlatformTest_RecordedOf("MessageBox");
+                                         ASSERT_EQ(1u, boxes.size());
+                                         EXPECT_EQ("Can't open file " + path, boxes[0].text);
+                                         EXPECT_EQ(path, boxes[0].caption);
+                                     },
+                                 });
     EXPECT_EQ(0, code);
 }
 

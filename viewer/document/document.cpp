@@ -2,6 +2,7 @@
 #include "document/document.h"
 
 #include <cstring>
+#include <string>
 
 #include "document/globals.h"
 #include "document/utf8.h"
@@ -39,9 +40,11 @@ void ReportWithPath(LPCSTR format, LPCSTR path) {
     MessageBox(MainWindow, text, path, MB_ICONHAND);
 }
 
+void SayNoMemory() { MessageBox(MainWindow, "Can't allocate memory!", "Orvane", MB_ICONHAND); }
+
 int16_t RefuseAllocation() {
     ReleaseDocument();
-    MessageBox(MainWindow, "Can't allocate memory!", "Orvane", MB_ICONHAND);
+    SayNoMemory();
     return 0;
 }
 
@@ -59,19 +62,64 @@ void FinishText(LONG n) {
     }
 }
 
+// The path of the current document, for reading it again.
+std::string OpenedPath;
+
+// The text of one code as GBK bytes, in place; returns the new size.
+int32_t ConvertToGbk(int16_t code, char* text, int32_t size) {
+    switch (code) {
+    case CODE_UTF8: return Utf8ToGbk(text, size);
+    default: return size;
+    }
+}
+
+// Opens path and finds its length. When either fails the user is told and
+// the result is HFILE_ERROR; nothing else has changed.
+HFILE OpenMeasured(LPCSTR path, int64_t* length) {
+    HFILE file = _lopen(path, OF_READ);
+    if (file == HFILE_ERROR) {
+        ReportWithPath("Can't open file %s", path);
+        return HFILE_ERROR;
+    }
+    *length = GetFileLength64(file);
+    if (*length < 0) {
+        _lclose(file);
+        ReportWithPath("Can't read file %s", path);
+        return HFILE_ERROR;
+    }
+    return file;
+}
+
+// The n bytes just read become the text of the code in use: ended,
+// decoded or converted, and counted.
+void SettleText(LONG n) {
+    FinishText(n);
+    TextMadeBy = CODE_GB;  // these are the file's own bytes again
+    ConvertTextOnce(ViewSettings.CodeUsed);
+    TextDocument.LineCount = CountLines();
+}
+
 }  // namespace
 
-int16_t Utf8Converted = 0;
+int16_t TextMadeBy = CODE_GB;
 
-void ConvertUtf8Once() {
-    if (Utf8Converted || !TextDocument.Text || TextDocument.Size <= 0) return;
-    const int32_t size = Utf8ToGbk(TextDocument.Text, TextDocument.Size);
+void ConvertTextOnce(int16_t code) {
+    if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size <= 0) return;
+    if (code == CODE_HZ) {
+        DecodeHz();
+        TextMadeBy = CODE_HZ;
+        return;
+    }
+    if (!IsConvertedCode(code)) return;
+    const int32_t size = ConvertToGbk(code, TextDocument.Text, TextDocument.Size);
     TextDocument.Text[size] = '\0';
     TextDocument.Size = size;
-    Utf8Converted = 1;
+    TextMadeBy = code;
     // Line starts noted for the longer text no longer hold.
     ForgetLineIndex();
 }
+
+LPCSTR DocumentPath() { return OpenedPath.c_str(); }
 
 void ReleaseDocument() {
     if (TextDocument.Block != 0) {
@@ -95,19 +143,11 @@ int16_t AllocDocument() {
 
 int16_t OpenDocument(LPCSTR path) {
     if (!path) path = "";
-    HFILE file = _lopen(path, OF_READ);
-    if (file == HFILE_ERROR) {
-        ReportWithPath("Can't open file %s", path);
-        return 0;
-    }
-    // Nothing has been released yet: a file we cannot measure leaves the
-    // current document as it was.
-    int64_t length = GetFileLength64(file);
-    if (length < 0) {
-        _lclose(file);
-        ReportWithPath("Can't read file %s", path);
-        return 0;
-    }
+    // Nothing has been released yet: a file we cannot open or measure
+    // leaves the current document as it was.
+    int64_t length = 0;
+    HFILE file = OpenMeasured(path, &length);
+    if (file == HFILE_ERROR) return 0;
     if (length > kLargestFile) {
         _lclose(file);
         return RefuseAllocation();
@@ -126,14 +166,44 @@ int16_t OpenDocument(LPCSTR path) {
         ReportWithPath("Can't read file %s", path);
         return 0;
     }
-    FinishText(n);
-    Utf8Converted = 0;  // these are the file's own bytes again
-    if (ViewSettings.CodeUsed == CODE_HZ) DecodeHz();
-    if (ViewSettings.CodeUsed == CODE_UTF8) ConvertUtf8Once();
-    TextDocument.LineCount = CountLines();
+    OpenedPath = path;
+    SettleText(n);
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);
     SetWindowText(MainWindow, caption);
     TextDocument.Loaded = 1;
+    return 1;
+}
+
+int16_t ReadDocumentAgain(int16_t code) {
+    if (!TextDocument.Block || OpenedPath.empty()) return 0;
+    // The new bytes go to a block of their own, so that the old text stays
+    // whole until the file has been read to its end.
+    const std::string path = OpenedPath;
+    int64_t length = 0;
+    HFILE file = OpenMeasured(path.c_str(), &length);
+    if (file == HFILE_ERROR) return 0;
+    HGLOBAL block = length > kLargestFile ? 0 : GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(length) + 2u);
+    if (block == 0) {
+        _lclose(file);
+        SayNoMemory();
+        return 0;
+    }
+    auto* text = static_cast<LPSTR>(GlobalLock(block));
+    LONG n = _hread(file, text, static_cast<LONG>(length));
+    _lclose(file);
+    if (n < 0) {
+        GlobalUnlock(block);
+        GlobalFree(block);
+        ReportWithPath("Can't read file %s", path.c_str());
+        return 0;
+    }
+    const int16_t loaded = TextDocument.Loaded;
+    ReleaseDocument();
+    TextDocument.Block = block;
+    TextDocument.Text = text;
+    TextDocument.Loaded = loaded;
+    ViewSettings.CodeUsed = code;
+    SettleText(n);
     return 1;
 }

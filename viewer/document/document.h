@@ -10,19 +10,32 @@
 #include "win/types.h"
 
 // Reads the file into memory, ends it with a newline and a NUL, decodes HZ
-// or converts UTF-8 when that is the code in use, counts the lines and captions the main
-// window. 1 on success; 0 after telling the user why (a file that cannot be
-// opened leaves the current document untouched).
+// or converts the text when that is the code in use, counts the lines and
+// captions the main window. 1 on success; 0 after telling the user why (a
+// file that cannot be opened leaves the current document untouched).
 int16_t OpenDocument(LPCSTR path);
+// Reads the file of the current document again from its path and makes
+// code the code in use: the text becomes the file's bytes as they are now,
+// decoded or converted by code, with the lines counted again. 1 on
+// success. When the file cannot be read again (gone, unreadable, too big
+// for memory), the text, the code in use and everything else stay as they
+// were, the user is told as Open tells it, and the result is 0. Also 0,
+// silently, when there is no document to read again.
+int16_t ReadDocumentAgain(int16_t code);
+// The path the current document was read from; empty when there is none.
+LPCSTR DocumentPath();
 // Releases the current block, then allocates one of Size + 2 bytes.
 int16_t AllocDocument();
-// Nonzero once the document's text was converted from UTF-8 since its file
-// was read; loading clears it.
-extern int16_t Utf8Converted;
-// Converts the document's text from UTF-8 to GBK in place (Utf8ToGbk),
-// unless it was converted already since the file was read: a second
-// conversion would take GBK bytes for UTF-8. The text keeps its final
-// newline and the NUL after it; the lines are not counted again here.
-void ConvertUtf8Once();
+// The code whose decoding or conversion made the text out of the file's
+// bytes: CODE_GB while the text holds the bytes as read (GB and GBK take
+// them as they are; only the count blanks carriage returns). Loading sets
+// it back to CODE_GB.
+extern int16_t TextMadeBy;
+// Decodes (HZ) or converts (UTF-8, Big5, UTF-16, GB18030) the document's
+// text in place, unless it was decoded or converted already since the
+// file was read: a second conversion would take GBK bytes for the file's
+// own. The text keeps its final newline and the NUL after it; the lines
+// are not counted again here. GB and GBK change nothing.
+void ConvertTextOnce(int16_t code);
 // Unlocks and frees the block and clears every field.
 void ReleaseDocument();

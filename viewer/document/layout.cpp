@@ -49,7 +49,7 @@ constexpr LeadRule kGbkLeads{0x81, 0xFE - 0x81};
 
 LeadRule RuleInUse() {
     const int16_t code = ViewSettings.CodeUsed;
-    return code == CODE_GBK || code == CODE_UTF8 ? kGbkLeads : kGbLeads;
+    return IsGbkText(code) ? kGbkLeads : kGbLeads;
 }
 
 inline bool IsLead(unsigned char c, LeadRule rule) { return static_cast<unsigned char>(c - rule.min) <= rule.span; }

@@ -7,9 +7,26 @@
 
 #include "win/types.h"
 
-// The code of the text files. HZ is decoded and UTF-8 converted to GBK in
-// place; GBK and UTF-8 lay out and draw with GBK's wider lead-byte range.
-enum CodeMode : int16_t { CODE_GB = 0, CODE_HZ = 1, CODE_GBK = 2, CODE_UTF8 = 3 };
+// The code of the text files. HZ is decoded, and UTF-8, Big5, UTF-16 and
+// GB18030 are converted to GBK, in place; GBK and the converted codes lay
+// out and draw with GBK's wider lead-byte range.
+enum CodeMode : int16_t {
+    CODE_GB = 0,
+    CODE_HZ = 1,
+    CODE_GBK = 2,
+    CODE_UTF8 = 3,
+    CODE_BIG5 = 4,
+    CODE_UTF16 = 5,
+    CODE_GB18030 = 6
+};
+
+// Whether the text of code is converted to GBK bytes when it is read.
+inline constexpr bool IsConvertedCode(int16_t code) {
+    return code == CODE_UTF8 || code == CODE_BIG5 || code == CODE_UTF16 || code == CODE_GB18030;
+}
+// Whether the text in use is GBK bytes: laid out with GBK's lead range and
+// drawn with the extension set.
+inline constexpr bool IsGbkText(int16_t code) { return code == CODE_GBK || IsConvertedCode(code); }
 
 inline constexpr int16_t kDefaultBytePerLine = 80;
 inline constexpr int16_t kDefaultLineSpace = 6;
