@@ -23,6 +23,12 @@ enum : WORD {
     IDM_UTF8 = 59,
     // No item carries it: Shift+F10 and the Menu key open the menu with it.
     IDM_KEYMENU = 60,
+    IDM_FIND = 70,
+    // No item carries these two: F3 and Shift+F3 search again.
+    IDM_FINDNEXT = 71,
+    IDM_FINDPREV = 72,
+    IDM_GOTO = 73,
+    IDM_SELECTALL = 74,
 };
 
 // The loaded menu resource and its pop-up 0, which the right button shows
