@@ -14,7 +14,7 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 // ---------------------------------------------------------------- Page Setup
 
-constexpr DLGSPEC kLineSetup{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+constexpr DLGTEMPLATE kLineSetup{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
                              50,
                              40,
                              108,
@@ -22,7 +22,7 @@ constexpr DLGSPEC kLineSetup{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | D
                              "Page Setup",
                              8,
                              "MS Sans Serif"};
-constexpr DLGITEMSPEC kLineSetupItems[] = {
+constexpr DLGITEMTEMPLATE kLineSetupItems[] = {
     {15, 64, 36, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "OK"},
     {61, 64, 32, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "Cancel"},
     {64, 11, 26, 13, IDC_WIDTH, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, ""},
@@ -33,8 +33,8 @@ constexpr DLGITEMSPEC kLineSetupItems[] = {
 
 // ---------------------------------------------------------------- About
 
-constexpr DLGSPEC kAboutBox{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 22, 17, 144, 75, "About Orvane v1.31", 0, nullptr};
-constexpr DLGITEMSPEC kAboutItems[] = {
+constexpr DLGTEMPLATE kAboutBox{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 22, 17, 144, 75, "About Orvane v1.31", 0, nullptr};
+constexpr DLGITEMTEMPLATE kAboutItems[] = {
     {39, 7, 89, 8, -1, kChild | SS_CENTER | WS_GROUP, DLGCLASS_STATIC, nullptr, "Tulvex"},
     {71, 22, 48, 12, IDC_CREDIT, kChild | SS_LEFT | WS_GROUP, DLGCLASS_STATIC, nullptr, ""},
     {56, 33, 58, 8, -1, kChild | SS_CENTER | WS_GROUP, DLGCLASS_STATIC, nullptr, "February 1994"},
@@ -47,12 +47,12 @@ constexpr DLGITEMSPEC kAboutItems[] = {
 // Only the first seven controls lie inside the dialog; the rest belong to
 // the full colour dialog and stay out of sight.
 
-constexpr DLGSPEC kChooseColor{
+constexpr DLGTEMPLATE kChooseColor{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 2, 0, 150, 90, "Colors", 8, "Helv"};
 constexpr DWORD kGroup = WS_GROUP;
 constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kEdit = kChild | WS_BORDER | kGroup | kTab;
-constexpr DLGITEMSPEC kChooseColorItems[] = {
+constexpr DLGITEMTEMPLATE kChooseColorItems[] = {
     {7, 4, 133, 9, -1, kChild | SS_LEFT | kGroup, DLGCLASS_STATIC, nullptr, "&Basic Colors:"},
     {4, 14, 140, 28, 721, kChild | SS_SIMPLE | kGroup | kTab, DLGCLASS_STATIC, nullptr, ""},
     {22, 70, 44, 14, IDOK, kChild | BS_DEFPUSHBUTTON | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "&Apply"},
@@ -122,7 +122,7 @@ constexpr DLGITEMSPEC kGoToLineItems[] = {
 };
 
 template <size_t N>
-std::vector<uint8_t> Build(const DLGSPEC& dialog, const DLGITEMSPEC (&items)[N]) {
+std::vector<uint8_t> Build(const DLGTEMPLATE& dialog, const DLGITEMTEMPLATE (&items)[N]) {
     static_assert(N <= 255, "a template holds at most 255 items");
     return BuildDialogTemplate(dialog, items, static_cast<BYTE>(N));
 }

@@ -25,7 +25,7 @@
 #include "gbtext.h"
 #include "turns.h"
 #include "wintest/answerer.h"
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

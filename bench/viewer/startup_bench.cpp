@@ -18,7 +18,7 @@
 
 #include "gbtext.h"
 #include "turns.h"
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

@@ -24,9 +24,9 @@ namespace {
 constexpr HINSTANCE kInstance = 0x4D;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
-constexpr DLGSPEC kSpec{
+constexpr DLGTEMPLATE kDialog{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 10, 20, 120, 80, "Probe", 8, "Helv"};
-constexpr DLGITEMSPEC kItems[] = {
+constexpr DLGITEMTEMPLATE kItems[] = {
     {4, 60, 40, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "OK"},
     {50, 60, 40, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "&Cancel"},
     {4, 4, 40, 12, 10, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, "7"},
@@ -38,7 +38,7 @@ constexpr DLGITEMSPEC kItems[] = {
 };
 
 std::vector<uint8_t> ProbeTemplate() {
-    return BuildDialogTemplate(kSpec, kItems, static_cast<BYTE>(std::size(kItems)));
+    return BuildDialogTemplate(kDialog, kItems, static_cast<BYTE>(std::size(kItems)));
 }
 
 // ---------------------------------------------------------------- templates
@@ -47,7 +47,7 @@ TEST(DialogTemplate, ReadsBackWhatWasWritten) {
     std::vector<uint8_t> bytes = ProbeTemplate();
     plat::DialogTemplate t;
     ASSERT_TRUE(plat::ParseDialogTemplate(bytes.data(), bytes.size(), &t));
-    EXPECT_EQ(kSpec.style, t.style);
+    EXPECT_EQ(kDialog.style, t.style);
     EXPECT_EQ((std::vector<int16_t>{10, 20, 120, 80}), (std::vector<int16_t>{t.x, t.y, t.cx, t.cy}));
     EXPECT_EQ("Probe", t.caption);
     EXPECT_EQ(8, t.pointSize);
@@ -90,8 +90,8 @@ TEST(DialogTemplate, EveryCutShortTemplateAndUnknownClassIsRefused) {
         plat::DialogTemplate t;
         EXPECT_FALSE(plat::ParseDialogTemplate(cut.data(), cut.size(), &t)) << n;
     }
-    DLGITEMSPEC listBox{0, 0, 10, 10, 1, kChild, 0x83, nullptr, ""};
-    std::vector<uint8_t> unknown = BuildDialogTemplate(kSpec, &listBox, 1);
+    DLGITEMTEMPLATE listBox{0, 0, 10, 10, 1, kChild, 0x83, nullptr, ""};
+    std::vector<uint8_t> unknown = BuildDialogTemplate(kDialog, &listBox, 1);
     plat::DialogTemplate t;
     EXPECT_FALSE(plat::ParseDialogTemplate(unknown.data(), unknown.size(), &t));
 }
@@ -185,7 +185,7 @@ TEST_F(DialogTest, OpensOverItsOwnerWithItsControlsAndTheFocusOnTheFirstTabStop)
         EXPECT_EQ(80 * cy / 8, client.bottom);
         // Controls in template order, each placed in dialog units.
         HWND child = GetWindow(dialog, GW_CHILD);
-        for (const DLGITEMSPEC& item : kItems) {
+        for (const DLGITEMTEMPLATE& item : kItems) {
             ASSERT_NE(0, child);
             EXPECT_EQ(item.id, GetDlgCtrlID(child));
             child = GetWindow(child, GW_HWNDNEXT);
@@ -452,9 +452,9 @@ TEST_F(DialogTest, EachDialogIsRecordedAndAnArmedAnswerStandsInForIt) {
 
 // ---------------------------------------------------------------- the colour dialog
 
-constexpr DLGSPEC kColourSpec{
+constexpr DLGTEMPLATE kColourDialog{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 2, 0, 150, 90, "Colors", 8, "Helv"};
-constexpr DLGITEMSPEC kColourItems[] = {
+constexpr DLGITEMTEMPLATE kColourItems[] = {
     {4, 14, 140, 28, 721, kChild | SS_SIMPLE | WS_GROUP | WS_TABSTOP, DLGCLASS_STATIC, nullptr, ""},
     {22, 70, 44, 14, IDOK, kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "&Apply"},
     {78, 70, 44, 14, IDCANCEL, kChild | BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "&Close"},
@@ -484,7 +484,7 @@ protected:
         DialogTest::SetUp();
         Hook() = HookLog{};
         std::vector<uint8_t> bytes =
-            BuildDialogTemplate(kColourSpec, kColourItems, static_cast<BYTE>(std::size(kColourItems)));
+            BuildDialogTemplate(kColourDialog, kColourItems, static_cast<BYTE>(std::size(kColourItems)));
         ASSERT_TRUE(RegisterResource(kInstance, RT_DIALOG, "Colours", bytes.data(), static_cast<DWORD>(bytes.size())));
         HRSRC found = FindResource(kInstance, "Colours", MAKEINTRESOURCE(RT_DIALOG));
         cc_.lStructSize = CHOOSECOLOR_SIZE_16;
@@ -621,10 +621,10 @@ TEST_F(DialogTest, ControlsDrawInTheProportionalFaceTheTemplateNamesAndTheFixedF
     const int32_t fonts = PlatformLiveCount(ObjectKind::Font);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.templateFace) + (c.fontDir ? " from " + std::string(c.fontDir) : ""));
-        DLGSPEC spec = kSpec;
-        spec.style = (spec.style & ~static_cast<DWORD>(DS_SETFONT)) | c.setFont;
-        spec.faceName = c.templateFace;
-        std::vector<uint8_t> bytes = BuildDialogTemplate(spec, kItems, static_cast<BYTE>(std::size(kItems)));
+        DLGTEMPLATE withFace = kDialog;
+        withFace.style = (withFace.style & ~static_cast<DWORD>(DS_SETFONT)) | c.setFont;
+        withFace.faceName = c.templateFace;
+        std::vector<uint8_t> bytes = BuildDialogTemplate(withFace, kItems, static_cast<BYTE>(std::size(kItems)));
         const std::string name = std::string("Face") + c.templateFace + (c.fontDir ? "X" : "") + (c.setFont ? "" : "0");
         ASSERT_TRUE(
             RegisterResource(kInstance, RT_DIALOG, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size())));

@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

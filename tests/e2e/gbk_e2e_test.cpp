@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "support/unifont_hex.h"
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <sstream>
 
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 
 #include <X11/Xlib.h>
 
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

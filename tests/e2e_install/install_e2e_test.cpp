@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace fs = std::filesystem;
 

@@ -65,7 +65,8 @@ TEST(SettingsFaults, AnUnwritableSettingsFolderAtExitKeepsTheOldFile) {
     Sandbox sb({FontFile::Gbj16});
     sb.WriteIni(kOldIni);
     // Root writes anywhere: the child then gives up root for nobody, who
-    // may read the sandbox but not write its settings folder.
+    // may read the sandbox but not write its settings folder. The folder is
+    // nobody's own (settings live nowhere else), only without write access.
     for (const auto& e : fs::recursive_directory_iterator(sb.Root()))
         fs::permissions(e.path(),
                         fs::perms::others_read | fs::perms::group_read |
@@ -73,6 +74,7 @@ TEST(SettingsFaults, AnUnwritableSettingsFolderAtExitKeepsTheOldFile) {
                         fs::perm_options::add);
     fs::permissions(sb.Root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(sb.Root() / "run", fs::perms::all, fs::perm_options::replace);
+    ASSERT_EQ(chown(sb.Ini().parent_path().c_str(), kNobody, kNobody), 0);
     fs::permissions(sb.Ini().parent_path(),
                     fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);

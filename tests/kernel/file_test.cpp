@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/other_user.h"
 #include "support/tempdir.h"
 #include "win/kernel.h"
 #include "wintest/counts.h"
@@ -211,6 +212,69 @@ TEST(ReplacementFiles, TheNewFileKeepsTheOldOnesPlaceModeAndOwner) {
         EXPECT_EQ(st.st_uid, c.owner);
     }
     umask(mask);
+}
+
+// In a sticky folder that every user may write, another user's link is never
+// followed, whatever fs.protected_symlinks says: the save is refused and
+// neither the file the link names nor a new file where it points is touched.
+// A link of the saver's own, or of the folder's owner, is followed as the
+// kernel follows it.
+TEST(ReplacementFiles, ALinkAnotherUserPlantedInASharedFolderIsNeverFollowed) {
+    UnderEitherLinkRule([] {
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+        const std::string hidden = MakeFolder(dir.File("private"), 0700);
+        const std::string shared = MakeFolder(dir.File("shared"), 01777);
+        const std::string theirs = MakeFolder(dir.File("theirs"), 01777, kNobody);
+        ASSERT_FALSE(hidden.empty() || shared.empty() || theirs.empty());
+        struct Case {
+            const char* name;
+            std::string folder;
+            uid_t linkOwner;
+            bool targetExists;
+            bool followed;
+        } cases[] = {
+            {"another user's link to a file", shared, kNobody, true, false},
+            {"another user's link to nothing yet", shared, kNobody, false, false},
+            {"the saver's own link", shared, 0, true, true},
+            {"a link of the folder's owner", theirs, kNobody, true, true},
+        };
+        int n = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string real = hidden + "/real" + std::to_string(n);
+            const std::string link = c.folder + "/out" + std::to_string(n++) + ".dib";
+            if (c.targetExists) {
+                dir.Write("private/" + real.substr(real.rfind('/') + 1), "root's own bytes");
+                ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+            }
+            const auto plant = [&] { return symlink(real.c_str(), link.c_str()) == 0; };
+            ASSERT_EQ(c.linkOwner == 0 ? (plant() ? 0 : 1) : AsUser(c.linkOwner, plant), 0);
+            const auto before = NamesIn(c.folder);
+
+            HFILE f = OpenReplacementFile(link.c_str());
+            if (c.followed) {
+                ASSERT_NE(f, HFILE_ERROR);
+                ASSERT_EQ(_lwrite(f, "bitmap", 6), 6u);
+                ASSERT_EQ(CommitReplacementFile(f), 0);
+                EXPECT_EQ(ReadAll(real), "bitmap");
+                EXPECT_TRUE(std::filesystem::is_symlink(link));
+            } else {
+                EXPECT_EQ(f, HFILE_ERROR);
+                if (f != HFILE_ERROR) _lclose(f);
+                EXPECT_EQ(std::filesystem::exists(real), c.targetExists);
+                if (c.targetExists) {
+                    EXPECT_EQ(ReadAll(real), "root's own bytes");
+                }
+            }
+            EXPECT_EQ(NamesIn(c.folder), before);
+            struct stat st;
+            if (c.targetExists) {
+                ASSERT_EQ(stat(real.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0640u);
+            }
+        }
+    });
 }
 
 // Every failure leaves the target as it was and no temporary behind.

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "support/other_user.h"
 #include "support/scoped_env.h"
 #include "support/tempdir.h"
 #include "win/kernel.h"
@@ -335,4 +337,54 @@ TEST_F(Profile, ALargeProfileCostsMemoryInProportionToItsSize) {
 #endif
     std::string tail = ReadAll(Ini()).substr(size);
     EXPECT_EQ(tail.substr(0, 17), "[setting]\nKey0=5\n");
+}
+
+// Settings live only in a folder of the user's own. A user whose home is a
+// shared folder, or who has none at all, reads none of what another user put
+// there and writes nothing through a link planted there; the defaults stand
+// and the user is told once.
+TEST(SettingsFolder, AFolderAnotherUserMadeIsNeitherReadNorWritten) {
+    constexpr uid_t kNoPasswdEntry = 4242;  // a user the password file does not know
+    UnderEitherLinkRule([] {
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+        const std::string shared = MakeFolder(dir.File("shared"), 01777);
+        const std::string victim = MakeFolder(dir.File("victim"), 0700, kNoPasswdEntry);
+        ASSERT_FALSE(shared.empty() || victim.empty());
+        const std::string secret = dir.Write("victim/secret", "the victim's own bytes");
+        ASSERT_EQ(chown(secret.c_str(), kNoPasswdEntry, kNoPasswdEntry), 0);
+        ASSERT_EQ(AsUser(kNobody,
+                         [&] {
+                             const std::string config = shared + "/.config";
+                             if (mkdir(config.c_str(), 0777) != 0 || chmod(config.c_str(), 0777) != 0) return false;
+                             std::ofstream(config + "/evil.ini") << "[S]\nK=evil\n";
+                             return symlink(secret.c_str(), (config + "/linked.ini").c_str()) == 0;
+                         }),
+                  0);
+        for (bool withHome : {true, false}) {
+            SCOPED_TRACE(withHome ? "home in the shared folder" : "no home at all");
+            const std::string err = victim + (withHome ? "/err-home" : "/err-none");
+            const int rc = AsUser(kNoPasswdEntry, [&] {
+                int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, 2) != 2) return false;
+                unsetenv("XDG_CONFIG_HOME");
+                if (withHome) setenv("HOME", shared.c_str(), 1);
+                else unsetenv("HOME");
+                char buf[32];
+                GetPrivateProfileString("S", "K", "default", buf, sizeof buf, "evil.ini");
+                bool ok = std::string(buf) == "default" && GetPrivateProfileInt("S", "K", 7, "evil.ini") == 7;
+                ok = !WritePrivateProfileString("S", "K", "settings text", "linked.ini") && ok;
+                ok = WritePrivateProfileString(nullptr, nullptr, nullptr, nullptr) && ok;
+                return ok;
+            });
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(ReadAll(secret), "the victim's own bytes");
+            const std::string said = ReadAll(err);
+            size_t times = 0;
+            for (size_t at = said.find("no settings folder"); at != std::string::npos;
+                 at = said.find("no settings folder", at + 1))
+                ++times;
+            EXPECT_EQ(times, 1u) << said;
+        }
+    });
 }

@@ -33,7 +33,7 @@
 #include "wintest/counts.h"
 #include "wintest/user.h"
 #include "win/user.h"
-#include "xsession.h"
+#include "support/xsession.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORVANE_SOAK_ASAN 1

@@ -4,7 +4,7 @@
 function(orvane_viewer_child_tests target)
   add_executable(${target} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/viewer/harness.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/viewer
-                                               ${CMAKE_SOURCE_DIR}/tests/e2e ${CMAKE_SOURCE_DIR}/tests/dialogs)
+                                               ${CMAKE_SOURCE_DIR}/tests/dialogs)
   target_compile_definitions(${target} PRIVATE ORVANE_BIN_DIR="${ORVANE_OUT}")
   target_link_libraries(${target} PRIVATE orvane_viewer GTest::gtest_main)
   foreach(dep orvane QORL mkfonset fontsets)

@@ -11,7 +11,7 @@
 #include "win/entry.h"
 #include "wintest/user.h"
 #include "win/user.h"
-#include "xsession.h"
+#include "support/xsession.h"
 
 namespace {
 

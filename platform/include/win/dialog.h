@@ -74,7 +74,7 @@ COLORREF GetSysColor(int16_t index);
 
 // ---------------------------------------------------------------- writing templates
 // What a resource compiler made of a dialog script: the 16-bit template bytes.
-struct DLGITEMSPEC {
+struct DLGITEMTEMPLATE {
     int16_t x, y, cx, cy;
     int16_t id;
     DWORD style;   // WS_CHILD | WS_VISIBLE are not implied
@@ -82,13 +82,13 @@ struct DLGITEMSPEC {
     LPCSTR className;
     LPCSTR text;  // an icon static names its icon here
 };
-struct DLGSPEC {
+struct DLGTEMPLATE {
     DWORD style;
     int16_t x, y, cx, cy;
     LPCSTR caption;
     WORD pointSize;  // with DS_SETFONT
     LPCSTR faceName;
 };
-std::vector<uint8_t> BuildDialogTemplate(const DLGSPEC& dialog, const DLGITEMSPEC* items, BYTE count);
+std::vector<uint8_t> BuildDialogTemplate(const DLGTEMPLATE& dialog, const DLGITEMTEMPLATE* items, BYTE count);
 
 WIN_API_END

@@ -125,7 +125,7 @@ bool ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out) 
 
 }  // namespace plat
 
-std::vector<uint8_t> BuildDialogTemplate(const DLGSPEC& dialog, const DLGITEMSPEC* items, BYTE count) {
+std::vector<uint8_t> BuildDialogTemplate(const DLGTEMPLATE& dialog, const DLGITEMTEMPLATE* items, BYTE count) {
     using plat::PutDword;
     using plat::PutString;
     using plat::PutWord;
@@ -141,7 +141,7 @@ std::vector<uint8_t> BuildDialogTemplate(const DLGSPEC& dialog, const DLGITEMSPE
         PutString(out, dialog.faceName);
     }
     for (BYTE i = 0; items && i < count; ++i) {
-        const DLGITEMSPEC& it = items[i];
+        const DLGITEMTEMPLATE& it = items[i];
         for (int16_t v : {it.x, it.y, it.cx, it.cy, it.id}) PutWord(out, static_cast<WORD>(v));
         PutDword(out, it.style);
         if (it.classId) out.push_back(it.classId);

@@ -2,8 +2,10 @@
 #include "kernel/folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace plat {
@@ -20,6 +22,27 @@ std::string UserConfigFolder() {
     if (xdg && xdg[0] == '/') return xdg;
     std::string home = HomeFolder();
     return home.empty() ? home : home + "/.config";
+}
+
+bool IsOwnFolder(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string SettingsFolder() {
+    std::string candidates[3];
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') candidates[0] = xdg;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') candidates[1] = std::string(home) + "/.config";
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        candidates[2] = std::string(pw->pw_dir) + "/.config";
+    for (const std::string& folder : candidates) {
+        if (folder.empty()) continue;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT) return folder;
+        if (IsOwnFolder(folder)) return folder;
+    }
+    return "";
 }
 
 }  // namespace plat

@@ -12,4 +12,17 @@ std::string HomeFolder();
 // any home.
 std::string UserConfigFolder();
 
+// A folder is the user's own when the user owns it and nobody else may add
+// or swap names in it; what lives there is the user's to trust.
+bool IsOwnFolder(const std::string& folder);
+
+// Where the user's settings live: the first of $XDG_CONFIG_HOME (when
+// absolute), $HOME/.config and the password file's home plus /.config that
+// is a folder of the user's own or not there yet (then it is the one to
+// make, 0700). A folder that exists and is not the user's own is skipped, so
+// another user can never choose what this one reads or where it writes; a
+// shared folder such as /tmp/.config is never tried. Empty when there is
+// none: the settings then are the defaults and nothing is written.
+std::string SettingsFolder();
+
 }  // namespace plat

@@ -19,14 +19,6 @@
 
 namespace {
 
-// A folder is the user's own when the user owns it and nobody else may add
-// or swap names in it; a lock there is the user's to take and to honour.
-bool IsOwnFolder(const std::string& folder) {
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // Where the lock may live, best first: the runtime folder, then the
 // configuration folder. A folder that is missing, shared or someone else's
 // is skipped, so another user can never hold this user's lock.
@@ -50,8 +42,8 @@ std::vector<LockFolder> LockFolders() {
 // Opens the lock file in a folder of ours: a plain file of ours, reached
 // without following a link. -1 when there is none to be had there.
 int OpenLockIn(const LockFolder& folder, const std::string& name) {
-    if (!IsOwnFolder(folder.path)) {
-        if (!folder.mayMake || ::mkdir(folder.path.c_str(), 0700) != 0 || !IsOwnFolder(folder.path)) return -1;
+    if (!plat::IsOwnFolder(folder.path)) {
+        if (!folder.mayMake || ::mkdir(folder.path.c_str(), 0700) != 0 || !plat::IsOwnFolder(folder.path)) return -1;
     }
     std::string path = folder.path + "/" + name + ".lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,16 +32,27 @@ namespace {
 
 constexpr size_t kNone = SIZE_MAX;
 
-std::string ConfigDir() {
-    std::string dir = plat::UserConfigFolder();
-    return dir.empty() ? "/tmp/.config" : dir;
-}
-
 bool IsBareName(LPCSTR file) { return std::strchr(file, '/') == nullptr; }
 
+// The path of a profile: a bare name lives in the user's settings folder.
+// Empty when the user has no folder of their own for it: such a profile is
+// never read (the caller's defaults stand) nor written, and the user is told
+// once.
 std::string ProfilePath(LPCSTR file) {
-    if (IsBareName(file)) return ConfigDir() + "/" + file;
-    return file;
+    if (!IsBareName(file)) return file;
+    std::string folder = plat::SettingsFolder();
+    if (folder.empty()) {
+        static const bool told = [] {
+            std::fprintf(stderr,
+                         "%s: no settings folder of this user's own (one that nobody else may write); "
+                         "running with the defaults and saving no settings\n",
+                         program_invocation_short_name);
+            return true;
+        }();
+        (void)told;
+        return "";
+    }
+    return folder + "/" + file;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -238,6 +250,7 @@ void FlushAtExit() { FlushAll(); }
 bool LookUp(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
     if (!section || !key || !file) return false;
     const std::string path = ProfilePath(file);
+    if (path.empty()) return false;
     std::string read;
     std::string_view text;
     auto it = pending().find(path);
@@ -356,7 +369,13 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     for (LPCSTR s : {section, key, value})
         if (s && std::strpbrk(s, "\r\n")) return FALSE;
     std::string path = ProfilePath(file);
-    if (IsBareName(file) && !MakeDir(ConfigDir())) return FALSE;
+    if (path.empty()) return FALSE;
+    if (IsBareName(file)) {
+        // Made private, and checked again once made: nobody else may have
+        // put a folder of theirs in its place meanwhile.
+        std::string folder = path.substr(0, path.rfind('/'));
+        if (!MakeDir(folder) || !plat::IsOwnFolder(folder)) return FALSE;
+    }
     // Failures that the flush would meet anyway are told now, while the
     // caller still knows which write it was: a folder that is not there, a
     // file that cannot be read (a write never replaces a profile it could not

@@ -1,4 +1,5 @@
-// Replacing a file through a temporary beside it; see replace.h.
+// Replacing a file through a temporary beside it; see replace.h. Every step
+// after the first works relative to the folder's descriptor.
 #include "kernel/replace.h"
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,56 +25,13 @@ namespace {
 constexpr size_t kKeptNameBytes = 200;
 constexpr size_t kRandomChars = 12;
 constexpr char kSuffix[] = ".tmp";
-constexpr int kMostLinks = 40;  // as the kernel allows in one path
 constexpr time_t kStaleSeconds = 60;
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string TempPrefix(const std::string& name) {
     std::string prefix(1, '.');
     prefix.append(name, 0, kKeptNameBytes);
     prefix += '.';
     return prefix;
-}
-
-// Follows a symlinked path to the path of the file it names, which need not
-// exist yet. Only the last component is followed: the folders on the way are
-// the same folders for the temporary and for the target.
-bool FollowLinks(const std::string& path, std::string* target) {
-    std::string at = path;
-    for (int hop = 0; hop <= kMostLinks; ++hop) {
-        struct stat st;
-        if (::lstat(at.c_str(), &st) != 0) {
-            if (errno != ENOENT) return false;
-            *target = at;  // a file yet to be made
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            *target = at;
-            return true;
-        }
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
-        if (n < 0) return false;
-        if (static_cast<size_t>(n) >= link.size()) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        link.resize(static_cast<size_t>(n));
-        at = !link.empty() && link[0] == '/' ? link : FolderOf(at) + "/" + link;
-    }
-    errno = ELOOP;
-    return false;
 }
 
 void RandomChars(char* out, size_t count) {
@@ -119,8 +78,8 @@ bool IsOurTempName(const char* entry, const std::string& prefix) {
 // temporary behind; the next replacement of the same target clears them.
 // Only plain files of ours that nobody has touched for a minute go: a
 // writer still busy with one keeps it.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void RemoveStaleTemporaries(int folder, const std::string& prefix) {
+    int dfd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
     DIR* dir = ::fdopendir(dfd);
     if (!dir) {
@@ -157,9 +116,9 @@ mode_t CurrentUmask() {
 
 // The mode and owner the new file takes: those of the file it replaces, or
 // what a newly created file would get.
-bool TakeOverIdentity(int fd, const std::string& target) {
+bool TakeOverIdentity(int fd, const Replacement& r) {
     struct stat st;
-    if (::lstat(target.c_str(), &st) != 0) {
+    if (::fstatat(r.folder, r.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return false;
         return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     }
@@ -167,6 +126,7 @@ bool TakeOverIdentity(int fd, const std::string& target) {
         errno = EINVAL;
         return false;
     }
+    if (r.madeTarget) return ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
     mode_t mode = st.st_mode & 07777;
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
         bool kept = ::fchown(fd, st.st_uid, st.st_gid) == 0;
@@ -180,13 +140,131 @@ bool TakeOverIdentity(int fd, const std::string& target) {
     return ::fchmod(fd, mode) == 0;
 }
 
-void SyncFolder(const std::string& folder) {
+// The kernel's rule for links in shared folders: in a sticky folder that
+// others may write, a link is followed only when it is the follower's own or
+// the folder owner's. It holds here whatever the system's setting says, so a
+// save never lands where another user pointed it.
+bool MayFollow(int folder, const struct stat& link) {
+    struct stat dir;
+    if (::fstat(folder, &dir) != 0) return false;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
+bool IsPlainName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+
+// Where the kernel found the file an open descriptor stands for: the folder
+// (opened) and the name in it. The kernel's own record of the descriptor is
+// read, no link of the user's; the name is then checked to be that very file
+// in that very folder, so nothing swapped meanwhile is taken for it.
+bool PlaceOf(int fd, int* folder, std::string* name) {
+    struct stat file;
+    if (::fstat(fd, &file) != 0) return false;
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    std::string at(PATH_MAX, '\0');
+    ssize_t n = ::readlink(proc, at.data(), at.size());
+    if (n <= 0 || static_cast<size_t>(n) >= at.size() || at[0] != '/') {
+        if (n >= 0) errno = ENOENT;
+        return false;
+    }
+    at.resize(static_cast<size_t>(n));
+    size_t slash = at.rfind('/');
+    *name = at.substr(slash + 1);
+    const std::string where = slash == 0 ? "/" : at.substr(0, slash);
+    int dfd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    struct stat there;
+    if (!IsPlainName(*name) || ::fstatat(dfd, name->c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        there.st_dev != file.st_dev || there.st_ino != file.st_ino) {
+        ::close(dfd);
+        errno = EAGAIN;
+        return false;
+    }
+    *folder = dfd;
+    return true;
+}
+
+// Removes the target when this replacement made it (empty, through a link)
+// and it is still the file that was made.
+void RemoveMadeTarget(Replacement* r) {
+    if (!r->madeTarget || r->folder < 0) return;
+    struct stat st;
+    if (::fstatat(r->folder, r->target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == 0 && st.st_uid == ::geteuid())
+        ::unlinkat(r->folder, r->target.c_str(), 0);
+    r->madeTarget = false;
+}
+
+void Close(Replacement* r) {
+    if (r->fd >= 0) ::close(r->fd);
+    if (r->folder >= 0) ::close(r->folder);
+    r->fd = r->folder = -1;
+}
+
+// Finds the folder and name of the file to replace: the path's own, or,
+// when it is a link this user may follow, those of the file the kernel
+// finds through it (made empty when there is none yet).
+bool FindTarget(const std::string& path, Replacement* r) {
+    size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!IsPlainName(name)) {
+        errno = EISDIR;
+        return false;
+    }
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;
-    // The rename is done and cannot be undone; a folder that cannot be
-    // flushed (some file systems refuse) still holds the new file.
-    ::fsync(dfd);
+    if (dfd < 0) return false;
+    struct stat st;
+    if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            ::close(dfd);
+            return false;
+        }
+        r->folder = dfd;
+        r->target = std::move(name);
+        return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) {
+            ::close(dfd);
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        r->folder = dfd;
+        r->target = std::move(name);
+        return true;
+    }
+    if (!MayFollow(dfd, st)) {
+        ::close(dfd);
+        errno = EACCES;
+        return false;
+    }
+    // The kernel follows the link (its own rule applies again); a link to
+    // nothing yet makes the file it names, as any open through it would.
+    bool made = false;
+    int fd = ::openat(dfd, name.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::openat(dfd, name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        made = fd >= 0;
+    }
     ::close(dfd);
+    if (fd < 0) return false;
+    struct stat file;
+    if (::fstat(fd, &file) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(file.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(file.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    bool found = PlaceOf(fd, &r->folder, &r->target);
+    ::close(fd);
+    if (!found) return false;
+    r->madeTarget = made;
+    return true;
 }
 
 }  // namespace
@@ -197,55 +275,65 @@ bool BeginReplacement(const std::string& path, Replacement* r) {
         errno = ENOENT;
         return false;
     }
-    std::string target;
-    if (!FollowLinks(path, &target)) return false;
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (!FindTarget(path, r)) {
+        int saved = errno;
+        Close(r);
+        errno = saved;
         return false;
     }
-    const std::string folder = FolderOf(target);
-    const std::string prefix = TempPrefix(NameOf(target));
-    RemoveStaleTemporaries(folder, prefix);
+    const std::string prefix = TempPrefix(r->target);
+    RemoveStaleTemporaries(r->folder, prefix);
 
-    std::string temp = folder + "/" + prefix + std::string(kRandomChars, 'X') + kSuffix;
-    char* random = temp.data() + folder.size() + 1 + prefix.size();
+    std::string temp = prefix + std::string(kRandomChars, 'X') + kSuffix;
+    char* random = temp.data() + prefix.size();
     int fd;
     for (;;) {
         RandomChars(random, kRandomChars);
-        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(r->folder, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) break;
         // A taken name, whoever took it and whatever it is, just means another.
-        if (errno != EEXIST && errno != EINTR) return false;
+        if (errno != EEXIST && errno != EINTR) {
+            int saved = errno;
+            RemoveMadeTarget(r);
+            Close(r);
+            errno = saved;
+            return false;
+        }
     }
     r->fd = fd;
     r->temp = std::move(temp);
-    r->target = std::move(target);
     return true;
 }
 
 bool FinishReplacement(Replacement* r) {
-    if (r->fd < 0) return false;
-    bool ok = TakeOverIdentity(r->fd, r->target);
+    if (r->fd < 0 || r->folder < 0) return false;
+    bool ok = TakeOverIdentity(r->fd, *r);
     ok = ok && ::fsync(r->fd) == 0;
     ok = ::close(r->fd) == 0 && ok;
     r->fd = -1;
-    ok = ok && ::rename(r->temp.c_str(), r->target.c_str()) == 0;
+    ok = ok && ::renameat(r->folder, r->temp.c_str(), r->folder, r->target.c_str()) == 0;
     if (!ok) {
         int saved = errno;
-        ::unlink(r->temp.c_str());
+        ::unlinkat(r->folder, r->temp.c_str(), 0);
+        RemoveMadeTarget(r);
+        Close(r);
         errno = saved;
         return false;
     }
-    SyncFolder(FolderOf(r->target));
+    // The rename is done and cannot be undone; a folder that cannot be
+    // flushed (some file systems refuse) still holds the new file.
+    ::fsync(r->folder);
+    Close(r);
     return true;
 }
 
 void AbandonReplacement(Replacement* r) {
     if (r->fd >= 0) ::close(r->fd);
     r->fd = -1;
-    if (!r->temp.empty()) ::unlink(r->temp.c_str());
+    if (!r->temp.empty() && r->folder >= 0) ::unlinkat(r->folder, r->temp.c_str(), 0);
     r->temp.clear();
+    RemoveMadeTarget(r);
+    Close(r);
 }
 
 bool ReplaceFileAtomically(const std::string& path, const char* data, size_t size) {

@@ -47,7 +47,6 @@ int g_qtScopes = 0;
 int g_eventScopes = 0;
 std::vector<QPointer<QWidget>> g_doomed;
 QApplication* g_application = nullptr;  // the one EnsureApplication made
-std::map<LPARAM, void*> g_pointers;
 
 DWORD Now() {
     using namespace std::chrono;
@@ -364,23 +363,6 @@ LRESULT DispatchMessage(const MSG* msg) {
     }
     return r;
 }
-
-LPARAM PlatformPointerToLParam(const void* p) {
-    if (!p) return 0;
-    static int32_t next = 0x10000;
-    // Tokens stay clear of small numbers, so a stray coordinate pair is rarely one.
-    int32_t token = next;
-    next = next >= 0x7FFF0000 ? 0x10000 : next + 1;
-    g_pointers[token] = const_cast<void*>(p);
-    return token;
-}
-
-void* PlatformLParamToPointer(LPARAM lParam) {
-    auto it = g_pointers.find(lParam);
-    return it == g_pointers.end() ? nullptr : it->second;
-}
-
-void PlatformReleaseLParam(LPARAM lParam) { g_pointers.erase(lParam); }
 
 DWORD GetMessageTime(void) { return g_lastMessageTime; }
 DWORD GetTickCount(void) { return Now(); }

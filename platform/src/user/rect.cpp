@@ -1,7 +1,7 @@
 // Rectangle helpers of USER: the API's and the layer's own.
 #include "clamp.h"
 #include "rect.h"
-#include "user/window.h"
+#include "user/rect16.h"
 #include "win/user.h"
 
 namespace plat {
@@ -10,8 +10,6 @@ RECT MakeRect(int32_t l, int32_t t, int32_t r, int32_t b) {
     return RECT{Clamp16(l), Clamp16(t), Clamp16(r), Clamp16(b)};
 }
 bool RectEmpty(const RECT& r) { return IsEmpty(r); }
-RECT RectUnion(const RECT& a, const RECT& b) { return Union(a, b); }
-RECT RectIntersect(const RECT& a, const RECT& b) { return Intersection(a, b); }
 
 }  // namespace plat
 

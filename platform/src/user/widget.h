@@ -10,6 +10,8 @@
 
 namespace plat {
 
+struct Window;
+
 class ClientView : public QWidget {
 public:
     ClientView(HWND hwnd, QWidget* parent);
@@ -81,6 +83,10 @@ private:
 
 // The screen less the desktop's panels.
 QRect AvailableScreen();
+// Holds a window's size to the screen with room for a frame around it.
+void HoldToScreen(int32_t* width, int32_t* height);
+// Moves and sizes a window's frame (a fixed frame keeps that size).
+void SetFrameGeometry(Window& w, const QRect& g);
 
 // Whether big windows can draw straight into the buffers that show them.
 bool DirectDrawingWorks();

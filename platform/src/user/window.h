@@ -1,5 +1,8 @@
 // The window core of USER, for the layer's own files (dialogs, controls,
-// the display DC). Qt-free: the widgets are only named here.
+// the display DC). Qt-free: the widgets are only named here. Its code is
+// divided by subject: records and lookup (window.cpp), creation
+// (create.cpp), geometry and position (geometry.cpp), show and destroy
+// (show.cpp), activation and enabling (focus.cpp).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 
 #include "gdi/surface.h"
 #include "user/loop.h"
+#include "user/rect16.h"
 #include "win/user.h"
 
 class QWidget;
@@ -92,6 +96,9 @@ struct Window {
 Window* LookupWindow(HWND hwnd);
 // Every live window, in creation order.
 std::vector<HWND> AllWindows();
+// A window joins that list once made, and leaves it as it is destroyed.
+void ListWindow(HWND hwnd);
+void UnlistWindow(HWND hwnd);
 bool IsTopLevel(const Window& w);
 // True when the window and all its ancestors are shown.
 bool IsShownDeep(HWND hwnd);
@@ -147,11 +154,5 @@ private:
     QtModalScope modal_;
     HWND saved_;
 };
-
-// Rectangle helpers.
-RECT MakeRect(int32_t l, int32_t t, int32_t r, int32_t b);
-bool RectEmpty(const RECT& r);
-RECT RectUnion(const RECT& a, const RECT& b);
-RECT RectIntersect(const RECT& a, const RECT& b);
 
 }  // namespace plat
