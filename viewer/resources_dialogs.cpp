@@ -90,9 +90,9 @@ constexpr DLGITEMTEMPLATE kChooseColorItems[] = {
 // The common find dialog's controls, with a line of its own below them for
 // how many hits there are.
 
-constexpr DLGSPEC kFindText{
+constexpr DLGTEMPLATE kFindText{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 30, 73, 236, 72, "Find", 8, "Helv"};
-constexpr DLGITEMSPEC kFindTextItems[] = {
+constexpr DLGITEMTEMPLATE kFindTextItems[] = {
     {4, 8, 42, 8, stc1, kChild | SS_LEFT, DLGCLASS_STATIC, nullptr, "Fi&nd what:"},
     {47, 7, 128, 12, edt1, kChild | WS_BORDER | kGroup | kTab | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, ""},
     {4, 42, 64, 12, chx2, kChild | BS_AUTOCHECKBOX | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "Match &case"},
@@ -106,7 +106,7 @@ constexpr DLGITEMSPEC kFindTextItems[] = {
 
 // ---------------------------------------------------------------- Go To
 
-constexpr DLGSPEC kGoToLine{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+constexpr DLGTEMPLATE kGoToLine{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
                             50,
                             40,
                             132,
@@ -114,7 +114,7 @@ constexpr DLGSPEC kGoToLine{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS
                             "Go To Line",
                             8,
                             "MS Sans Serif"};
-constexpr DLGITEMSPEC kGoToLineItems[] = {
+constexpr DLGITEMTEMPLATE kGoToLineItems[] = {
     {8, 10, 50, 9, -1, kChild | SS_LEFT | kGroup, DLGCLASS_STATIC, nullptr, "&Line number:"},
     {62, 8, 60, 13, IDC_LINENUMBER, kChild | WS_BORDER | kTab | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, ""},
     {16, 30, 44, 14, IDOK, kChild | BS_DEFPUSHBUTTON | kTab, DLGCLASS_BUTTON, nullptr, "OK"},

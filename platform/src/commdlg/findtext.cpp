@@ -24,9 +24,9 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kAnswerFlags = FR_FINDNEXT | FR_DIALOGTERM | FR_MATCHCASE | FR_DOWN;
 
 // The layer's own template, laid out as the dialogs of its time were.
-constexpr DLGSPEC kFindSpec{
+constexpr DLGTEMPLATE kFindSpec{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 30, 73, 236, 62, "Find", 8, "Helv"};
-constexpr DLGITEMSPEC kFindItems[] = {
+constexpr DLGITEMTEMPLATE kFindItems[] = {
     {4, 8, 42, 8, stc1, kChild | SS_LEFT, DLGCLASS_STATIC, nullptr, "Fi&nd what:"},
     {47, 7, 128, 12, edt1, kChild | WS_BORDER | WS_GROUP | WS_TABSTOP | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, ""},
     {4, 42, 64, 12, chx2, kChild | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, DLGCLASS_BUTTON, nullptr, "Match &case"},
