@@ -14,11 +14,16 @@
 #include "qorl.h"
 #include "selection.h"
 #include "settings.h"
+#include "state.h"
 #include "win/kernel.h"
 #include "win/shell.h"
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/user.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -51,15 +56,54 @@ void MarkCode() {
 // Whether the extension set was loaded by UseExtFonts.
 bool ExtFontsLoaded = false;
 
+// The code marked and its fonts at hand, the text left as it is.
+void TakeCode(int16_t code) {
+    ViewSettings.CodeUsed = code;
+    MarkCode();
+    if (IsGbkText(code)) UseExtFonts();
+}
+
 void OpenAndShow(HWND hwnd, LPCSTR file) {
     // Loading may release the old text before it fails, so the line start
     // the last paint remembered is stale either way.
     ForgetPaintStart();
     ForgetLastHit();
-    if (!OpenDocument(file)) return;
-    ViewGeometry.VScrollPos = 0;
+    if (!OpenKnownDocument(file)) return;
     ResizeView(hwnd);
     RepaintView(hwnd);
+}
+
+// Each recent file is an item "&1 path" ... "&9 path", the current one
+// first; a file that is gone is gray. The list is built as the menu opens,
+// so it shows what the disk holds then.
+void FillRecentMenu() {
+    HMENU file = GetSubMenu(PopupMenu, 0);
+    HMENU recent = GetSubMenu(file, kRecentMenuPosition);
+    if (!recent) return;
+    while (GetMenuItemCount(recent) > 0) DeleteMenu(recent, 0, MF_BYPOSITION);
+    for (int16_t i = 0; i < SessionState.RecentCount; ++i) {
+        const char* path = SessionState.Recent[i].Path;
+        // A '&' of the path is shown as itself, not as a key mark.
+        char number[8];
+        wsprintf(number, sizeof number, "&%d ", i + 1);
+        std::string text = number;
+        for (const char* p = path; *p; ++p) {
+            if (*p == '&') text += '&';
+            text += *p;
+        }
+        std::error_code error;
+        const bool gone = !std::filesystem::exists(path, error);
+        AppendMenu(recent, gone ? MF_GRAYED : 0, static_cast<UINT>(IDM_RECENT_FIRST + i), text.c_str());
+    }
+    EnableMenuItem(file, kRecentMenuPosition, MF_BYPOSITION | (SessionState.RecentCount ? 0 : MF_GRAYED));
+}
+
+void RecentCommand(HWND hwnd, int16_t index) {
+    if (index < 0 || index >= SessionState.RecentCount) return;
+    // The entry moves when it is opened; the path must outlive that.
+    std::string path = SessionState.Recent[index].Path;
+    ClearSelection(hwnd);
+    OpenAndShow(hwnd, path.c_str());
 }
 
 void OpenCommand(HWND hwnd) {
@@ -120,6 +164,7 @@ void CodeCommand(HWND hwnd, int16_t code) {
 
 // The menu at a point of the client area, as the right button opens it.
 void ShowPopupMenu(HWND hwnd, int16_t x, int16_t y) {
+    FillRecentMenu();
     POINT pt{x, y};
     ClientToScreen(hwnd, &pt);
     TrackPopupMenu(PopupMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
@@ -132,6 +177,24 @@ bool ItemGrayed(WPARAM command) {
 }
 
 }  // namespace
+
+int16_t OpenKnownDocument(LPCSTR file) {
+    // The shown file's entry keeps where the reader was before it goes.
+    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
+    const RecentFileRecord* known = FindRecent(file);
+    const int16_t before = ViewSettings.CodeUsed;
+    const int32_t top = known ? known->TopLine : 0;
+    if (known) TakeCode(known->Code);
+    if (!OpenDocument(file)) {
+        // The text that stays keeps the code it was shown in.
+        if (ViewSettings.CodeUsed != before) TakeCode(before);
+        return 0;
+    }
+    RememberOpened(file);
+    // The next size message holds it to the end of the text.
+    ViewGeometry.VScrollPos = top;
+    return 1;
+}
 
 void UseExtFonts() {
     if (ExtFontsLoaded) return;
@@ -232,6 +295,15 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
     case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;
     case IDM_UTF8: CodeCommand(hwnd, CODE_UTF8); return 0;
+    case IDM_RECENT_FIRST + 0:
+    case IDM_RECENT_FIRST + 1:
+    case IDM_RECENT_FIRST + 2:
+    case IDM_RECENT_FIRST + 3:
+    case IDM_RECENT_FIRST + 4:
+    case IDM_RECENT_FIRST + 5:
+    case IDM_RECENT_FIRST + 6:
+    case IDM_RECENT_FIRST + 7:
+    case IDM_RECENT_FIRST + 8: RecentCommand(hwnd, static_cast<int16_t>(wParam - IDM_RECENT_FIRST)); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

@@ -16,6 +16,7 @@
 #include "resources.h"
 #include "selection.h"
 #include "settings.h"
+#include "state.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/shell.h"
@@ -84,6 +85,7 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         DragAcceptFiles(hwnd, TRUE);
         return OnCreate(hwnd);
     case WM_DESTROY:
+        KeepWindowPlacement(hwnd);
         DestroyPopupMenus();
         ReleaseBackgroundBrush(hwnd);
         PostQuitMessage(0);
@@ -122,6 +124,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     RegisterViewerResources(instance);
 
     if (!LoadSettings()) return 0;
+    LoadState();
     const TEXTMETRIC* metrics = nullptr;
     if (!INITCHINESEFONTS(ViewSettings.FontUsed, &metrics)) {
         MessageBox(GetFocus(), "Error init chinese fonts!", "== Error ==", MB_ICONHAND);
@@ -153,17 +156,14 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     HLOCAL path = CopyCommandLine(commandLine);
     int16_t opened = 0;
     if (path) {
-        opened = OpenDocument(static_cast<LPCSTR>(LocalLock(path)));
+        opened = OpenKnownDocument(static_cast<LPCSTR>(LocalLock(path)));
         LocalUnlock(path);
     }
-    if (opened) {
-        ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
-        UpdateWindow(MainWindow);
-    } else {
-        ShowWindow(MainWindow, cmdShow);
-        UpdateWindow(MainWindow);
-        ShowUsage(MainWindow);
-    }
+    // A remembered place wins over the first run's: maximised with a file,
+    // cascaded without.
+    if (!RestoreWindowPlacement(MainWindow, cmdShow)) ShowWindow(MainWindow, opened ? int16_t{SW_SHOWMAXIMIZED} : cmdShow);
+    UpdateWindow(MainWindow);
+    if (!opened) ShowUsage(MainWindow);
     if (path) LocalFree(path);
 
     // The keys of the menu's commands become commands before they are keys.
@@ -178,10 +178,12 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
         DispatchMessage(&msg);
     }
 
+    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
     ReleaseDocument();
     ReleaseExtFonts();
     CLEARCHINESEFONTS(ViewSettings.FontUsed);
     SaveSettings();
+    SaveState();
     ReleaseClasses(instance);
     MainWindow = 0;
     return static_cast<int16_t>(msg.wParam);

@@ -29,7 +29,13 @@ enum : WORD {
     IDM_FINDPREV = 72,
     IDM_GOTO = 73,
     IDM_SELECTALL = 74,
+    // The items of the Recent pop-up, the newest file first.
+    IDM_RECENT_FIRST = 80,
+    IDM_RECENT_LAST = 88,
 };
+
+// The Recent pop-up's place in the File pop-up.
+inline constexpr UINT kRecentMenuPosition = 1;
 
 // The loaded menu resource and its pop-up 0, which the right button shows
 // and in which every command is checked and grayed by number.

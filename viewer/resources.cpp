@@ -48,6 +48,9 @@ std::vector<uint8_t> BuildPopupMenu() {
     // The text after a tab is the key of the accelerator table below.
     PutPopup(m, "&File", false);
     PutItem(m, "&Open\tCtrl+O", IDM_OPEN, 0, false);
+    // Filled with the recent files each time the menu opens.
+    PutPopup(m, "&Recent", false);
+    PutItem(m, "", IDM_RECENT_FIRST, MF_GRAYED, true);
     PutItem(m, "&Find...\tCtrl+F", IDM_FIND, 0, false);
     PutItem(m, "&Go To...\tCtrl+G", IDM_GOTO, 0, false);
     PutItem(m, "", 0, MF_SEPARATOR, false);

@@ -313,7 +313,7 @@ TEST(InChild, Menu) {
                 EXPECT_EQ((V{"&File", "&Copy", "Co&des", "Fo&nts", "C&olors", "&Page", "&Help"}),
                           texts(PlatformTest_MenuItems()));
                 // Each key of the accelerator table shows after a tab.
-                EXPECT_EQ((V{"&Open\tCtrl+O", "&Find...\tCtrl+F", "&Go To...\tCtrl+G", "-", "E&xit\tCtrl+Q"}),
+                EXPECT_EQ((V{"&Open\tCtrl+O", "&Recent", "&Find...\tCtrl+F", "&Go To...\tCtrl+G", "-", "E&xit\tCtrl+Q"}),
                           texts(PlatformTest_MenuItems({"File"})));
                 EXPECT_EQ((V{"Select &All\tCtrl+A", "to C&lipboard\tCtrl+C", "to .&DIB file\tCtrl+S"}),
                           texts(PlatformTest_MenuItems({"Copy"})));

@@ -97,6 +97,17 @@ struct POINT {
 typedef RECT* LPRECT;
 typedef POINT* LPPOINT;
 
+// Where a top-level window stands when it is neither minimised nor
+// maximised, and how it is shown (an SW_ value).
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;

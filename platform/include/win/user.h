@@ -81,6 +81,16 @@ void GetClientRect(HWND hwnd, RECT* rect);
 void GetWindowRect(HWND hwnd, RECT* rect);
 void MoveWindow(HWND hwnd, int16_t x, int16_t y, int16_t width, int16_t height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int16_t x, int16_t y, int16_t cx, int16_t cy, UINT flags);
+// A top-level window's show state (SW_SHOWNORMAL, SW_SHOWMINIMIZED or
+// SW_SHOWMAXIMIZED) and its normal rectangle, the one it has or takes back
+// when restored, in GetWindowRect's terms. Set: the rectangle is first held
+// to the work area (the screen less the desktop's panels), smaller and then
+// moved, with room for the frame once the window has been shown, so a
+// window remembered on a larger or another screen shows whole;
+// the window is then shown with showCmd. FALSE for a window that is no
+// top-level window of ours.
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 void ClientToScreen(HWND hwnd, POINT* pt);
 void ScreenToClient(HWND hwnd, POINT* pt);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
@@ -162,6 +172,8 @@ HMENU CreateMenu(void);
 HMENU CreatePopupMenu(void);
 // MF_POPUP takes the sub-menu handle as id; the sub-menu then belongs to menu.
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idNewItem, LPCSTR text);
+// Removes an item (by command or by position); a pop-up it holds is destroyed with it.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 // Parses a MENU resource: a header of two words (version, offset), then the
 // items, each a flags word, an id word (absent for MF_POPUP) and NUL-ended
 // text; MF_END marks the last item of each level.
