@@ -44,13 +44,14 @@ constexpr char kOpenFilter[] = "GuoBiao Files (*.gb)\0*.gb\0HZ Files (*.hz)\0*.h
 
 void Mark(WORD item, bool on) { CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 
+// The Codes items in the order of the codes they choose (CodeMode).
+constexpr WORD kCodeItems[] = {IDM_GB, IDM_HZ, IDM_GBK, IDM_UTF8, IDM_BIG5, IDM_UTF16, IDM_GB18030};
+constexpr int16_t kCodeCount = static_cast<int16_t>(sizeof kCodeItems / sizeof kCodeItems[0]);
+
 // Exactly one code bears the mark: the one in use, GB for any other value.
 void MarkCode() {
-    const int16_t code = ViewSettings.CodeUsed;
-    Mark(IDM_GB, code != CODE_HZ && code != CODE_GBK && code != CODE_UTF8);
-    Mark(IDM_HZ, code == CODE_HZ);
-    Mark(IDM_GBK, code == CODE_GBK);
-    Mark(IDM_UTF8, code == CODE_UTF8);
+    const int16_t code = ViewSettings.CodeUsed >= 0 && ViewSettings.CodeUsed < kCodeCount ? ViewSettings.CodeUsed : int16_t{CODE_GB};
+    for (int16_t c = 0; c < kCodeCount; ++c) Mark(kCodeItems[c], c == code);
 }
 
 // Whether the extension set was loaded by UseExtFonts.
@@ -295,6 +296,9 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
     case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;
     case IDM_UTF8: CodeCommand(hwnd, CODE_UTF8); return 0;
+    case IDM_BIG5: CodeCommand(hwnd, CODE_BIG5); return 0;
+    case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
+    case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
     case IDM_RECENT_FIRST + 0:
     case IDM_RECENT_FIRST + 1:
     case IDM_RECENT_FIRST + 2:

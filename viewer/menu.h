@@ -23,6 +23,9 @@ enum : WORD {
     IDM_UTF8 = 59,
     // No item carries it: Shift+F10 and the Menu key open the menu with it.
     IDM_KEYMENU = 60,
+    IDM_BIG5 = 61,
+    IDM_UTF16 = 62,
+    IDM_GB18030 = 63,
     IDM_FIND = 70,
     // No item carries these two: F3 and Shift+F3 search again.
     IDM_FINDNEXT = 71,

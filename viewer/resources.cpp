@@ -64,7 +64,10 @@ std::vector<uint8_t> BuildPopupMenu() {
     PutItem(m, "&GB", IDM_GB, 0, false);
     PutItem(m, "&HZ", IDM_HZ, 0, false);
     PutItem(m, "GBK", IDM_GBK, 0, false);
-    PutItem(m, "UTF-8", IDM_UTF8, 0, true);
+    PutItem(m, "UTF-8", IDM_UTF8, 0, false);
+    PutItem(m, "Big5", IDM_BIG5, 0, false);
+    PutItem(m, "UTF-16", IDM_UTF16, 0, false);
+    PutItem(m, "GB18030", IDM_GB18030, 0, true);
     PutPopup(m, "Fo&nts", false);
     PutItem(m, "JianTi", IDM_JIANTI, 0, false);
     PutItem(m, "FanTi", IDM_FANTI, 0, true);
