@@ -2,6 +2,7 @@
 // it gives is returned without showing anything (the box still
 // takes the focus for that moment, as a shown one would).
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 
 #include "user/window.h"
@@ -74,4 +75,10 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     for (const ButtonChoice& b : buttons)
         if (b.id == IDCANCEL) return IDCANCEL;
     return buttons.size() == 1 ? buttons.front().id : static_cast<int16_t>(IDCANCEL);
+}
+
+void MessageBeep(UINT type) {
+    Record("MessageBeep", 0, "", "", type);
+    EnsureApplication();
+    QApplication::beep();
 }
