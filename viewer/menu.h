@@ -26,6 +26,7 @@ enum : WORD {
     IDM_BIG5 = 61,
     IDM_UTF16 = 62,
     IDM_GB18030 = 63,
+    IDM_DETECT = 64,
     // The items of the Recent pop-up, the newest file first.
     IDM_RECENT_FIRST = 80,
     IDM_RECENT_LAST = 88,
