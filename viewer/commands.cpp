@@ -6,6 +6,7 @@
 #include "colordlg.h"
 #include "dialogs.h"
 #include "dibutil.h"
+#include "find.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
@@ -67,6 +68,7 @@ void OpenAndShow(HWND hwnd, LPCSTR file) {
     // Loading may release the old text before it fails, so the line start
     // the last paint remembered is stale either way.
     ForgetPaintStart();
+    ForgetLastHit();
     if (!OpenKnownDocument(file)) return;
     ResizeView(hwnd);
     RepaintView(hwnd);
@@ -152,6 +154,7 @@ void CodeCommand(HWND hwnd, int16_t code) {
         return;
     }
     ViewSettings.CodeUsed = code;
+    ForgetLastHit();
     MarkCode();
     // Going back to GB leaves decoded text as it is: the bytes of the file
     // are only read again when another code needs them.
@@ -215,6 +218,7 @@ void ReleaseExtFonts() {
 
 int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
     if (!ReadDocumentAgain(code)) return 0;
+    ForgetLastHit();
     TakeCode(code);
     // The top line stays where it is while the text still has it; the size
     // message brings it within the new range.
@@ -285,7 +289,12 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
     case IDM_USAGE: ShowUsage(MainWindow); return 0;
     case IDM_ABOUT: return OnAboutCommand(hwnd);
-    case IDM_PAGE: return OnPageCommand(hwnd);
+    case IDM_PAGE: ForgetLastHit(); return OnPageCommand(hwnd);
+    case IDM_FIND: OnFindCommand(hwnd); return 0;
+    case IDM_FINDNEXT: OnFindAgain(hwnd, true); return 0;
+    case IDM_FINDPREV: OnFindAgain(hwnd, false); return 0;
+    case IDM_GOTO: return OnGoToCommand(hwnd);
+    case IDM_SELECTALL: SelectWholeText(hwnd); return 0;
     case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
     case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
     case IDM_COLORS: return OnColorsCommand(hwnd);
