@@ -6,6 +6,7 @@
 #include "colordlg.h"
 #include "dialogs.h"
 #include "dibutil.h"
+#include "find.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
@@ -43,13 +44,14 @@ constexpr char kOpenFilter[] = "GuoBiao Files (*.gb)\0*.gb\0HZ Files (*.hz)\0*.h
 
 void Mark(WORD item, bool on) { CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 
+// The Codes items in the order of the codes they choose (CodeMode).
+constexpr WORD kCodeItems[] = {IDM_GB, IDM_HZ, IDM_GBK, IDM_UTF8, IDM_BIG5, IDM_UTF16, IDM_GB18030};
+constexpr int16_t kCodeCount = static_cast<int16_t>(sizeof kCodeItems / sizeof kCodeItems[0]);
+
 // Exactly one code bears the mark: the one in use, GB for any other value.
 void MarkCode() {
-    const int16_t code = ViewSettings.CodeUsed;
-    Mark(IDM_GB, code != CODE_HZ && code != CODE_GBK && code != CODE_UTF8);
-    Mark(IDM_HZ, code == CODE_HZ);
-    Mark(IDM_GBK, code == CODE_GBK);
-    Mark(IDM_UTF8, code == CODE_UTF8);
+    const int16_t code = ViewSettings.CodeUsed >= 0 && ViewSettings.CodeUsed < kCodeCount ? ViewSettings.CodeUsed : int16_t{CODE_GB};
+    for (int16_t c = 0; c < kCodeCount; ++c) Mark(kCodeItems[c], c == code);
 }
 
 // Whether the extension set was loaded by UseExtFonts.
@@ -66,6 +68,7 @@ void OpenAndShow(HWND hwnd, LPCSTR file) {
     // Loading may release the old text before it fails, so the line start
     // the last paint remembered is stale either way.
     ForgetPaintStart();
+    ForgetLastHit();
     if (!OpenKnownDocument(file)) return;
     ResizeView(hwnd);
     RepaintView(hwnd);
@@ -151,6 +154,7 @@ void CodeCommand(HWND hwnd, int16_t code) {
         return;
     }
     ViewSettings.CodeUsed = code;
+    ForgetLastHit();
     MarkCode();
     // Going back to GB leaves decoded text as it is: the bytes of the file
     // are only read again when another code needs them.
@@ -206,6 +210,7 @@ void ReleaseExtFonts() {
 
 int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
     if (!ReadDocumentAgain(code)) return 0;
+    ForgetLastHit();
     MarkCode();
     if (IsGbkText(code)) UseExtFonts();
     // The top line stays where it is while the text still has it; the size
@@ -276,7 +281,12 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
     case IDM_USAGE: ShowUsage(MainWindow); return 0;
     case IDM_ABOUT: return OnAboutCommand(hwnd);
-    case IDM_PAGE: return OnPageCommand(hwnd);
+    case IDM_PAGE: ForgetLastHit(); return OnPageCommand(hwnd);
+    case IDM_FIND: OnFindCommand(hwnd); return 0;
+    case IDM_FINDNEXT: OnFindAgain(hwnd, true); return 0;
+    case IDM_FINDPREV: OnFindAgain(hwnd, false); return 0;
+    case IDM_GOTO: return OnGoToCommand(hwnd);
+    case IDM_SELECTALL: SelectWholeText(hwnd); return 0;
     case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
     case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
     case IDM_COLORS: return OnColorsCommand(hwnd);
@@ -286,6 +296,9 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
     case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;
     case IDM_UTF8: CodeCommand(hwnd, CODE_UTF8); return 0;
+    case IDM_BIG5: CodeCommand(hwnd, CODE_BIG5); return 0;
+    case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
+    case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
     case IDM_RECENT_FIRST + 0:
     case IDM_RECENT_FIRST + 1:
     case IDM_RECENT_FIRST + 2:

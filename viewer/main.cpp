@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
+#include "find.h"
 #include "mainwnd.h"
 #include "qorl.h"
 #include "resources.h"
@@ -122,7 +123,10 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_MOUSEMOVE: return OnMouseMove(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN: return OnLButtonDown(hwnd, message, wParam, lParam);
     case WM_LBUTTONUP: return OnLButtonUp(hwnd, message, wParam, lParam);
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    default:
+        // The find dialog's message has a number of its own, registered at run time.
+        if (message != 0 && message == FindState.Message) return OnFindMessage(hwnd, lParam);
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -179,6 +183,9 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     HACCEL keys = LoadAccelerators(instance, "PopKeys");
     MSG msg{};
     while (GetMessage(&msg, 0, 0, 0)) {
+        // The Find dialog's keys are its own (Enter finds, Escape ends it);
+        // what it leaves, F3 among them, goes on to the keys of the menu.
+        if (FindDialogMessage(&msg)) continue;
         if (TranslateAccelerator(MainWindow, keys, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);

@@ -124,6 +124,11 @@ void PostQuitMessage(int16_t exitCode);
 DWORD GetMessageTime(void);
 DWORD GetTickCount(void);
 
+// A message number of its own for a name, the same for the same name (in
+// any case) for the life of the program: 0xC000 to 0xFFFF, 0 when the name
+// is empty or the numbers are used up.
+UINT RegisterWindowMessage(LPCSTR name);
+
 // ---------------------------------------------------------------- painting
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 void EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
@@ -209,6 +214,10 @@ BOOL TranslateAccelerator(HWND hwnd, HACCEL accel, const MSG* msg);
 // call is recorded; a scripted answer, when one is armed, is returned
 // without showing anything.
 int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
+// The system's warning sound; type is an MB_ICON* style or 0xFFFF. Recorded
+// as "MessageBeep" with the type as its style.
+void MessageBeep(UINT type);
 
 // ---------------------------------------------------------------- icons, cursors
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);
