@@ -187,7 +187,7 @@ bool ItemGrayed(WPARAM command) {
 
 int16_t OpenKnownDocument(LPCSTR file) {
     // The shown file's entry keeps where the reader was before it goes.
-    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
+    NoteShownPlace();
     const RecentFileRecord* known = FindRecent(file);
     const int16_t before = ViewSettings.CodeUsed;
     const int32_t top = known ? known->TopLine : 0;
