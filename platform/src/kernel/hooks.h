@@ -15,4 +15,8 @@ inline bool ShouldFail(Fault fault) {
 // True when the next file write is to fail.
 inline bool TakeWriteFailure() { return ShouldFail(Fault::FileWrite); }
 
+// Whether any profile file could not be replaced by a flush in this
+// process: a program ended by a signal tells so in its exit status.
+bool AProfileFlushFailed();
+
 }  // namespace plat
