@@ -33,9 +33,11 @@ int SequenceLength(const uint8_t* p, const uint8_t* end) {
 
 }  // namespace
 
-int32_t Utf8ToGbk(char* text, int32_t size) {
-    const bool mark = text && size >= 3 && static_cast<uint8_t>(text[0]) == 0xEF && static_cast<uint8_t>(text[1]) == 0xBB &&
-                      static_cast<uint8_t>(text[2]) == 0xBF;
+int32_t Utf8ToGbk(char* text, int32_t size) { return Utf8StretchToGbk(text, size, true); }
+
+int32_t Utf8StretchToGbk(char* text, int32_t size, bool atStart) {
+    const bool mark = atStart && text && size >= 3 && static_cast<uint8_t>(text[0]) == 0xEF &&
+                      static_cast<uint8_t>(text[1]) == 0xBB && static_cast<uint8_t>(text[2]) == 0xBF;
     return ConvertInPlace(text, size, mark ? 3 : 0, [](const uint8_t*& r, uint8_t*& w, const uint8_t* end) {
         const uint8_t b = *r;
         const int n = SequenceLength(r, end);

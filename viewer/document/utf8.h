@@ -15,6 +15,9 @@
 // Converts size bytes at text in place; returns the new byte count (0 for
 // no text).
 int32_t Utf8ToGbk(char* text, int32_t size);
+// The same for a stretch of a text, which opens the text when atStart (only
+// there is a byte-order mark dropped). Nothing past the stretch is read.
+int32_t Utf8StretchToGbk(char* text, int32_t size, bool atStart);
 
 // Appends the UTF-8 form of code point cp (at most U+10FFFF) to out.
 void AppendUtf8(std::string& out, uint32_t cp);
