@@ -486,7 +486,8 @@ TEST(DesktopEndToEnd, TheClassNamesTheProgramAndTheSessionsEndKeepsTheChoices) {
     desk.Stop();
     EXPECT_NE(xsession::WaitFor(lost.pid, 15), -1) << "the viewer outlived its display";
     lost.pid = -1;
-    EXPECT_EQ(xsession::IniKeys(lost.home.root / "config" / "Orvane.ini").size(), 10u) << lost.Log();
+    // The ten keys and Detect, which a start without settings turns on.
+    EXPECT_EQ(xsession::IniKeys(lost.home.root / "config" / "Orvane.ini").size(), 11u) << lost.Log();
 }
 
 // Find as a person uses it: Ctrl+F, 中文 typed, Enter: the band stands over
