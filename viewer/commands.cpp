@@ -182,6 +182,12 @@ void CodeCommand(HWND hwnd, int16_t code) {
     Reflow(hwnd);
 }
 
+// Detect only changes what the next open does; choosing a code leaves it.
+void DetectCommand() {
+    ViewSettings.Detect = ViewSettings.Detect ? 0 : 1;
+    Mark(IDM_DETECT, ViewSettings.Detect != 0);
+}
+
 // The menu at a point of the client area, as the right button opens it.
 void ShowPopupMenu(HWND hwnd, int16_t x, int16_t y) {
     FillRecentMenu();
@@ -205,11 +211,18 @@ int16_t OpenKnownDocument(LPCSTR file) {
     const int16_t before = ViewSettings.CodeUsed;
     const int32_t top = known ? known->TopLine : 0;
     if (known) TakeCode(known->Code);
-    if (!OpenDocument(file)) {
+    // The code the reader last saw the file in wins over detection.
+    const int16_t detect = ViewSettings.Detect;
+    if (known) ViewSettings.Detect = 0;
+    const int16_t opened = OpenDocument(file);
+    ViewSettings.Detect = detect;
+    if (!opened) {
         // The text that stays keeps the code it was shown in.
         if (ViewSettings.CodeUsed != before) TakeCode(before);
         return 0;
     }
+    // Detect may have made another code the one in use.
+    TakeCode(ViewSettings.CodeUsed);
     RememberOpened(file);
     // The next size message holds it to the end of the text.
     ViewGeometry.VScrollPos = top;
@@ -230,8 +243,7 @@ void ReleaseExtFonts() {
 int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
     if (!ReadDocumentAgain(code)) return 0;
     ForgetLastHit();
-    MarkCode();
-    if (IsGbkText(code)) UseExtFonts();
+    TakeCode(code);
     // The top line stays where it is while the text still has it; the size
     // message brings it within the new range.
     ForgetPaintStart();
@@ -247,6 +259,7 @@ void LoadPopupMenu() {
     LoadedMenu = LoadMenu(ProgramInstance, "PopMenu");
     PopupMenu = GetSubMenu(LoadedMenu, 0);
     MarkCode();
+    Mark(IDM_DETECT, ViewSettings.Detect != 0);
     // A set the library did not find stays gray for the whole run.
     if (ViewSettings.FontUsed == QORL_JIANTI) {
         Mark(IDM_JIANTI, true);
@@ -319,6 +332,7 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
     case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
     case IDM_RELOAD: ReloadCommand(hwnd); return 0;
+    case IDM_DETECT: DetectCommand(); return 0;
     case IDM_RECENT_FIRST + 0:
     case IDM_RECENT_FIRST + 1:
     case IDM_RECENT_FIRST + 2:

@@ -256,3 +256,36 @@ TEST(InChild, Shot) {
                          });
     EXPECT_EQ(0, code);
 }
+
+// With Detect on, the file's code becomes the one in use and bears the
+// mark; choosing a code leaves Detect on. Unchecked, Detect leaves the
+// settings at the exit.
+TEST(Codes, DetectMovesTheMarkToTheFilesCodeAndIsSavedWhileChecked) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    fs::path file = sb.AddFile("a.txt", kUtf8Text);
+    sb.WriteIni(IniText({{"Detect", "1"}}));
+    EXPECT_TRUE(sb.RunChild("Detects", {{"ORVANE_FILE", file.string()}}));
+    Keys keys = sb.IniKeys();
+    EXPECT_EQ("UTF-8", keys["Encoding"]);
+    EXPECT_EQ(0u, keys.count("Detect"));
+}
+
+TEST(InChild, Detects) {
+    CHILD_ONLY();
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+                                                        [&] {
+                                                            EXPECT_TRUE(Checked(IDM_DETECT));
+                                                            ExpectMarked(IDM_UTF8);
+                                                            EXPECT_EQ(kGbkText, Bytes());
+                                                            EXPECT_TRUE(ExtensionSetLoaded());
+                                                            Command(IDM_GB);
+                                                            EXPECT_EQ(kUtf8Text, Bytes());
+                                                            EXPECT_TRUE(Checked(IDM_DETECT));
+                                                            Command(IDM_UTF8);
+                                                            Command(IDM_DETECT);
+                                                            EXPECT_FALSE(Checked(IDM_DETECT));
+                                                            ExpectMarked(IDM_UTF8);
+                                                        },
+                                                    });
+    EXPECT_EQ(0, code);
+}

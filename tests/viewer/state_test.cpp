@@ -100,6 +100,8 @@ TEST(State, ARecentFileOpensInItsCodeAtItsLineAndAGoneOneIsGray) {
     fs::path b = sb.AddFile("b.gb", lines);
     WriteState(sb, "[recent]\nFile1=" + a.string() + "\nLine1=40\nCode1=1\nFile2=" + b.string() +
                        "\nLine2=7\nCode2=0\nFile3=" + (sb.Root() / "gone.gb").string() + "\nLine3=2\nCode3=0\n");
+    // Detection would take the plain text for GB; the remembered HZ wins.
+    sb.WriteIni(IniText({{"Detect", "1"}}));
     ASSERT_TRUE(sb.RunChild("RecentMenu", {{"ORVANE_A", a.string()}, {"ORVANE_B", b.string()}}));
     auto recent = StateKeys(sb, "recent");
     EXPECT_EQ(recent["File1"], a.string());
