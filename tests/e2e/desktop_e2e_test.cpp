@@ -486,5 +486,5 @@ TEST(DesktopEndToEnd, TheClassNamesTheProgramAndTheSessionsEndKeepsTheChoices) {
     desk.Stop();
     EXPECT_NE(xsession::WaitFor(lost.pid, 15), -1) << "the viewer outlived its display";
     lost.pid = -1;
-    EXPECT_EQ(xsession::IniKeys(lost.home.root / "config" / "Orvane.ini").size(), 10u) << lost.Log();
+    EXPECT_EQ(xsession::IniKeys(lost.home.root / "config" / "Orvane.ini")["BytePerLine"], "80") << lost.Log();
 }
