@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QImage>
 #include <QPixmap>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -94,6 +95,28 @@ bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat, unsigned 
     QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, ModifiersOf(keys), text, autoRepeat);
     // Sent to the window's widget, as Qt would send it to the focus widget.
     QApplication::sendEvent(v, &e);
+    return true;
+}
+
+bool PlatformTest_TypeText(HWND hwnd, const char* utf8, bool committed) {
+    QWidget* v = ClientWidget(hwnd);
+    if (!v || !utf8) return false;
+    const QString text = QString::fromUtf8(utf8);
+    if (committed) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(v, &e);
+        return true;
+    }
+    // Each character as a key that no virtual key stands for, as a keyboard
+    // map of another script or a typing tool sends it.
+    for (char32_t cp : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&cp, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+        QApplication::sendEvent(v, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
+        QApplication::sendEvent(v, &release);
+    }
     return true;
 }
 

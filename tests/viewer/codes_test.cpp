@@ -228,6 +228,19 @@ TEST(Codes, GbkAndConvertedFilesOfOneTextPaintTheSamePixels) {
     }
 }
 
+// A tab and the other control bytes the layout draws take one blank cell
+// each, as a space does, not the "?" of a byte the system set lacks.
+TEST(Codes, ControlBytesDrawAsBlankCells) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path controls = sb.AddFile("a.gb", "\xD6\xD0\ta\x01\x1F\x7F" "b\n"), spaces = sb.AddFile("b.gb", "\xD6\xD0 a   b\n");
+    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", controls.string()}, {"ORVANE_SHOT", "controls.px"}}));
+    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", spaces.string()}, {"ORVANE_SHOT", "spaces.px"}}));
+    std::ifstream a(sb.Root() / "controls.px", std::ios::binary), b(sb.Root() / "spaces.px", std::ios::binary);
+    const std::string pa(std::istreambuf_iterator<char>(a), {}), pb(std::istreambuf_iterator<char>(b), {});
+    ASSERT_FALSE(pa.empty());
+    EXPECT_TRUE(pa == pb);
+}
+
 TEST(InChild, Shot) {
     CHILD_ONLY();
     int code = RunViewer({ChildArg("ORVANE_FILE")},

@@ -24,7 +24,7 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kAnswerFlags = FR_FINDNEXT | FR_DIALOGTERM | FR_MATCHCASE | FR_DOWN;
 
 // The layer's own template, laid out as the dialogs of its time were.
-constexpr DLGTEMPLATE kFindSpec{
+constexpr DLGTEMPLATE kFindDialog{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 30, 73, 236, 62, "Find", 8, "Helv"};
 constexpr DLGITEMTEMPLATE kFindItems[] = {
     {4, 8, 42, 8, stc1, kChild | SS_LEFT, DLGCLASS_STATIC, nullptr, "Fi&nd what:"},
@@ -147,7 +147,7 @@ bool TemplateOf(const FINDREPLACE* fr, DialogTemplate* t) {
         return bytes && ParseDialogTemplate(bytes, SizeofResource(0, fr->hInstance), t);
     }
     static const std::vector<uint8_t> own =
-        BuildDialogTemplate(kFindSpec, kFindItems, static_cast<BYTE>(std::size(kFindItems)));
+        BuildDialogTemplate(kFindDialog, kFindItems, static_cast<BYTE>(std::size(kFindItems)));
     return ParseDialogTemplate(own.data(), own.size(), t);
 }
 

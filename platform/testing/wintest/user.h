@@ -98,6 +98,9 @@ bool PlatformTest_Wheel(HWND hwnd, int16_t x, int16_t y, int16_t delta, unsigned
 // autoRepeat set, and ends with one release without it.
 bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat = false, unsigned keys = 0);
 
+// Text typed into a window, each character as a key that brings only its
+// text, or with committed set as one string an input method commits.
+bool PlatformTest_TypeText(HWND hwnd, const char* utf8, bool committed = false);
 // Addresses dropped in the middle of a window's client area, as a file
 // manager drops them; true when the window took the drop.
 bool PlatformTest_DropUrls(HWND hwnd, const std::vector<std::string>& urls);
