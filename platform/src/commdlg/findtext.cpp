@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dialogs/internal.h"
-#include "recorder.h"
+#include "observer.h"
 #include "win/commdlg.h"
 #include "win/dialog.h"
 #include "win/resource.h"
@@ -161,7 +161,7 @@ extern "C" HWND FindText(FINDREPLACE* fr) {
     if (!IsWindow(fr->hwndOwner) || !fr->lpstrFindWhat || fr->wFindWhatLen < 1) return 0;
     DialogTemplate t;
     if (!TemplateOf(fr, &t)) return 0;
-    Record(RecordedCall{"FindText", fr->hwndOwner, fr->lpstrFindWhat, t.caption, static_cast<UINT>(fr->Flags)});
+    Record("FindText", fr->hwndOwner, fr->lpstrFindWhat, t.caption, static_cast<UINT>(fr->Flags));
 
     g_starting = FindRun{fr, PlatformPointerToLParam(fr), RegisterWindowMessage(FINDMSGSTRING)};
     const LPARAM token = g_starting.token;

@@ -10,8 +10,6 @@
 
 #include "win/types.h"
 
-WIN_API_BEGIN
-
 // ---------------------------------------------------------------- loops
 // Called whenever the queue is empty: in GetMessage, and inside the loops of
 // menus, message boxes and file dialogs. A hook may be called again from a
@@ -132,5 +130,3 @@ COLORREF PlatformTest_WindowPixel(HWND hwnd, int32_t x, int32_t y);
 int32_t PlatformTest_LiveWidgets();
 // Resizes a window's frame as a person dragging its border would.
 bool PlatformTest_Resize(HWND hwnd, int16_t width, int16_t height);
-
-WIN_API_END
