@@ -20,7 +20,8 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
     if (programName) QCoreApplication::setApplicationName(QString::fromLocal8Bit(programName));
 
     HINSTANCE instance = GetModuleOfAddress(reinterpret_cast<const void*>(winMain));
-    HINSTANCE previous = PlatformAcquireInstanceLock(programName ? programName : "program") ? 0 : instance;
+    const std::string name = programName ? programName : "program";
+    const bool first = PlatformAcquireInstanceLock(name.c_str());
 
     std::string line;
     for (int i = 1; i < argc; ++i) {
@@ -30,15 +31,18 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
     }
     // A launcher may name the file by its address.
     if (std::string local; LocalPathOfFileUrl(line, &local)) line = local;
-    // A later launch is not lost: its file goes to the running instance.
-    std::string name = programName ? programName : "program";
-    if (previous) HandOverToRunningInstance(name, line);
-    else ListenForLaterLaunches(name);
+    // A later launch is not lost: its file (or, without one, the wish to
+    // see the window) goes to the running instance. When nobody takes it (an
+    // instance that is stopped, ending, or on another display) the launch
+    // starts on its own.
+    HINSTANCE previous = 0;
+    if (!first && HandOverToRunningInstance(name, line)) previous = instance;
+    if (first) ListenForLaterLaunches(name);
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back(0);
 
     int16_t result = winMain(instance, previous, cmdLine.data(), SW_SHOWNORMAL);
-    StopListening();
+    StopListening(name);
 
     // What the program left behind goes with it, as when a task ends.
     for (HWND h : AllWindows())
