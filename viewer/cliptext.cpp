@@ -44,18 +44,70 @@ void TakeLine(std::string& out, HDC dc, const char* line, int16_t length, int32_
     for (int32_t k = 0; k < length; ++k) {
         const uint8_t b = text[k];
         if (b == 0) break;  // drawing stops there too
-        const uint8_t c = text[k + 1];
-        const bool pair = IsPair(b, c, gbk);
-        int32_t advance = ViewGeometry.CharWidth;
-        if (!pair) advance = LOWORD(GetTextExtent(dc, reinterpret_cast<const char*>(text + k), 1));
+        bool pair = false;
+        const int32_t advance = CellAdvance(dc, text + k, gbk, &pair);
         const int32_t centre = pen + advance / 2;
-        if (centre >= band.left && centre < band.right) AppendCharacter(out, b, c, pair, gbk);
+        if (centre >= band.left && centre < band.right) AppendCharacter(out, b, text[k + 1], pair, gbk);
         pen += advance;
         if (pair) ++k;
     }
 }
 
+inline int32_t Utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : (cp < 0x800 ? 2 : (cp < 0x10000 ? 3 : 4)); }
+
+// Each character of the whole text in turn, as the copy of a band reads
+// it, and each newline as itself.
+template <typename Take>
+void WalkWholeText(bool gbk, Take take) {
+    const auto* t = reinterpret_cast<const unsigned char*>(TextDocument.Text);
+    const int32_t size = TextDocument.Size;
+    for (int32_t i = 0; i < size; ++i) {
+        const uint8_t b = t[i];
+        if (b == '\n' || b < 0x80) {
+            take(b);
+        } else if (i + 1 < size && IsPair(b, t[i + 1], gbk)) {
+            take(PairCharacter(b, t[i + 1], gbk));
+            ++i;
+        } else {
+            take(kReplacement);
+        }
+    }
+}
+
 }  // namespace
+
+int32_t CellAdvance(HDC dc, const unsigned char* at, bool gbk, bool* pair) {
+    *pair = at[0] != 0 && IsPair(at[0], at[1], gbk);
+    if (*pair) return ViewGeometry.CharWidth;
+    return LOWORD(GetTextExtent(dc, reinterpret_cast<const char*>(at), 1));
+}
+
+HGLOBAL WholeTextBlock() {
+    if (!TextDocument.Loaded || !TextDocument.Text) return 0;
+    const bool gbk = IsGbkText(ViewSettings.CodeUsed);
+    uint64_t length = 0;
+    WalkWholeText(gbk, [&length](uint32_t cp) { length += static_cast<uint64_t>(Utf8Length(cp)); });
+    // The block's size is counted in 32 bits, its NUL included.
+    if (length >= UINT32_MAX) return 0;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(length + 1));
+    if (!block) return 0;
+    auto* bytes = static_cast<char*>(GlobalLock(block));
+    std::string piece;
+    uint64_t at = 0;
+    auto flush = [&]() {
+        std::memcpy(bytes + at, piece.data(), piece.size());
+        at += piece.size();
+        piece.clear();
+    };
+    WalkWholeText(gbk, [&](uint32_t cp) {
+        AppendUtf8(piece, cp);
+        if (piece.size() >= 65536) flush();
+    });
+    flush();
+    bytes[at] = '\0';
+    GlobalUnlock(block);
+    return block;
+}
 
 void AppendCharacter(std::string& out, uint8_t lead, uint8_t trail, bool pair, bool gbk) {
     if (pair) AppendUtf8(out, PairCharacter(lead, trail, gbk));

@@ -21,6 +21,16 @@ std::string SelectionText(HDC dc, const RECT& band);
 // SetClipboardData(CF_UTF8TEXT); 0 when the block cannot be had.
 HGLOBAL SelectionTextBlock(HWND hwnd, const RECT& band);
 
+// The advance of the character at `at` (a line buffer, NUL-ended) as the
+// paint draws it: CharWidth for a pair, dc's width of the byte otherwise;
+// *pair tells which it was.
+int32_t CellAdvance(HDC dc, const unsigned char* at, bool gbk, bool* pair);
+
+// The whole text as UTF-8, read as a band's copy reads it, with the text's
+// own newlines, in a movable block ended by a NUL; 0 without a document, or
+// when the block cannot be had.
+HGLOBAL WholeTextBlock();
+
 // One drawn character as UTF-8: a pair (lead, trail) when pair is set, else
 // the single byte lead; gbk chooses how pairs are read.
 void AppendCharacter(std::string& out, uint8_t lead, uint8_t trail, bool pair, bool gbk);

@@ -6,6 +6,7 @@
 #include "colordlg.h"
 #include "dialogs.h"
 #include "dibutil.h"
+#include "find.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
@@ -13,11 +14,16 @@
 #include "qorl.h"
 #include "selection.h"
 #include "settings.h"
+#include "state.h"
 #include "win/kernel.h"
 #include "win/shell.h"
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/user.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -38,26 +44,67 @@ constexpr char kOpenFilter[] = "GuoBiao Files (*.gb)\0*.gb\0HZ Files (*.hz)\0*.h
 
 void Mark(WORD item, bool on) { CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 
+// The Codes items in the order of the codes they choose (CodeMode).
+constexpr WORD kCodeItems[] = {IDM_GB, IDM_HZ, IDM_GBK, IDM_UTF8, IDM_BIG5, IDM_UTF16, IDM_GB18030};
+constexpr int16_t kCodeCount = static_cast<int16_t>(sizeof kCodeItems / sizeof kCodeItems[0]);
+
 // Exactly one code bears the mark: the one in use, GB for any other value.
 void MarkCode() {
-    const int16_t code = ViewSettings.CodeUsed;
-    Mark(IDM_GB, code != CODE_HZ && code != CODE_GBK && code != CODE_UTF8);
-    Mark(IDM_HZ, code == CODE_HZ);
-    Mark(IDM_GBK, code == CODE_GBK);
-    Mark(IDM_UTF8, code == CODE_UTF8);
+    const int16_t code = ViewSettings.CodeUsed >= 0 && ViewSettings.CodeUsed < kCodeCount ? ViewSettings.CodeUsed : int16_t{CODE_GB};
+    for (int16_t c = 0; c < kCodeCount; ++c) Mark(kCodeItems[c], c == code);
 }
 
 // Whether the extension set was loaded by UseExtFonts.
 bool ExtFontsLoaded = false;
 
+// The code marked and its fonts at hand, the text left as it is.
+void TakeCode(int16_t code) {
+    ViewSettings.CodeUsed = code;
+    MarkCode();
+    if (IsGbkText(code)) UseExtFonts();
+}
+
 void OpenAndShow(HWND hwnd, LPCSTR file) {
     // Loading may release the old text before it fails, so the line start
     // the last paint remembered is stale either way.
     ForgetPaintStart();
-    if (!OpenDocument(file)) return;
-    ViewGeometry.VScrollPos = 0;
+    ForgetLastHit();
+    if (!OpenKnownDocument(file)) return;
     ResizeView(hwnd);
     RepaintView(hwnd);
+}
+
+// Each recent file is an item "&1 path" ... "&9 path", the current one
+// first; a file that is gone is gray. The list is built as the menu opens,
+// so it shows what the disk holds then.
+void FillRecentMenu() {
+    HMENU file = GetSubMenu(PopupMenu, 0);
+    HMENU recent = GetSubMenu(file, kRecentMenuPosition);
+    if (!recent) return;
+    while (GetMenuItemCount(recent) > 0) DeleteMenu(recent, 0, MF_BYPOSITION);
+    for (int16_t i = 0; i < SessionState.RecentCount; ++i) {
+        const char* path = SessionState.Recent[i].Path;
+        // A '&' of the path is shown as itself, not as a key mark.
+        char number[8];
+        wsprintf(number, sizeof number, "&%d ", i + 1);
+        std::string text = number;
+        for (const char* p = path; *p; ++p) {
+            if (*p == '&') text += '&';
+            text += *p;
+        }
+        std::error_code error;
+        const bool gone = !std::filesystem::exists(path, error);
+        AppendMenu(recent, gone ? MF_GRAYED : 0, static_cast<UINT>(IDM_RECENT_FIRST + i), text.c_str());
+    }
+    EnableMenuItem(file, kRecentMenuPosition, MF_BYPOSITION | (SessionState.RecentCount ? 0 : MF_GRAYED));
+}
+
+void RecentCommand(HWND hwnd, int16_t index) {
+    if (index < 0 || index >= SessionState.RecentCount) return;
+    // The entry moves when it is opened; the path must outlive that.
+    std::string path = SessionState.Recent[index].Path;
+    ClearSelection(hwnd);
+    OpenAndShow(hwnd, path.c_str());
 }
 
 void OpenCommand(HWND hwnd) {
@@ -107,6 +154,7 @@ void CodeCommand(HWND hwnd, int16_t code) {
         return;
     }
     ViewSettings.CodeUsed = code;
+    ForgetLastHit();
     MarkCode();
     // Going back to GB leaves decoded text as it is: the bytes of the file
     // are only read again when another code needs them.
@@ -117,6 +165,7 @@ void CodeCommand(HWND hwnd, int16_t code) {
 
 // The menu at a point of the client area, as the right button opens it.
 void ShowPopupMenu(HWND hwnd, int16_t x, int16_t y) {
+    FillRecentMenu();
     POINT pt{x, y};
     ClientToScreen(hwnd, &pt);
     TrackPopupMenu(PopupMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
@@ -129,6 +178,24 @@ bool ItemGrayed(WPARAM command) {
 }
 
 }  // namespace
+
+int16_t OpenKnownDocument(LPCSTR file) {
+    // The shown file's entry keeps where the reader was before it goes.
+    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
+    const RecentFileRecord* known = FindRecent(file);
+    const int16_t before = ViewSettings.CodeUsed;
+    const int32_t top = known ? known->TopLine : 0;
+    if (known) TakeCode(known->Code);
+    if (!OpenDocument(file)) {
+        // The text that stays keeps the code it was shown in.
+        if (ViewSettings.CodeUsed != before) TakeCode(before);
+        return 0;
+    }
+    RememberOpened(file);
+    // The next size message holds it to the end of the text.
+    ViewGeometry.VScrollPos = top;
+    return 1;
+}
 
 void UseExtFonts() {
     if (ExtFontsLoaded) return;
@@ -143,6 +210,7 @@ void ReleaseExtFonts() {
 
 int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
     if (!ReadDocumentAgain(code)) return 0;
+    ForgetLastHit();
     MarkCode();
     if (IsGbkText(code)) UseExtFonts();
     // The top line stays where it is while the text still has it; the size
@@ -213,7 +281,12 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
     case IDM_USAGE: ShowUsage(MainWindow); return 0;
     case IDM_ABOUT: return OnAboutCommand(hwnd);
-    case IDM_PAGE: return OnPageCommand(hwnd);
+    case IDM_PAGE: ForgetLastHit(); return OnPageCommand(hwnd);
+    case IDM_FIND: OnFindCommand(hwnd); return 0;
+    case IDM_FINDNEXT: OnFindAgain(hwnd, true); return 0;
+    case IDM_FINDPREV: OnFindAgain(hwnd, false); return 0;
+    case IDM_GOTO: return OnGoToCommand(hwnd);
+    case IDM_SELECTALL: SelectWholeText(hwnd); return 0;
     case IDM_TO_CLIPBOARD: CopySelectionToClipboard(hwnd); return 0;
     case IDM_TO_DIB: SaveSelectionToFile(hwnd); return 0;
     case IDM_COLORS: return OnColorsCommand(hwnd);
@@ -223,6 +296,18 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_HZ: CodeCommand(hwnd, CODE_HZ); return 0;
     case IDM_GBK: CodeCommand(hwnd, CODE_GBK); return 0;
     case IDM_UTF8: CodeCommand(hwnd, CODE_UTF8); return 0;
+    case IDM_BIG5: CodeCommand(hwnd, CODE_BIG5); return 0;
+    case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
+    case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
+    case IDM_RECENT_FIRST + 0:
+    case IDM_RECENT_FIRST + 1:
+    case IDM_RECENT_FIRST + 2:
+    case IDM_RECENT_FIRST + 3:
+    case IDM_RECENT_FIRST + 4:
+    case IDM_RECENT_FIRST + 5:
+    case IDM_RECENT_FIRST + 6:
+    case IDM_RECENT_FIRST + 7:
+    case IDM_RECENT_FIRST + 8: RecentCommand(hwnd, static_cast<int16_t>(wParam - IDM_RECENT_FIRST)); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

@@ -30,6 +30,12 @@ LRESULT OnRButtonDown(HWND hwnd, LPARAM lParam);
 LRESULT OnDropFiles(HWND hwnd, WPARAM wParam);
 LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Opens a file as every open does (the command line, Open, a drop, a
+// second launch, Recent): a file the recent list holds opens in its
+// remembered code and at its remembered top line; the place of the file
+// shown until then is noted first. 1 when it opened.
+int16_t OpenKnownDocument(LPCSTR file);
+
 // The usage text of the program; shown at start without a file and by the
 // help command.
 void ShowUsage(HWND owner);

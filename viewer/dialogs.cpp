@@ -4,6 +4,7 @@
 #include "dialogs.h"
 
 #include "document/globals.h"
+#include "document/text.h"
 #include "document/viewsettings.h"
 #include "mainwnd.h"
 #include "qorl.h"
@@ -68,6 +69,26 @@ void RunDialog(HWND window, LPCSTR templateName, DLGPROC proc) {
     FreeProcInstance(instanceProc);
 }
 
+// The number typed, when it is one: digits alone, blanks around them.
+bool ReadLineNumber(HWND dialog, int64_t* number) {
+    char text[24];
+    GetDlgItemText(dialog, IDC_LINENUMBER, text, sizeof text);
+    const char* p = text;
+    while (*p == ' ') ++p;
+    int64_t n = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') {
+        n = n * 10 + (*p - '0');
+        if (n > INT32_MAX) return false;
+        ++p;
+    }
+    if (p == digits) return false;
+    while (*p == ' ') ++p;
+    if (*p != '\0') return false;
+    *number = n;
+    return true;
+}
+
 }  // namespace
 
 extern "C" BOOL LINESETUPPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -110,6 +131,40 @@ extern "C" BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWCREDIT: DrawChinese(dialog, IDC_CREDIT, kCredit, sizeof kCredit - 1); return 1;
     default: return 0;
     }
+}
+
+extern "C" BOOL GOTOLINEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    (void)lParam;
+    switch (message) {
+    case WM_INITDIALOG: {
+        char text[16];
+        wsprintf(text, sizeof text, "%ld", static_cast<LONG>(ViewGeometry.VScrollPos + 1));
+        SetDlgItemText(dialog, IDC_LINENUMBER, text);
+        return 1;
+    }
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            int64_t n = 0;
+            if (!ReadLineNumber(dialog, &n) || n < 1 || n > TextDocument.LineCount) {
+                MessageBeep(0);
+                return 1;
+            }
+            EndDialog(dialog, 1);
+            ScrollToLine(MainWindow, static_cast<int32_t>(n - 1));
+            return 1;
+        }
+        if (wParam == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return 1;
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+LRESULT OnGoToCommand(HWND window) {
+    if (TextDocument.Loaded) RunDialog(window, "GoToLine", GOTOLINEPROC);
+    return 0;
 }
 
 LRESULT OnAboutCommand(HWND window) {

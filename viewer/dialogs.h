@@ -17,6 +17,7 @@ enum : int16_t {
     IDC_SPACELABEL = 72,  // Page Setup: label of the spacing field
     IDC_WIDTH = 601,      // Page Setup: width in Chinese characters
     IDC_SPACING = 602,    // Page Setup: spacing in pixels
+    IDC_LINENUMBER = 603, // Go To: the display line, from 1
 };
 
 // The widest line a paint's line buffer holds, in characters (two bytes
@@ -26,6 +27,7 @@ inline constexpr int16_t kMaxLineChars = (kLineBufferBytes - 3) / 2;
 extern "C" {
 BOOL LINESETUPPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL GOTOLINEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }
 
 // About (31): the About box, modal to the main window. Returns 0.
@@ -34,6 +36,12 @@ LRESULT OnAboutCommand(HWND window);
 // button ended it. Returns 0.
 LRESULT OnPageCommand(HWND window);
 
-// Puts the dialog templates "Line_Setup", "AboutBox" and "ChooseColor16"
+// Go To (73): asks for a display line, 1 to LineCount, and makes it the top
+// line, clamped as scrolling clamps; anything else is refused with a beep
+// and the dialog stays. Returns 0.
+LRESULT OnGoToCommand(HWND window);
+
+// Puts the dialog templates "Line_Setup", "AboutBox", "ChooseColor16",
+// "FindText16" and "GoToLine"
 // into the program's resources; called by RegisterViewerResources.
 void RegisterDialogResources(HINSTANCE instance);

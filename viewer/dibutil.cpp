@@ -296,6 +296,16 @@ WORD FreeDib(PackedDib dib) {
 // ---------------------------------------------------------------- commands
 
 void CopySelectionToClipboard(HWND hwnd) {
+    if (Selection.WholeText && OpenClipboard(hwnd)) {
+        // The whole text goes as text alone: its picture would be the size
+        // of the text.
+        HGLOBAL text = WholeTextBlock();
+        EmptyClipboard();
+        if (text && !SetClipboardData(CF_UTF8TEXT, text)) GlobalFree(text);
+        CloseClipboard();
+        ClearSelection(hwnd);
+        return;
+    }
     if (OpenClipboard(hwnd)) {
         DrawBand(hwnd, &Selection.Rect);
         // The characters are found in client coordinates, where the lines
@@ -313,6 +323,7 @@ void CopySelectionToClipboard(HWND hwnd) {
         DrawBand(hwnd, &Selection.Rect);
     }
     SetRectEmpty(&Selection.Rect);
+    Selection.WholeText = 0;
     SetCopyCommands(MF_GRAYED);
 }
 

@@ -10,11 +10,13 @@
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
+#include "find.h"
 #include "mainwnd.h"
 #include "qorl.h"
 #include "resources.h"
 #include "selection.h"
 #include "settings.h"
+#include "state.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/shell.h"
@@ -83,6 +85,7 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         DragAcceptFiles(hwnd, TRUE);
         return OnCreate(hwnd);
     case WM_DESTROY:
+        KeepWindowPlacement(hwnd);
         DestroyPopupMenus();
         ReleaseBackgroundBrush(hwnd);
         PostQuitMessage(0);
@@ -107,7 +110,10 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_MOUSEMOVE: return OnMouseMove(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN: return OnLButtonDown(hwnd, message, wParam, lParam);
     case WM_LBUTTONUP: return OnLButtonUp(hwnd, message, wParam, lParam);
-    default: return DefWindowProc(hwnd, message, wParam, lParam);
+    default:
+        // The find dialog's message has a number of its own, registered at run time.
+        if (message != 0 && message == FindState.Message) return OnFindMessage(hwnd, lParam);
+        return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -118,6 +124,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     RegisterViewerResources(instance);
 
     if (!LoadSettings()) return 0;
+    LoadState();
     const TEXTMETRIC* metrics = nullptr;
     if (!INITCHINESEFONTS(ViewSettings.FontUsed, &metrics)) {
         MessageBox(GetFocus(), "Error init chinese fonts!", "== Error ==", MB_ICONHAND);
@@ -149,32 +156,34 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     HLOCAL path = CopyCommandLine(commandLine);
     int16_t opened = 0;
     if (path) {
-        opened = OpenDocument(static_cast<LPCSTR>(LocalLock(path)));
+        opened = OpenKnownDocument(static_cast<LPCSTR>(LocalLock(path)));
         LocalUnlock(path);
     }
-    if (opened) {
-        ShowWindow(MainWindow, SW_SHOWMAXIMIZED);
-        UpdateWindow(MainWindow);
-    } else {
-        ShowWindow(MainWindow, cmdShow);
-        UpdateWindow(MainWindow);
-        ShowUsage(MainWindow);
-    }
+    // A remembered place wins over the first run's: maximised with a file,
+    // cascaded without.
+    if (!RestoreWindowPlacement(MainWindow, cmdShow)) ShowWindow(MainWindow, opened ? int16_t{SW_SHOWMAXIMIZED} : cmdShow);
+    UpdateWindow(MainWindow);
+    if (!opened) ShowUsage(MainWindow);
     if (path) LocalFree(path);
 
     // The keys of the menu's commands become commands before they are keys.
     HACCEL keys = LoadAccelerators(instance, "PopKeys");
     MSG msg{};
     while (GetMessage(&msg, 0, 0, 0)) {
+        // The Find dialog's keys are its own (Enter finds, Escape ends it);
+        // what it leaves, F3 among them, goes on to the keys of the menu.
+        if (FindDialogMessage(&msg)) continue;
         if (TranslateAccelerator(MainWindow, keys, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
 
+    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
     ReleaseDocument();
     ReleaseExtFonts();
     CLEARCHINESEFONTS(ViewSettings.FontUsed);
     SaveSettings();
+    SaveState();
     ReleaseClasses(instance);
     MainWindow = 0;
     return static_cast<int16_t>(msg.wParam);

@@ -179,6 +179,18 @@ void RepaintView(HWND hwnd) {
     UpdateWindow(hwnd);
 }
 
+void ScrollToLine(HWND hwnd, int32_t top) {
+    ClearSelection(hwnd);
+    VerticalTail(hwnd, int64_t{top} - ViewGeometry.VScrollPos);
+}
+
+void ScrollToColumn(HWND hwnd, int32_t column) {
+    ClearSelection(hwnd);
+    HorizontalTail(hwnd, int64_t{column} - ViewGeometry.HScrollPos);
+}
+
+int32_t VisibleLines() { return PageLines(); }
+
 void Reflow(HWND hwnd) {
     if (!TextDocument.Loaded) return;
     ForgetPaintStart();
@@ -204,6 +216,7 @@ LRESULT OnSize(HWND hwnd, LPARAM lParam) {
     ViewGeometryRecord& g = ViewGeometry;
     g.ClientWidth = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
     g.ClientHeight = static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)));
+    FitWholeTextBand(g.ClientWidth, g.ClientHeight);
 
     int32_t vmax = TextDocument.LineCount - g.ClientHeight / g.LineHeight + 1;
     g.VScrollMax = vmax < 0 ? 0 : vmax;

@@ -42,6 +42,12 @@ void ForgetPaintStart();
 // Sends the window a size message with its current client size, so both
 // scroll ranges are worked out again.
 void ResizeView(HWND hwnd);
+// Makes display line top the first one shown (or column the first column),
+// clamped as every scroll is, after clearing the selection.
+void ScrollToLine(HWND hwnd, int32_t top);
+void ScrollToColumn(HWND hwnd, int32_t column);
+// Display lines the client area shows whole, at least 1.
+int32_t VisibleLines();
 // Erases and repaints the whole client area now.
 void RepaintView(HWND hwnd);
 // The step after a change of line width, spacing or code: top line, lines

@@ -23,7 +23,22 @@ enum : WORD {
     IDM_UTF8 = 59,
     // No item carries it: Shift+F10 and the Menu key open the menu with it.
     IDM_KEYMENU = 60,
+    IDM_BIG5 = 61,
+    IDM_UTF16 = 62,
+    IDM_GB18030 = 63,
+    IDM_FIND = 70,
+    // No item carries these two: F3 and Shift+F3 search again.
+    IDM_FINDNEXT = 71,
+    IDM_FINDPREV = 72,
+    IDM_GOTO = 73,
+    IDM_SELECTALL = 74,
+    // The items of the Recent pop-up, the newest file first.
+    IDM_RECENT_FIRST = 80,
+    IDM_RECENT_LAST = 88,
 };
+
+// The Recent pop-up's place in the File pop-up.
+inline constexpr UINT kRecentMenuPosition = 1;
 
 // The loaded menu resource and its pop-up 0, which the right button shows
 // and in which every command is checked and grayed by number.

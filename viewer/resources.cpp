@@ -48,17 +48,26 @@ std::vector<uint8_t> BuildPopupMenu() {
     // The text after a tab is the key of the accelerator table below.
     PutPopup(m, "&File", false);
     PutItem(m, "&Open\tCtrl+O", IDM_OPEN, 0, false);
+    // Filled with the recent files each time the menu opens.
+    PutPopup(m, "&Recent", false);
+    PutItem(m, "", IDM_RECENT_FIRST, MF_GRAYED, true);
+    PutItem(m, "&Find...\tCtrl+F", IDM_FIND, 0, false);
+    PutItem(m, "&Go To...\tCtrl+G", IDM_GOTO, 0, false);
     PutItem(m, "", 0, MF_SEPARATOR, false);
     PutItem(m, "E&xit\tCtrl+Q", IDM_EXIT, 0, true);
     // Nothing is selected when the program starts, so both copies are gray.
     PutPopup(m, "&Copy", false);
+    PutItem(m, "Select &All\tCtrl+A", IDM_SELECTALL, 0, false);
     PutItem(m, "to C&lipboard\tCtrl+C", IDM_TO_CLIPBOARD, MF_GRAYED, false);
     PutItem(m, "to .&DIB file\tCtrl+S", IDM_TO_DIB, MF_GRAYED, true);
     PutPopup(m, "Co&des", false);
     PutItem(m, "&GB", IDM_GB, 0, false);
     PutItem(m, "&HZ", IDM_HZ, 0, false);
     PutItem(m, "GBK", IDM_GBK, 0, false);
-    PutItem(m, "UTF-8", IDM_UTF8, 0, true);
+    PutItem(m, "UTF-8", IDM_UTF8, 0, false);
+    PutItem(m, "Big5", IDM_BIG5, 0, false);
+    PutItem(m, "UTF-16", IDM_UTF16, 0, false);
+    PutItem(m, "GB18030", IDM_GB18030, 0, true);
     PutPopup(m, "Fo&nts", false);
     PutItem(m, "JianTi", IDM_JIANTI, 0, false);
     PutItem(m, "FanTi", IDM_FANTI, 0, true);
@@ -84,7 +93,9 @@ std::vector<uint8_t> BuildAccelerators() {
         {FVIRTKEY | FCONTROL, 'O', IDM_OPEN},   {FVIRTKEY | FCONTROL, 'C', IDM_TO_CLIPBOARD},
         {FVIRTKEY | FCONTROL, 'S', IDM_TO_DIB}, {FVIRTKEY | FCONTROL, 'Q', IDM_EXIT},
         {FVIRTKEY, VK_F1, IDM_USAGE},           {FVIRTKEY | FSHIFT, VK_F10, IDM_KEYMENU},
-        {FVIRTKEY, VK_APPS, IDM_KEYMENU},
+        {FVIRTKEY, VK_APPS, IDM_KEYMENU},       {FVIRTKEY | FCONTROL, 'F', IDM_FIND},
+        {FVIRTKEY, VK_F3, IDM_FINDNEXT},        {FVIRTKEY | FSHIFT, VK_F3, IDM_FINDPREV},
+        {FVIRTKEY | FCONTROL, 'G', IDM_GOTO},   {FVIRTKEY | FCONTROL, 'A', IDM_SELECTALL},
     };
     std::vector<uint8_t> table;
     const size_t count = sizeof keys / sizeof keys[0];

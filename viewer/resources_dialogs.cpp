@@ -1,8 +1,10 @@
-// The viewer's three dialog templates, as the 16-bit resource compiler laid
-// them out: Page Setup, the About box and the colour dialog.
+// The viewer's dialog templates, as the 16-bit resource compiler laid them
+// out: Page Setup, the About box, the colour dialog, Find and Go To.
 #include <vector>
 
 #include "dialogs.h"
+#include "find.h"
+#include "win/commdlg.h"
 #include "win/dialog.h"
 #include "win/resource.h"
 
@@ -84,6 +86,41 @@ constexpr DLGITEMTEMPLATE kChooseColorItems[] = {
     {152, 166, 142, 14, 712, kChild | BS_PUSHBUTTON | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "Add to Custom Colors"},
 };
 
+// ---------------------------------------------------------------- Find
+// The common find dialog's controls, with a line of its own below them for
+// how many hits there are.
+
+constexpr DLGTEMPLATE kFindText{
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 30, 73, 236, 72, "Find", 8, "Helv"};
+constexpr DLGITEMTEMPLATE kFindTextItems[] = {
+    {4, 8, 42, 8, stc1, kChild | SS_LEFT, DLGCLASS_STATIC, nullptr, "Fi&nd what:"},
+    {47, 7, 128, 12, edt1, kChild | WS_BORDER | kGroup | kTab | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, ""},
+    {4, 42, 64, 12, chx2, kChild | BS_AUTOCHECKBOX | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "Match &case"},
+    {107, 26, 68, 28, grp1, kChild | BS_GROUPBOX | kGroup, DLGCLASS_BUTTON, nullptr, "Direction"},
+    {111, 38, 20, 12, rad1, kChild | BS_AUTORADIOBUTTON | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "&Up"},
+    {138, 38, 30, 12, rad2, kChild | BS_AUTORADIOBUTTON, DLGCLASS_BUTTON, nullptr, "&Down"},
+    {182, 5, 50, 14, IDOK, kChild | BS_DEFPUSHBUTTON | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "&Find Next"},
+    {182, 23, 50, 14, IDCANCEL, kChild | BS_PUSHBUTTON | kGroup | kTab, DLGCLASS_BUTTON, nullptr, "Cancel"},
+    {4, 60, 170, 9, IDC_FINDCOUNT, kChild | SS_LEFT | kGroup, DLGCLASS_STATIC, nullptr, ""},
+};
+
+// ---------------------------------------------------------------- Go To
+
+constexpr DLGTEMPLATE kGoToLine{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                            50,
+                            40,
+                            132,
+                            50,
+                            "Go To Line",
+                            8,
+                            "MS Sans Serif"};
+constexpr DLGITEMTEMPLATE kGoToLineItems[] = {
+    {8, 10, 50, 9, -1, kChild | SS_LEFT | kGroup, DLGCLASS_STATIC, nullptr, "&Line number:"},
+    {62, 8, 60, 13, IDC_LINENUMBER, kChild | WS_BORDER | kTab | ES_AUTOHSCROLL, DLGCLASS_EDIT, nullptr, ""},
+    {16, 30, 44, 14, IDOK, kChild | BS_DEFPUSHBUTTON | kTab, DLGCLASS_BUTTON, nullptr, "OK"},
+    {72, 30, 44, 14, IDCANCEL, kChild | BS_PUSHBUTTON | kTab, DLGCLASS_BUTTON, nullptr, "Cancel"},
+};
+
 template <size_t N>
 std::vector<uint8_t> Build(const DLGTEMPLATE& dialog, const DLGITEMTEMPLATE (&items)[N]) {
     static_assert(N <= 255, "a template holds at most 255 items");
@@ -101,6 +138,8 @@ void RegisterDialogResources(HINSTANCE instance) {
         {"Line_Setup", Build(kLineSetup, kLineSetupItems)},
         {"AboutBox", Build(kAboutBox, kAboutItems)},
         {"ChooseColor16", Build(kChooseColor, kChooseColorItems)},
+        {"FindText16", Build(kFindText, kFindTextItems)},
+        {"GoToLine", Build(kGoToLine, kGoToLineItems)},
     };
     for (const Entry& e : templates)
         RegisterResource(instance, RT_DIALOG, e.name, e.bytes.data(), static_cast<DWORD>(e.bytes.size()));

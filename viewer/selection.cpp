@@ -3,6 +3,7 @@
 
 #include "menu.h"
 #include "document/globals.h"
+#include "document/text.h"
 #include "win/win.h"
 
 SelectionBand Selection{};
@@ -43,11 +44,38 @@ void SetCopyCommands(UINT flags) {
 }
 
 void ClearSelection(HWND hwnd) {
+    Selection.WholeText = 0;
     if (!NormalizeBand(&Selection.Rect)) {
         DrawBand(hwnd, &Selection.Rect);
         SetCopyCommands(MF_GRAYED);
         SetRectEmpty(&Selection.Rect);
     }
+}
+
+void SetSelection(HWND hwnd, const RECT* rect) {
+    ClearSelection(hwnd);
+    Selection.Rect = *rect;
+    if (NormalizeBand(&Selection.Rect)) {
+        SetRectEmpty(&Selection.Rect);
+        return;
+    }
+    DrawBand(hwnd, &Selection.Rect);
+    SetCopyCommands(MF_ENABLED);
+}
+
+void SelectWholeText(HWND hwnd) {
+    if (!TextDocument.Loaded) return;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SetSelection(hwnd, &client);
+    if (IsRectEmpty(&Selection.Rect)) return;
+    Selection.WholeText = 1;
+    // A picture of the whole text would be the size of the text.
+    EnableMenuItem(PopupMenu, IDM_TO_DIB, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void FitWholeTextBand(int16_t width, int16_t height) {
+    if (Selection.WholeText) SetRect(&Selection.Rect, 0, 0, width, height);
 }
 
 void StartBand(HWND hwnd, POINT pt, RECT* rect, BOOL extend) {

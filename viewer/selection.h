@@ -12,6 +12,9 @@ struct SelectionBand {
     // mouse, in any order; from the button release on it is ordered.
     RECT Rect;
     int16_t Dragging;  // 1 from the press in the client area to its release
+    // 1 after Select All: the band covers the client area and stands for
+    // the whole text, which the copy takes as text alone.
+    int16_t WholeText;
 };
 extern SelectionBand Selection;
 
@@ -21,6 +24,14 @@ int16_t NormalizeBand(RECT* rect);
 void DrawBand(HWND hwnd, const RECT* rect);
 // Erases a shown selection, grays both copy commands and empties the rectangle.
 void ClearSelection(HWND hwnd);
+// Replaces the selection by the band of rect (ordered, client coordinates),
+// shown, with both copy commands enabled. An empty rect only clears.
+void SetSelection(HWND hwnd, const RECT* rect);
+// Select All: the whole client area is shown inverted and the whole text is
+// selected; "to .DIB file" stays gray. Nothing happens without a document.
+void SelectWholeText(HWND hwnd);
+// The client area has a new size: a selection of the whole text covers it.
+void FitWholeTextBand(int16_t width, int16_t height);
 void StartBand(HWND hwnd, POINT pt, RECT* rect, BOOL extend);
 // Inverts only the two strips by which the old and the new band differ.
 void TrackBand(HWND hwnd, POINT pt, RECT* rect);

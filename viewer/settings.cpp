@@ -30,16 +30,28 @@ COLORREF ReadColour(LPCSTR red, LPCSTR green, LPCSTR blue, WORD fallback) {
 // The eleventh key names a code beyond GB and HZ; it is written only while
 // one of them is in use, so with GB or HZ the file holds the ten keys alone.
 constexpr LPCSTR kEncodingKey = "Encoding";
-constexpr LPCSTR kGbkName = "GBK";
-constexpr LPCSTR kUtf8Name = "UTF-8";
+struct EncodingName {
+    int16_t code;
+    LPCSTR name;
+};
+constexpr EncodingName kEncodingNames[] = {
+    {CODE_GBK, "GBK"}, {CODE_UTF8, "UTF-8"}, {CODE_BIG5, "Big5"}, {CODE_UTF16, "UTF-16"}, {CODE_GB18030, "GB18030"}};
 
-// GBK or UTF-8 when the key names one (in any case), else GB.
+// The code the key names (in any case), else GB.
 int16_t ReadEncoding() {
     char name[16];
     GetPrivateProfileString(kSection, kEncodingKey, "", name, sizeof name, kFile);
-    if (lstrcmpi(name, kGbkName) == 0) return CODE_GBK;
-    if (lstrcmpi(name, kUtf8Name) == 0) return CODE_UTF8;
+    for (const EncodingName& e : kEncodingNames)
+        if (lstrcmpi(name, e.name) == 0) return e.code;
     return CODE_GB;
+}
+
+// The name the key is written with while code is in use; null (the key
+// removed) for GB and HZ.
+LPCSTR EncodingNameOf(int16_t code) {
+    for (const EncodingName& e : kEncodingNames)
+        if (e.code == code) return e.name;
+    return nullptr;
 }
 
 }  // namespace
@@ -98,12 +110,7 @@ int16_t SaveSettings() {
     WriteNumber("BkColorRed", GetRValue(ViewSettings.BkColor));
     WriteNumber("BkColorGreen", GetGValue(ViewSettings.BkColor));
     WriteNumber("BkColorBlue", GetBValue(ViewSettings.BkColor));
-    const int16_t code = ViewSettings.CodeUsed;
-    WritePrivateProfileString(kSection, kEncodingKey,
-                              code == CODE_GBK    ? kGbkName
-                              : code == CODE_UTF8 ? kUtf8Name
-                                                  : nullptr,
-                              kFile);
+    WritePrivateProfileString(kSection, kEncodingKey, EncodingNameOf(ViewSettings.CodeUsed), kFile);
     // The keys reach the disk together, in one replacement of the file:
     // an exit cut short leaves the old settings or the new ones, never a mix.
     WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     fs::path doc = home / "long.gb";
     std::ofstream(doc, std::ios::binary) << LongDocument();

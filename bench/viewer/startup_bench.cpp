@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     Env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
                                      {"QT_QPA_PLATFORM", "xcb"},
                                      {"XDG_CONFIG_HOME", (home / "config").string()},
+                                     {"XDG_STATE_HOME", (home / "state").string()},
                                      {"XDG_RUNTIME_DIR", (home / "run").string()}});
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

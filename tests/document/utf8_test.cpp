@@ -13,41 +13,11 @@
 #include "document/globals.h"
 #include "document/utf8.h"
 #include "document/viewsettings.h"
+#include "reference.h"
 #include "support/tempdir.h"
 #include "text_fixture.h"
 
 namespace {
-
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : bytes) {
-        h += digits[c >> 4];
-        h += digits[c & 15];
-    }
-    return h;
-}
-
-std::string Unhex(const std::string& h) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < h.size(); i += 2) bytes += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-// What Python makes of each text; empty when there is no python3 here.
-std::vector<std::string> Reference(const std::vector<std::string>& texts) {
-    TempDir dir;
-    std::string in;
-    for (const std::string& t : texts) in += Hex(t) + "\n";
-    const std::string inPath = dir.Write("in.txt", in), outPath = dir.File("out.txt");
-    const std::string cmd =
-        "python3 '" ORVANE_TESTS_DIR "/document/gbk_reference.py' < '" + inPath + "' > '" + outPath + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::vector<std::string> out;
-    std::ifstream f(outPath);
-    for (std::string line; std::getline(f, line);) out.push_back(Unhex(line));
-    return out.size() == texts.size() ? out : std::vector<std::string>{};
-}
 
 std::string Convert(std::string text) {
     text += '\0';
@@ -75,6 +45,9 @@ TEST(Utf8ToGbk, EachKindOfSequenceAgainstPythonsCodec) {
          "a\xA1\xF5"
          "b"},
         {"outside GBK", "\xE2\x82\xAC\xE2\x98\x83", "\xA1\xF5\xA1\xF5"},  // € ☃
+        // The stand-ins: no-break space, then ・ ‧ • ⋅ ∙ as the middle dot.
+        {"stand-ins", "a\xC2\xA0" "b\xE3\x83\xBB\xE2\x80\xA7\xE2\x80\xA2\xE2\x8B\x85\xE2\x88\x99",
+         "a b\xA1\xA4\xA1\xA4\xA1\xA4\xA1\xA4\xA1\xA4"},
         {"lone trail bytes",
          "\x80\xBF"
          "a",
@@ -111,7 +84,7 @@ TEST(Utf8ToGbk, EachKindOfSequenceAgainstPythonsCodec) {
     };
     std::vector<std::string> inputs;
     for (const Case& c : cases) inputs.push_back(c.utf8);
-    const std::vector<std::string> want = Reference(inputs);
+    const std::vector<std::string> want = Reference("utf-8", inputs);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -157,7 +130,7 @@ TEST(Utf8ToGbk, RandomTextsAgainstPythonsCodec) {
         }
         texts.push_back(s);
     }
-    const std::vector<std::string> want = Reference(texts);
+    const std::vector<std::string> want = Reference("utf-8", texts);
     if (want.empty()) GTEST_SKIP() << "no python3 here";
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(Hex(Convert(texts[i])), Hex(want[i])) << Hex(texts[i]);
 }
@@ -177,7 +150,7 @@ TEST(Utf8ToGbk, EveryCharacterOfThePlaneAgainstPythonsCodec) {
         }
         texts.push_back(s);
     }
-    const std::vector<std::string> want = Reference(texts);
+    const std::vector<std::string> want = Reference("utf-8", texts);
     if (want.empty()) GTEST_SKIP() << "no python3 here";
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(Hex(Convert(texts[i])), Hex(want[i])) << "block " << i;
 }

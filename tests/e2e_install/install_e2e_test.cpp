@@ -104,6 +104,7 @@ void OpenLookAndClose(const fs::path& work, const std::string& program, const st
                                           {"QT_QPA_PLATFORM", "xcb"},
                                           {"LD_LIBRARY_PATH", ""},
                                           {"XDG_CONFIG_HOME", (work / "config").string()},
+                                          {"XDG_STATE_HOME", (work / "state").string()},
                                           {"XDG_RUNTIME_DIR", (work / "run").string()}});
     pid_t viewer = xsession::Spawn({program, sample}, env, (work / "viewer.log").string());
     ASSERT_GT(viewer, 0);
@@ -257,6 +258,7 @@ TEST(InstalledPackage, InstallsOpensTheSampleAndRemovesCleanly) {
                                                {"XDG_CURRENT_DESKTOP", ""},
                                                {"XDG_DATA_HOME", (work / "data").string()},
                                                {"XDG_CONFIG_HOME", (work / "config").string()},
+                                          {"XDG_STATE_HOME", (work / "state").string()},
                                                {"XDG_RUNTIME_DIR", (work / "run").string()}});
         struct Kind {
             const char* file;

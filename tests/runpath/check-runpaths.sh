@@ -62,7 +62,7 @@ rm -f "$stub/stub-ran"
 
 # A held instance lock makes the viewer end at once, after every library of
 # it has been loaded and started.
-if ! (cd "$stub" && env -u HOME XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
+if ! (cd "$stub" && env -u HOME XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run" \
         flock "$work/run/orvane.lock" "$build/bin/orvane"); then
     echo "FAIL: the viewer did not end as a second instance"
     failed=1

@@ -73,6 +73,7 @@ inline ViewerHome MakeViewerHome(const std::string& name, const std::string& dis
     home.env = EnvironmentWith({{"DISPLAY", display},
                                 {"QT_QPA_PLATFORM", "xcb"},
                                 {"XDG_CONFIG_HOME", (home.root / "config").string()},
+                                {"XDG_STATE_HOME", (home.root / "state").string()},
                                 {"XDG_RUNTIME_DIR", (home.root / "run").string()}});
     return home;
 }

@@ -1,6 +1,6 @@
-// The codes beyond GB and HZ: GBK and UTF-8 in the menu, their marks and
-// settings, the extension set they bring, the UTF-8 conversion, and what
-// their text looks like.
+// The codes beyond GB and HZ: GBK, UTF-8, Big5, UTF-16 and GB18030 in the
+// menu, their marks and settings, the extension set they bring, reading the
+// file again when a code is chosen, and what their text looks like.
 #include <fstream>
 
 #include "commands.h"
@@ -23,9 +23,10 @@ void Command(WORD id) { SendMessage(MainWindow, WM_COMMAND, id, 0); }
 std::string Bytes() { return std::string(TextDocument.Text, static_cast<size_t>(TextDocument.Size)); }
 bool ExtensionSetLoaded() { return QorlTest_ExtFaceSlot(0) != 0; }
 
-// Exactly the mark of code among 56..59.
+// Exactly the mark of code among the Codes items.
 void ExpectMarked(WORD code) {
-    for (WORD id : {IDM_GB, IDM_HZ, IDM_GBK, IDM_UTF8}) EXPECT_EQ(id == code, Checked(id)) << "item " << id;
+    for (WORD id : {IDM_GB, IDM_HZ, IDM_GBK, IDM_UTF8, IDM_BIG5, IDM_UTF16, IDM_GB18030})
+        EXPECT_EQ(id == code, Checked(id)) << "item " << id;
 }
 
 // 喆 (beyond GB2312), 中, a letter; then 镕堃 and 〇; the GBK bytes and the
@@ -65,6 +66,13 @@ TEST(InChild, ChooseCodes) {
                                      EXPECT_TRUE(ExtensionSetLoaded());
                                      Command(IDM_GB);
                                      ExpectMarked(IDM_GB);
+                                     Command(IDM_GB18030);
+                                     ExpectMarked(IDM_GB18030);
+                                     Command(IDM_UTF16);
+                                     ExpectMarked(IDM_UTF16);
+                                     Command(IDM_BIG5);
+                                     ExpectMarked(IDM_BIG5);
+                                     EXPECT_EQ(CODE_BIG5, ViewSettings.CodeUsed);
                                      Command(IDM_UTF8);
                                      ExpectMarked(IDM_UTF8);
                                      EXPECT_EQ(CODE_UTF8, ViewSettings.CodeUsed);
@@ -189,20 +197,35 @@ TEST(InChild, FileGone) {
     EXPECT_EQ(0, code);
 }
 
-// A GBK file and a UTF-8 file of the same text show the same pixels, and
-// those are the text's: ink in the first cell, drawn from the extension
-// set rather than as the hollow box of a pair without a glyph.
-TEST(Codes, GbkAndUtf8FilesOfOneTextPaintTheSamePixels) {
-    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
-    fs::path gbk = sb.AddFile("a.gbk", kGbkText), utf8 = sb.AddFile("a.txt", kUtf8Text);
-    sb.WriteIni(IniText({{"Encoding", "GBK"}}));
-    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", gbk.string()}, {"ORVANE_SHOT", "gbk.px"}}));
-    sb.WriteIni(IniText({{"Encoding", "UTF-8"}}));
-    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", utf8.string()}, {"ORVANE_SHOT", "utf8.px"}}));
-    std::ifstream a(sb.Root() / "gbk.px", std::ios::binary), b(sb.Root() / "utf8.px", std::ios::binary);
-    const std::string pa(std::istreambuf_iterator<char>(a), {}), pb(std::istreambuf_iterator<char>(b), {});
-    ASSERT_FALSE(pa.empty());
-    EXPECT_TRUE(pa == pb);
+// A GBK file and a file of each converted code of the same text show the
+// same pixels, and those are the text's: ink in the first cell, drawn from
+// the extension set rather than as the hollow box of a pair without a
+// glyph. The GB18030 file writes its space as the four-byte no-break space.
+TEST(Codes, GbkAndConvertedFilesOfOneTextPaintTheSamePixels) {
+    struct File {
+        const char* encoding;
+        std::string gbk, bytes;
+    };
+    const std::string zhongwen = "\xD6\xD0\xCE\xC4 a\n";
+    const File files[] = {
+        {"UTF-8", kGbkText, kUtf8Text},
+        {"Big5", zhongwen, "\xA4\xA4\xA4\xE5 a\n"},
+        {"UTF-16", zhongwen, std::string("\xFF\xFE-N\x87\x65 \0a\0\n\0", 12)},
+        {"GB18030", zhongwen, "\xD6\xD0\xCE\xC4\x81\x30\x84\x32" "a\n"},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.encoding);
+        Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+        fs::path gbk = sb.AddFile("a.gbk", f.gbk), other = sb.AddFile("a.txt", f.bytes);
+        sb.WriteIni(IniText({{"Encoding", "GBK"}}));
+        EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", gbk.string()}, {"ORVANE_SHOT", "gbk.px"}}));
+        sb.WriteIni(IniText({{"Encoding", f.encoding}}));
+        EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", other.string()}, {"ORVANE_SHOT", "other.px"}}));
+        std::ifstream a(sb.Root() / "gbk.px", std::ios::binary), b(sb.Root() / "other.px", std::ios::binary);
+        const std::string pa(std::istreambuf_iterator<char>(a), {}), pb(std::istreambuf_iterator<char>(b), {});
+        ASSERT_FALSE(pa.empty());
+        EXPECT_TRUE(pa == pb);
+    }
 }
 
 TEST(InChild, Shot) {

@@ -313,17 +313,24 @@ TEST(InChild, Menu) {
                 EXPECT_EQ((V{"&File", "&Copy", "Co&des", "Fo&nts", "C&olors", "&Page", "&Help"}),
                           texts(PlatformTest_MenuItems()));
                 // Each key of the accelerator table shows after a tab.
-                EXPECT_EQ((V{"&Open\tCtrl+O", "-", "E&xit\tCtrl+Q"}), texts(PlatformTest_MenuItems({"File"})));
-                EXPECT_EQ((V{"to C&lipboard\tCtrl+C", "to .&DIB file\tCtrl+S"}),
+                EXPECT_EQ((V{"&Open\tCtrl+O", "&Recent", "&Find...\tCtrl+F", "&Go To...\tCtrl+G", "-", "E&xit\tCtrl+Q"}),
+                          texts(PlatformTest_MenuItems({"File"})));
+                EXPECT_EQ((V{"Select &All\tCtrl+A", "to C&lipboard\tCtrl+C", "to .&DIB file\tCtrl+S"}),
                           texts(PlatformTest_MenuItems({"Copy"})));
-                EXPECT_EQ((V{"&GB", "&HZ", "GBK", "UTF-8"}), texts(PlatformTest_MenuItems({"Codes"})));
+                EXPECT_EQ((V{"&GB", "&HZ", "GBK", "UTF-8", "Big5", "UTF-16", "GB18030"}),
+                          texts(PlatformTest_MenuItems({"Codes"})));
                 EXPECT_EQ((V{"JianTi", "FanTi"}), texts(PlatformTest_MenuItems({"Fonts"})));
                 EXPECT_EQ((V{"How to &use ...\tF1", "&About Orvane..."}), texts(PlatformTest_MenuItems({"Help"})));
                 auto codes = PlatformTest_MenuItems({"Codes"});
-                ASSERT_EQ(4u, codes.size());
+                ASSERT_EQ(7u, codes.size());
                 EXPECT_TRUE(codes[0].checked);
                 for (size_t i = 1; i < codes.size(); ++i) EXPECT_FALSE(codes[i].checked);
-                for (const auto& item : PlatformTest_MenuItems({"Copy"})) EXPECT_TRUE(item.grayed);
+                // Nothing is selected yet: both copies are gray, Select All is not.
+                auto copies = PlatformTest_MenuItems({"Copy"});
+                ASSERT_EQ(3u, copies.size());
+                EXPECT_FALSE(copies[0].grayed);
+                EXPECT_TRUE(copies[1].grayed);
+                EXPECT_TRUE(copies[2].grayed);
                 EXPECT_TRUE(PlatformTest_MenuChoose({"Codes", "HZ"}));
             },
             [&] {

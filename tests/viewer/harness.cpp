@@ -86,6 +86,7 @@ std::vector<std::string> Sandbox::ChildEnv(const std::map<std::string, std::stri
         {"ORVANE_VIEWER_CHILD", "1"},
         {"ORVANE_SANDBOX", root_.string()},
         {"XDG_CONFIG_HOME", (root_ / "config").string()},
+        {"XDG_STATE_HOME", (root_ / "state").string()},
         {"XDG_RUNTIME_DIR", (root_ / "run").string()},
         {"LD_LIBRARY_PATH", (root_ / "lib").string()},
         {"QT_QPA_PLATFORM", "offscreen"},

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"LineSpace", "32751"}},
                      With(kDefaults, {{"LineSpace", "32751"}})},
         SettingsCase{"HeightTooLarge", {FontFile::Gbj16}, true, {{"LineSpace", "32752"}}, kDefaults},
-        // The eleventh key: written while GBK or UTF-8 is in use, read in any
+        // The eleventh key: written while a code beyond GB and HZ is in use, read in any
         // case but only beside a CodeUsed that reads as GB, removed otherwise.
         SettingsCase{"EncodingGbk",
                      {FontFile::Gbj16},
@@ -108,7 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      {{"CodeUsed", "1"}, {"Encoding", "GBK"}},
                      With(kDefaults, {{"CodeUsed", "1"}})},
-        SettingsCase{"EncodingUnknownRemoved", {FontFile::Gbj16}, true, {{"Encoding", "Big5"}}, kDefaults},
+        SettingsCase{"EncodingBig5", {FontFile::Gbj16}, true, {{"Encoding", "big5"}}, With(kDefaults, {{"Encoding", "Big5"}})},
+        SettingsCase{"EncodingUtf16", {FontFile::Gbj16}, true, {{"Encoding", "UTF-16"}}, With(kDefaults, {{"Encoding", "UTF-16"}})},
+        SettingsCase{"EncodingGb18030",
+                     {FontFile::Gbj16},
+                     true,
+                     {{"Encoding", "gb18030"}},
+                     With(kDefaults, {{"Encoding", "GB18030"}})},
+        SettingsCase{"EncodingUnknownRemoved", {FontFile::Gbj16}, true, {{"Encoding", "EUC-TW"}}, kDefaults},
         SettingsCase{"EncodingEmptyRemoved", {FontFile::Gbj16}, true, {{"Encoding", ""}}, kDefaults}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 

@@ -10,8 +10,11 @@
 // their own bytes and are not in the table.
 //
 // The other way, for each GBK pair (lead 0x81..0xFE, trail 0x40..0xFE
-// without 0x7F) and each GB2312 pair (both bytes 0xA1..0xFE), the Unicode
-// character it stands for, 0 for none.
+// without 0x7F), each GB2312 pair (both bytes 0xA1..0xFE), each Big5 pair
+// (lead 0xA1..0xF9, trail 0x40..0x7E or 0xA1..0xFE) and each four-byte
+// GB18030 sequence of the Basic Multilingual Plane (0x81308130 to
+// 0x8431A439, in the order of their bytes), the Unicode character it
+// stands for, 0 for none.
 #include <iconv.h>
 
 #include <cerrno>
@@ -24,6 +27,9 @@
 #include "pair.h"
 
 namespace {
+
+// Four-byte GB18030 sequences 0x81308130 to 0x8431A439.
+constexpr size_t kFourByteBmp = 39420;
 
 // The GBK code of cp: a two-byte code as lead << 8 | trail, 0 for none.
 uint16_t GbkOf(iconv_t cd, char32_t cp) {
@@ -44,6 +50,25 @@ uint16_t GbkOf(iconv_t cd, char32_t cp) {
 uint16_t UnicodeOf(iconv_t cd, unsigned lead, unsigned trail) {
     const char32_t c = mkfonset::ConvertPair(cd, lead, trail);
     return c > 0xFFFF ? 0 : static_cast<uint16_t>(c);  // the viewer copies text of the Basic Multilingual Plane
+}
+
+// The four-byte GB18030 sequences of the Basic Multilingual Plane, in order.
+std::vector<uint16_t> FourByteTable() {
+    std::vector<uint16_t> table;
+    iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+    for (unsigned b1 = 0x81; b1 <= 0x84; ++b1)
+        for (unsigned b2 = 0x30; b2 <= 0x39; ++b2)
+            for (unsigned b3 = 0x81; b3 <= 0xFE; ++b3)
+                for (unsigned b4 = 0x30; b4 <= 0x39; ++b4) {
+                    if (table.size() == kFourByteBmp) break;
+                    const unsigned char seq[4] = {static_cast<unsigned char>(b1), static_cast<unsigned char>(b2),
+                                                  static_cast<unsigned char>(b3), static_cast<unsigned char>(b4)};
+                    const char32_t c = mkfonset::ConvertBytes(cd, seq, 4);
+                    table.push_back(c > 0xFFFF ? 0 : static_cast<uint16_t>(c));
+                }
+    iconv_close(cd);
+    return table;
 }
 
 void WriteArray(std::FILE* f, const char* declaration, const std::vector<uint16_t>& values) {
@@ -104,8 +129,14 @@ int main(int argc, char** argv) {
     for (unsigned t = 0xA1; t <= 0xFE; ++t) gbTrails.push_back(t);
     const std::vector<uint16_t> fromGbk = PairTable("GBK", 0x81, 0xFE, gbkTrails);
     const std::vector<uint16_t> fromGb = PairTable("GB2312", 0xA1, 0xFE, gbTrails);
-    if (fromGbk.size() != 126 * 190 || fromGb.size() != 94 * 94) {
-        std::fprintf(stderr, "mkgbktable: iconv cannot read GBK or GB2312\n");
+    std::vector<unsigned> big5Trails;
+    for (unsigned t = 0x40; t <= 0x7E; ++t) big5Trails.push_back(t);
+    for (unsigned t = 0xA1; t <= 0xFE; ++t) big5Trails.push_back(t);
+    const std::vector<uint16_t> fromBig5 = PairTable("BIG5", 0xA1, 0xF9, big5Trails);
+    const std::vector<uint16_t> fromFourBytes = FourByteTable();
+    if (fromGbk.size() != 126 * 190 || fromGb.size() != 94 * 94 || fromBig5.size() != 89 * 157 ||
+        fromFourBytes.size() != kFourByteBmp) {
+        std::fprintf(stderr, "mkgbktable: iconv cannot read GBK, GB2312, BIG5 or GB18030\n");
         return 1;
     }
 
@@ -115,7 +146,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkgbktable: cannot write %s: %s\n", temp.c_str(), std::strerror(errno));
         return 1;
     }
-    std::fprintf(f, "// Made by mkgbktable from iconv's GBK table; not to be edited.\n");
+    std::fprintf(f, "// Made by mkgbktable from iconv's GBK, GB2312, BIG5 and GB18030 tables; not to be edited.\n");
     std::fprintf(f, "#include \"document/gbktable.h\"\n\n");
     std::fprintf(f, "const uint8_t kGbkPageOf[256] = {");
     for (size_t i = 0; i < 256; ++i) std::fprintf(f, "%s%u,", i % 16 ? "" : "\n    ", pageOf[i]);
@@ -128,6 +159,8 @@ int main(int argc, char** argv) {
     std::fprintf(f, "};\n");
     WriteArray(f, "const uint16_t kUnicodeOfGbk[126 * 190]", fromGbk);
     WriteArray(f, "const uint16_t kUnicodeOfGb2312[94 * 94]", fromGb);
+    WriteArray(f, "const uint16_t kUnicodeOfBig5[89 * 157]", fromBig5);
+    WriteArray(f, "const uint16_t kUnicodeOfGb18030Four[39420]", fromFourBytes);
     const bool ok = std::fflush(f) == 0 && !std::ferror(f);
     std::fclose(f);
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "document/globals.h"
+#include "document/big5.h"
+#include "document/gb18030.h"
+#include "document/utf16.h"
 #include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "win/kernel.h"
@@ -69,6 +72,9 @@ std::string OpenedPath;
 int32_t ConvertToGbk(int16_t code, char* text, int32_t size) {
     switch (code) {
     case CODE_UTF8: return Utf8ToGbk(text, size);
+    case CODE_BIG5: return Big5ToGbk(text, size);
+    case CODE_UTF16: return Utf16ToGbk(text, size, Utf16BigEndian != 0);
+    case CODE_GB18030: return Gb18030ToGbk(text, size);
     default: return size;
     }
 }
@@ -90,11 +96,14 @@ HFILE OpenMeasured(LPCSTR path, int64_t* length) {
     return file;
 }
 
-// The n bytes just read become the text of the code in use: ended,
-// decoded or converted, and counted.
+// The n bytes just read become the text of the code in use: decoded or
+// converted, ended, and counted. A converted code reads the file's bytes
+// alone (a newline added first would be half a UTF-16 unit) and is ended
+// after; HZ decodes the ended text, as it always has.
 void SettleText(LONG n) {
-    FinishText(n);
     TextMadeBy = CODE_GB;  // these are the file's own bytes again
+    if (IsConvertedCode(ViewSettings.CodeUsed)) TextDocument.Size = n;
+    else FinishText(n);
     ConvertTextOnce(ViewSettings.CodeUsed);
     TextDocument.LineCount = CountLines();
 }
@@ -102,18 +111,19 @@ void SettleText(LONG n) {
 }  // namespace
 
 int16_t TextMadeBy = CODE_GB;
+int16_t Utf16BigEndian = 0;
 
 void ConvertTextOnce(int16_t code) {
-    if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size <= 0) return;
+    if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size < 0) return;
     if (code == CODE_HZ) {
         DecodeHz();
         TextMadeBy = CODE_HZ;
         return;
     }
     if (!IsConvertedCode(code)) return;
-    const int32_t size = ConvertToGbk(code, TextDocument.Text, TextDocument.Size);
-    TextDocument.Text[size] = '\0';
-    TextDocument.Size = size;
+    // The converted text is never longer, so the block still has room to
+    // end it with a newline and a NUL.
+    FinishText(ConvertToGbk(code, TextDocument.Text, TextDocument.Size));
     TextMadeBy = code;
     // Line starts noted for the longer text no longer hold.
     ForgetLineIndex();

@@ -31,6 +31,9 @@ int16_t AllocDocument();
 // them as they are; only the count blanks carriage returns). Loading sets
 // it back to CODE_GB.
 extern int16_t TextMadeBy;
+// Nonzero when UTF-16 text without a byte-order mark is read big-endian:
+// detection sets it for the file it reads; 0 (little-endian) otherwise.
+extern int16_t Utf16BigEndian;
 // Decodes (HZ) or converts (UTF-8, Big5, UTF-16, GB18030) the document's
 // text in place, unless it was decoded or converted already since the
 // file was read: a second conversion would take GBK bytes for the file's

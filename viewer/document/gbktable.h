@@ -18,3 +18,12 @@ extern const uint16_t kGbkPages[][256];
 // pair that is no character.
 extern const uint16_t kUnicodeOfGbk[126 * 190];
 extern const uint16_t kUnicodeOfGb2312[94 * 94];
+
+// Big5 pair (lead 0xA1..0xF9, trail 0x40..0x7E or 0xA1..0xFE):
+// kUnicodeOfBig5[(lead - 0xA1) * 157 + t], where t counts the trail bytes
+// 0x40..0x7E, then 0xA1..0xFE, from 0. Four-byte GB18030 sequence b1 b2 b3
+// b4 of the Basic Multilingual Plane: kUnicodeOfGb18030Four[n] with
+// n = ((b1 - 0x81) * 10 + b2 - 0x30) * 1260 + (b3 - 0x81) * 10 + b4 - 0x30,
+// below 39420. 0 for no character.
+extern const uint16_t kUnicodeOfBig5[89 * 157];
+extern const uint16_t kUnicodeOfGb18030Four[39420];

@@ -620,6 +620,12 @@ int16_t ExtractLine(LPSTR buffer, int32_t offset) {
     return static_cast<int16_t>(k);
 }
 
+void LeadByteRange(unsigned char* first, unsigned char* last) {
+    const LeadRule rule = RuleInUse();
+    *first = rule.min;
+    *last = static_cast<unsigned char>(rule.min + rule.span);
+}
+
 void LayoutTest_RefuseIndexGrowthAfter(int32_t times) { g_growthsLeft.store(times, std::memory_order_relaxed); }
 
 void LayoutTest_CountInPieces(int32_t pieces, int32_t pieceBytes) {

@@ -38,6 +38,9 @@ int32_t CountLines();
 // Byte offset where display line n starts: 0 for n <= 0, Size for any n past
 // the last line.
 int32_t LineOffset(int32_t n);
+// The lead bytes of the code in use, from first to last: a byte in that
+// range starts a two-byte character wherever a character starts.
+void LeadByteRange(unsigned char* first, unsigned char* last);
 // Offset of the display line that lies `lines` display lines after the one
 // starting at offset (a line start of the text); never past the end of the
 // text. Walking from 0 gives what LineOffset(lines) gives. A paint steps on

@@ -2,13 +2,10 @@
 #include "document/utf8.h"
 
 #include <cstddef>
-#include <cstring>
 
-#include "document/gbktable.h"
+#include "document/gbkwrite.h"
 
 namespace {
-
-constexpr uint8_t kWhiteSquare[2] = {0xA1, 0xF5};
 
 bool IsTrail(uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -37,52 +34,23 @@ int SequenceLength(const uint8_t* p, const uint8_t* end) {
 }  // namespace
 
 int32_t Utf8ToGbk(char* text, int32_t size) {
-    if (!text || size <= 0) return 0;
-    auto* const start = reinterpret_cast<uint8_t*>(text);
-    const uint8_t* const end = start + size;
-    const uint8_t* r = start;
-    uint8_t* w = start;
-    if (size >= 3 && r[0] == 0xEF && r[1] == 0xBB && r[2] == 0xBF) r += 3;
-    while (r < end) {
-        // Runs of ASCII, the bulk of most texts, move eight bytes at a time.
-        // Reading the word before writing it keeps the overlapping copy sound.
-        while (end - r >= 8) {
-            uint64_t word;
-            std::memcpy(&word, r, 8);
-            if (word & 0x8080808080808080ull) break;
-            std::memcpy(w, &word, 8);
-            r += 8;
-            w += 8;
-        }
-        if (r >= end) break;
+    const bool mark = text && size >= 3 && static_cast<uint8_t>(text[0]) == 0xEF && static_cast<uint8_t>(text[1]) == 0xBB &&
+                      static_cast<uint8_t>(text[2]) == 0xBF;
+    return ConvertInPlace(text, size, mark ? 3 : 0, [](const uint8_t*& r, uint8_t*& w, const uint8_t* end) {
         const uint8_t b = *r;
-        if (b < 0x80) {
-            *w++ = b;
-            ++r;
-            continue;
-        }
         const int n = SequenceLength(r, end);
         if (n == 0) {
             *w++ = '?';
             ++r;
-            continue;
+            return;
         }
         uint32_t cp;
         if (n == 2) cp = (b & 0x1Fu) << 6 | (r[1] & 0x3Fu);
         else if (n == 3) cp = (b & 0x0Fu) << 12 | (r[1] & 0x3Fu) << 6 | (r[2] & 0x3Fu);
         else cp = 0x10000;  // beyond the plane GBK draws from
         r += n;
-        const uint16_t code = cp < 0x10000 ? kGbkPages[kGbkPageOf[cp >> 8]][cp & 0xFF] : 0;
-        if (code) {
-            w[0] = static_cast<uint8_t>(code >> 8);
-            w[1] = static_cast<uint8_t>(code);
-        } else {
-            w[0] = kWhiteSquare[0];
-            w[1] = kWhiteSquare[1];
-        }
-        w += 2;
-    }
-    return static_cast<int32_t>(w - start);
+        w = WriteGbk(w, cp);
+    });
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {

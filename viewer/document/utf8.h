@@ -2,7 +2,7 @@
 // drawing then read as GBK.
 //
 // Each well-formed UTF-8 character becomes its GBK bytes (ASCII stays as it
-// is); a character GBK lacks becomes the white square A1 F5; each byte of a
+// is); a character GBK lacks as WriteGbk writes it (gbkwrite.h); each byte of a
 // sequence that is ill-formed or cut short becomes "?"; a byte-order mark
 // at the very start is dropped. Well-formed means the shortest form of a
 // code point up to U+10FFFF that is no surrogate. No character takes more

@@ -48,4 +48,46 @@ BOOL ChooseColor(CHOOSECOLOR* cc);
 
 }  // extern "C"
 
+// ---------------------------------------------------------------- find dialog
+// The message a FindText dialog sends its owner: RegisterWindowMessage of
+// this name. lParam is a token for the FINDREPLACE record
+// (PlatformLParamToPointer), good while the dialog lives.
+inline constexpr const char FINDMSGSTRING[] = "commdlg_FindReplace";
+
+// Controls of the find dialog, in its own template and in any template a
+// program hands over: the string, "Match case", the direction, the label
+// and Help.
+enum : int16_t {
+    pshHelp = 0x040E,
+    chx1 = 0x0410,
+    chx2 = 0x0411,
+    rad1 = 0x0420,
+    rad2 = 0x0421,
+    grp1 = 0x0430,
+    stc1 = 0x0440,
+    edt1 = 0x0480,
+};
+
+extern "C" {
+
+// The modeless find dialog: "Find what" (edt1) starts with lpstrFindWhat,
+// "Match case" (chx2) with FR_MATCHCASE, "Up" (rad1) or "Down" (rad2) with
+// FR_DOWN. "Find Next" (IDOK) copies the string into lpstrFindWhat (at most
+// wFindWhatLen bytes with the NUL), sets FR_FINDNEXT, FR_MATCHCASE and
+// FR_DOWN as the controls say and sends hwndOwner the FINDMSGSTRING message;
+// an empty string beeps instead. "Cancel" (IDCANCEL), Escape and Close send it
+// with FR_DIALOGTERM and destroy the dialog. FR_NOUPDOWN and FR_NOMATCHCASE
+// gray, FR_HIDEUPDOWN and FR_HIDEMATCHCASE hide their controls; Help shows
+// only with FR_SHOWHELP. With FR_ENABLETEMPLATEHANDLE, hInstance is the
+// loaded template to build instead of the layer's own; with FR_ENABLEHOOK
+// the hook sees WM_INITDIALOG (lParam: the record's token) and every later
+// message first, a nonzero answer meaning handled. The owner stays enabled;
+// its message loop hands the dialog's keys to IsDialogMessage. Returns the
+// dialog, 0 when the record is unfit (no owner, no buffer, wFindWhatLen
+// below 1) or the dialog cannot be made. Recorded as "FindText" (the string,
+// the caption, the flags).
+HWND FindText(FINDREPLACE* fr);
+
+}  // extern "C"
+
 WIN_API_END

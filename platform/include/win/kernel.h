@@ -148,6 +148,15 @@ WINAPI_C int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defa
 // file as it was. A file that is not a regular file reads as missing and is
 // never replaced.
 WINAPI_C BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+// Layer extension: the path of a file that keeps a program's state between
+// runs, what is no setting and may be lost without harm (the window's place,
+// the recent files): <state folder>/<program>/<file>, the state folder being
+// $XDG_STATE_HOME, else ~/.local/state. Missing folders are made (0700).
+// Returns the length stored, or 0 (buf empty) when either folder is not the
+// user's own (owned by the user, writable by nobody else) or cannot be made,
+// a name holds a '/', or the path does not fit: the program then keeps no
+// state. The file is read and written with the profile functions above.
+WINAPI_C int16_t GetStateFilePath(LPCSTR program, LPCSTR file, LPSTR buf, int16_t bufSize);
 
 // ---------------------------------------------------------------- instances
 // Takes a per-user lock named after the program that lasts as long as this

@@ -97,6 +97,17 @@ struct POINT {
 typedef RECT* LPRECT;
 typedef POINT* LPPOINT;
 
+// Where a top-level window stands when it is neither minimised nor
+// maximised, and how it is shown (an SW_ value).
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -283,6 +294,22 @@ struct CHOOSECOLOR {
 };
 inline constexpr DWORD CHOOSECOLOR_SIZE_16 = 32;
 
+typedef UINT (*LPFRHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+struct FINDREPLACE {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HANDLE hInstance;  // with FR_ENABLETEMPLATEHANDLE: the loaded template
+    DWORD Flags;
+    LPSTR lpstrFindWhat;  // the string, in and out; wFindWhatLen bytes with its NUL
+    LPSTR lpstrReplaceWith;
+    UINT wFindWhatLen;
+    UINT wReplaceWithLen;
+    LPARAM lCustData;
+    LPFRHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+};
+inline constexpr DWORD FINDREPLACE_SIZE_16 = 36;
+
 // ---------------------------------------------------------------- messages
 enum : UINT {
     WM_NULL = 0x0000,
@@ -379,6 +406,7 @@ enum : WPARAM {
     VK_INSERT = 0x2D,
     VK_DELETE = 0x2E,
     VK_F1 = 0x70,
+    VK_F3 = 0x72,
     VK_APPS = 0x5D,
     VK_F10 = 0x79,
 };
@@ -655,6 +683,25 @@ enum : DWORD {
     CC_ENABLEHOOK = 0x10,
     CC_ENABLETEMPLATE = 0x20,
     CC_ENABLETEMPLATEHANDLE = 0x40,
+};
+enum : DWORD {
+    FR_DOWN = 0x00000001,
+    FR_WHOLEWORD = 0x00000002,
+    FR_MATCHCASE = 0x00000004,
+    FR_FINDNEXT = 0x00000008,
+    FR_REPLACE = 0x00000010,
+    FR_REPLACEALL = 0x00000020,
+    FR_DIALOGTERM = 0x00000040,
+    FR_SHOWHELP = 0x00000080,
+    FR_ENABLEHOOK = 0x00000100,
+    FR_ENABLETEMPLATE = 0x00000200,
+    FR_NOUPDOWN = 0x00000400,
+    FR_NOMATCHCASE = 0x00000800,
+    FR_NOWHOLEWORD = 0x00001000,
+    FR_ENABLETEMPLATEHANDLE = 0x00002000,
+    FR_HIDEUPDOWN = 0x00004000,
+    FR_HIDEMATCHCASE = 0x00008000,
+    FR_HIDEWHOLEWORD = 0x00010000,
 };
 
 WIN_API_END

@@ -81,6 +81,16 @@ void GetClientRect(HWND hwnd, RECT* rect);
 void GetWindowRect(HWND hwnd, RECT* rect);
 void MoveWindow(HWND hwnd, int16_t x, int16_t y, int16_t width, int16_t height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int16_t x, int16_t y, int16_t cx, int16_t cy, UINT flags);
+// A top-level window's show state (SW_SHOWNORMAL, SW_SHOWMINIMIZED or
+// SW_SHOWMAXIMIZED) and its normal rectangle, the one it has or takes back
+// when restored, in GetWindowRect's terms. Set: the rectangle is first held
+// to the work area (the screen less the desktop's panels), smaller and then
+// moved, with room for the frame once the window has been shown, so a
+// window remembered on a larger or another screen shows whole;
+// the window is then shown with showCmd. FALSE for a window that is no
+// top-level window of ours.
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 void ClientToScreen(HWND hwnd, POINT* pt);
 void ScreenToClient(HWND hwnd, POINT* pt);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
@@ -113,6 +123,11 @@ LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int16_t exitCode);
 DWORD GetMessageTime(void);
 DWORD GetTickCount(void);
+
+// A message number of its own for a name, the same for the same name (in
+// any case) for the life of the program: 0xC000 to 0xFFFF, 0 when the name
+// is empty or the numbers are used up.
+UINT RegisterWindowMessage(LPCSTR name);
 
 // ---------------------------------------------------------------- painting
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
@@ -157,6 +172,8 @@ HMENU CreateMenu(void);
 HMENU CreatePopupMenu(void);
 // MF_POPUP takes the sub-menu handle as id; the sub-menu then belongs to menu.
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idNewItem, LPCSTR text);
+// Removes an item (by command or by position); a pop-up it holds is destroyed with it.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 // Parses a MENU resource: a header of two words (version, offset), then the
 // items, each a flags word, an id word (absent for MF_POPUP) and NUL-ended
 // text; MF_END marks the last item of each level.
@@ -197,6 +214,10 @@ BOOL TranslateAccelerator(HWND hwnd, HACCEL accel, const MSG* msg);
 // call is recorded; a scripted answer, when one is armed, is returned
 // without showing anything.
 int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
+
+// The system's warning sound; type is an MB_ICON* style or 0xFFFF. Recorded
+// as "MessageBeep" with the type as its style.
+void MessageBeep(UINT type);
 
 // ---------------------------------------------------------------- icons, cursors
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);

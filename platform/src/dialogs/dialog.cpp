@@ -410,7 +410,9 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
             }
             return FALSE;
         default:
-            // Outside an edit a bare letter works as with Alt.
+            // Outside an edit a bare letter works as with Alt; with Ctrl it
+            // is a key of the program's (Ctrl+F, Ctrl+C), no mnemonic.
+            if (GetKeyState(VK_CONTROL) < 0) return FALSE;
             if (HWND f = ControlWithFocus(dialog); f && IsEditClass(f)) return FALSE;
             return Mnemonic(dialog, msg->wParam) ? TRUE : FALSE;
         }

@@ -24,10 +24,25 @@ std::string UserConfigFolder() {
     return home.empty() ? home : home + "/.config";
 }
 
+std::string UserStateFolder() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    std::string home = HomeFolder();
+    return home.empty() ? home : home + "/.local/state";
+}
+
 bool IsOwnFolder(const std::string& folder) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool MakeFolders(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    if (errno != ENOENT) return false;
+    size_t slash = dir.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    return MakeFolders(dir.substr(0, slash)) && (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
 std::string SettingsFolder() {

@@ -1,4 +1,5 @@
-// The per-user folders that profiles and the instance lock live in.
+// The per-user folders that profiles, the state files and the instance lock
+// live in.
 #pragma once
 
 #include <string>
@@ -12,9 +13,17 @@ std::string HomeFolder();
 // any home.
 std::string UserConfigFolder();
 
+// $XDG_STATE_HOME when it is absolute, else <home>/.local/state; empty
+// without any home.
+std::string UserStateFolder();
+
 // A folder is the user's own when the user owns it and nobody else may add
-// or swap names in it; what lives there is the user's to trust.
+// or swap names in it: what lives there is the user's to write and to trust.
 bool IsOwnFolder(const std::string& folder);
+
+// Makes the folder and any missing folders above it, each 0700; true when
+// it exists afterwards.
+bool MakeFolders(const std::string& dir);
 
 // Where the user's settings live: the first of $XDG_CONFIG_HOME (when
 // absolute), $HOME/.config and the password file's home plus /.config that

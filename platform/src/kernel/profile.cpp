@@ -272,14 +272,6 @@ bool LookUp(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
     return true;
 }
 
-bool MakeDir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
-    if (errno != ENOENT) return false;
-    size_t slash = dir.rfind('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    return MakeDir(dir.substr(0, slash)) && (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
-}
-
 bool FolderExists(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -374,7 +366,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         // Made private, and checked again once made: nobody else may have
         // put a folder of theirs in its place meanwhile.
         std::string folder = path.substr(0, path.rfind('/'));
-        if (!MakeDir(folder) || !plat::IsOwnFolder(folder)) return FALSE;
+        if (!plat::MakeFolders(folder) || !plat::IsOwnFolder(folder)) return FALSE;
     }
     // Failures that the flush would meet anyway are told now, while the
     // caller still knows which write it was: a folder that is not there, a

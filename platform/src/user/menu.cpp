@@ -236,6 +236,16 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT idNewItem, LPCSTR text) {
     return TRUE;
 }
 
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) {
+    Menu* owner = nullptr;
+    size_t i = 0;
+    if (!FindItem(menu, item, flags, &owner, &i)) return FALSE;
+    MenuItem gone = owner->items[i];
+    owner->items.erase(owner->items.begin() + static_cast<std::ptrdiff_t>(i));
+    if (gone.flags & MF_POPUP) DestroyTree(gone.sub, 0);
+    return TRUE;
+}
+
 HMENU LoadMenuIndirect(const void* data, DWORD size) {
     if (!data || size < 4) return 0;
     Reader r{static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size};

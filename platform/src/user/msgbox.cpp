@@ -2,6 +2,7 @@
 // when one is armed, is returned without showing anything (the box still
 // takes the focus for that moment, as a shown one would).
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -101,4 +102,10 @@ bool PlatformTest_MessageBoxAnswer(int16_t id) {
         return true;
     }
     return false;
+}
+
+void MessageBeep(UINT type) {
+    Record(RecordedCall{"MessageBeep", 0, "", "", type});
+    EnsureApplication();
+    QApplication::beep();
 }

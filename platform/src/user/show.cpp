@@ -19,8 +19,7 @@ void RestoreNormal(Window& w) {
     if (!w.restoreToNormal) return;
     w.restoreToNormal = false;
     if (w.normalW <= 0 || w.normalH <= 0) return;
-    w.frame->resize(w.normalW, w.normalH);
-    w.frame->move(w.normalX, w.normalY);
+    w.frame->setGeometry(w.normalX, w.normalY, w.normalW, w.normalH);
 }
 
 }  // namespace
@@ -94,9 +93,12 @@ BOOL ShowWindow(HWND hwnd, int16_t cmdShow) {
     w->visible = true;
     if (top && (cmdShow == SW_SHOWMAXIMIZED)) {
         if (!w->maximized) {
-            // Where the frame stands (title bar and all) and the client's size.
-            w->normalX = w->frame->x();
-            w->normalY = w->frame->y();
+            // The rectangle of GetWindowRect: the frame's title bar and
+            // borders are not known before the window is first shown, so
+            // a rectangle counted with them would move the window by their
+            // size each time it is restored or placed again.
+            w->normalX = w->frame->geometry().x();
+            w->normalY = w->frame->geometry().y();
             w->normalW = w->frame->width();
             w->normalH = w->frame->height();
             w->restoreToNormal = true;
