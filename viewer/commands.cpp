@@ -163,6 +163,12 @@ void CodeCommand(HWND hwnd, int16_t code) {
     Reflow(hwnd);
 }
 
+// Detect only changes what the next open does; choosing a code leaves it.
+void DetectCommand() {
+    ViewSettings.Detect = ViewSettings.Detect ? 0 : 1;
+    Mark(IDM_DETECT, ViewSettings.Detect != 0);
+}
+
 // The menu at a point of the client area, as the right button opens it.
 void ShowPopupMenu(HWND hwnd, int16_t x, int16_t y) {
     FillRecentMenu();
@@ -181,7 +187,7 @@ bool ItemGrayed(WPARAM command) {
 
 int16_t OpenKnownDocument(LPCSTR file) {
     // The shown file's entry keeps where the reader was before it goes.
-    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
+    NoteShownPlace();
     const RecentFileRecord* known = FindRecent(file);
     const int16_t before = ViewSettings.CodeUsed;
     const int32_t top = known ? known->TopLine : 0;
@@ -191,6 +197,8 @@ int16_t OpenKnownDocument(LPCSTR file) {
         if (ViewSettings.CodeUsed != before) TakeCode(before);
         return 0;
     }
+    // Detect may have made another code the one in use.
+    TakeCode(ViewSettings.CodeUsed);
     RememberOpened(file);
     // The next size message holds it to the end of the text.
     ViewGeometry.VScrollPos = top;
@@ -211,8 +219,7 @@ void ReleaseExtFonts() {
 int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
     if (!ReadDocumentAgain(code)) return 0;
     ForgetLastHit();
-    MarkCode();
-    if (IsGbkText(code)) UseExtFonts();
+    TakeCode(code);
     // The top line stays where it is while the text still has it; the size
     // message brings it within the new range.
     ForgetPaintStart();
@@ -228,6 +235,7 @@ void LoadPopupMenu() {
     LoadedMenu = LoadMenu(ProgramInstance, "PopMenu");
     PopupMenu = GetSubMenu(LoadedMenu, 0);
     MarkCode();
+    Mark(IDM_DETECT, ViewSettings.Detect != 0);
     // A set the library did not find stays gray for the whole run.
     if (ViewSettings.FontUsed == QORL_JIANTI) {
         Mark(IDM_JIANTI, true);
@@ -299,6 +307,7 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_BIG5: CodeCommand(hwnd, CODE_BIG5); return 0;
     case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
     case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
+    case IDM_DETECT: DetectCommand(); return 0;
     case IDM_RECENT_FIRST + 0:
     case IDM_RECENT_FIRST + 1:
     case IDM_RECENT_FIRST + 2:

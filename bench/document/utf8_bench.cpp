@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "document/convert.h"
+#include "gbtext.h"
+#include "document/hz.h"
 #include "document/utf8.h"
 
 namespace {
@@ -64,6 +67,52 @@ void BM_Utf8ToGbkInPlace(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Data().text.size()));
 }
 
+// The generated GB text written as HZ: each line of Chinese between "~{"
+// and "~}", its bytes without their high bits.
+std::string MakeHzText() {
+    const std::string gb = gbtext::Make(kTextBytes);
+    std::string hz;
+    hz.reserve(gb.size() + gb.size() / 32);
+    size_t at = 0;
+    while (at < gb.size()) {
+        const size_t nl = gb.find('\n', at);
+        const size_t end = nl == std::string::npos ? gb.size() : nl;
+        if (end > at && static_cast<unsigned char>(gb[at]) >= 0xA1) {
+            hz += "~{";
+            for (size_t i = at; i < end; ++i) hz += static_cast<char>(gb[i] & 0x7F);
+            hz += "~}";
+        } else {
+            hz.append(gb, at, end - at);
+        }
+        hz += '\n';
+        at = end + 1;
+    }
+    return hz;
+}
+
+// The conversions of a text of the given KiB (the start of the UTF-8 or
+// the HZ text, cut after a line) in one walk (pieces 1) or in as many
+// pieces as the size calls for (0), by the clock on the wall: where pieces
+// start to pay.
+template <StretchConversion convert>
+void BM_ConvertInPieces(benchmark::State& state) {
+    static const std::string hz = MakeHzText();
+    const size_t want = static_cast<size_t>(state.range(0)) << 10;
+    const std::string& text = convert == DecodeHzStretch ? hz : Data().text;
+    const std::string part = text.substr(0, text.rfind('\n', std::min(want, text.size()) - 1) + 1);
+    std::string buffer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        buffer = part;
+        state.ResumeTiming();
+        const auto size = static_cast<int32_t>(buffer.size());
+        if (state.range(1) == 1)
+            benchmark::DoNotOptimize(ConvertInGivenPieces(buffer.data(), size, convert, CutAfterNewline, 1, 0));
+        else benchmark::DoNotOptimize(ConvertInPieces(buffer.data(), size, convert));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(part.size()));
+}
+
 // Best of runs of Python's encode('gbk'), in seconds; negative without python3.
 double PythonSeconds(int runs) {
     const std::string cmd =
@@ -104,6 +153,14 @@ double OursSeconds(int runs) {
 }  // namespace
 
 BENCHMARK(BM_Utf8ToGbkInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertInPieces<Utf8StretchToGbk>)
+    ->ArgsProduct({{512, 1024, 2048, 4096, 8192}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertInPieces<DecodeHzStretch>)
+    ->ArgsProduct({{512, 1024, 2048, 4096, 8192}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PythonEncodeGbk)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

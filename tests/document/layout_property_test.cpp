@@ -112,20 +112,40 @@ protected:
     // Counts the text in pieces as given (1: in one walk) and checks the
     // count, the width, the blanked text and every noted line start
     // against the model.
-    void ExpectCountInPieces(const std::string& original, int32_t pieces, int32_t pieceBytes) {
+    // With `refuse`, the table of notes cannot be had: no index, the same count.
+    void ExpectCountInPieces(const std::string& original, int32_t pieces, int32_t pieceBytes, bool refuse = false) {
         SCOPED_TRACE(std::to_string(pieces) + " pieces of " + std::to_string(pieceBytes));
         const ModelLayout m = Model(original, LayoutWidth(), ViewSettings.CodeUsed);
         SetText(original);
         LayoutTest_CountInPieces(pieces, pieceBytes);
+        if (refuse) LayoutTest_RefuseIndexGrowthAfter(0);
         const int32_t count = CountLines();
+        LayoutTest_RefuseIndexGrowthAfter(-1);
         LayoutTest_CountInPieces(0, 0);
         ASSERT_EQ(count, static_cast<int32_t>(m.lines.size()));
         ASSERT_EQ(TextDocument.Width, m.width);
         ASSERT_EQ(Text(), m.text);
-        ASSERT_EQ(IndexedLineBefore(count), count / kLineIndexStep * kLineIndexStep);
-        for (int32_t n = kLineIndexStep; n <= count; n += kLineIndexStep) {
-            ASSERT_EQ(LineOffset(n), n < count ? m.starts[static_cast<size_t>(n)] : m.end) << "line " << n;
+        if (refuse) {
+            ASSERT_EQ(IndexedLineBefore(INT32_MAX), 0);
+            ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
+            return;
         }
+        // Each piece notes its own lines as it counts them, so a noted line
+        // is a step after the last one or the first of a piece: never more
+        // than a step before any line.
+        if (pieces == 1) {
+            ASSERT_EQ(IndexedLineBefore(count), count / kLineIndexStep * kLineIndexStep);
+        }
+        int32_t lastNoted = -1;
+        for (int32_t n = 0; n <= count; ++n) {
+            const int32_t noted = IndexedLineBefore(n);
+            ASSERT_LE(noted, n);
+            ASSERT_GT(noted, n - kLineIndexStep) << "line " << n;
+            if (noted == lastNoted) continue;
+            lastNoted = noted;
+            ASSERT_EQ(LineOffset(noted), noted < count ? m.starts[static_cast<size_t>(noted)] : m.end) << "line " << noted;
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectOffsets(m));
     }
     // Another text of the same size in the same buffer, as a document
     // loaded after the last one was released may well be.
@@ -302,6 +322,6 @@ TEST_F(LayoutProperty, CountingInPiecesGivesWhatOneWalkGives) {
         const int32_t bytes =
             round % 3 ? static_cast<int32_t>(text.size()) / pieces : 1 + static_cast<int32_t>(rng() % 300);
         SCOPED_TRACE("round " + std::to_string(round) + " B " + std::to_string(ViewSettings.BytePerLine));
-        ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(text, pieces, bytes));
+        ASSERT_NO_FATAL_FAILURE(ExpectCountInPieces(text, pieces, bytes, round % 10 == 9));
     }
 }

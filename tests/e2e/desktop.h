@@ -35,6 +35,8 @@ public:
         : server_(geometry), wm_(xsession::EnvironmentWith({{"DISPLAY", server_.Display()}})) {}
     bool Ok() const { return server_.Ok() && wm_.Ok(); }
     const std::string& Display() const { return server_.Display(); }
+    // The display goes away under its programs.
+    void Stop() { server_.Stop(); }
 
 private:
     xsession::Server server_;
@@ -98,7 +100,7 @@ struct Viewer {
 
 inline bool HaveTools() {
     for (const char* tool :
-         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify"})
+         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify", "wmctrl"})
         if (!xsession::HaveProgram(tool)) return false;
     return true;
 }

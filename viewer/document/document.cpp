@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "document/convert.h"
 #include "document/globals.h"
 #include "document/big5.h"
+#include "document/detect.h"
 #include "document/gb18030.h"
 #include "document/utf16.h"
 #include "document/utf8.h"
@@ -68,13 +70,26 @@ void FinishText(LONG n) {
 // The path of the current document, for reading it again.
 std::string OpenedPath;
 
-// The text of one code as GBK bytes, in place; returns the new size.
+// The order of the UTF-16 text being converted, settled before its pieces
+// are handed out.
+bool g_utf16BigEndian = false;
+
+int32_t Utf16InOrder(char* text, int32_t size, bool atStart) {
+    return Utf16StretchToGbk(text, size, g_utf16BigEndian, atStart);
+}
+int32_t Big5Stretch(char* text, int32_t size, bool) { return Big5ToGbk(text, size); }
+int32_t Gb18030Stretch(char* text, int32_t size, bool) { return Gb18030ToGbk(text, size); }
+
+// The text of one code as GBK bytes, in place, in pieces side by side when
+// it is big; returns the new size.
 int32_t ConvertToGbk(int16_t code, char* text, int32_t size) {
     switch (code) {
-    case CODE_UTF8: return Utf8ToGbk(text, size);
-    case CODE_BIG5: return Big5ToGbk(text, size);
-    case CODE_UTF16: return Utf16ToGbk(text, size, Utf16BigEndian != 0);
-    case CODE_GB18030: return Gb18030ToGbk(text, size);
+    case CODE_UTF8: return ConvertInPieces(text, size, Utf8StretchToGbk);
+    case CODE_BIG5: return ConvertInPieces(text, size, Big5Stretch);
+    case CODE_UTF16:
+        g_utf16BigEndian = Utf16OrderOf(text, size, Utf16BigEndian != 0);
+        return ConvertInPieces(text, size, Utf16InOrder, CutAfterUtf16Unit);
+    case CODE_GB18030: return ConvertInPieces(text, size, Gb18030Stretch);
     default: return size;
     }
 }
@@ -177,6 +192,14 @@ int16_t OpenDocument(LPCSTR path) {
         return 0;
     }
     OpenedPath = path;
+    if (ViewSettings.Detect) {
+        const DetectedCode found = DetectCode(reinterpret_cast<const uint8_t*>(TextDocument.Text), n, false,
+                                              ViewSettings.CodeUsed);
+        ViewSettings.CodeUsed = found.code;
+        Utf16BigEndian = found.bigEndian;
+    } else {
+        Utf16BigEndian = 0;
+    }
     SettleText(n);
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);

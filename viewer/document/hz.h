@@ -8,3 +8,6 @@
 // never changes, so running it again on decoded text changes nothing.
 // Returns 1; with no text it does nothing.
 int16_t DecodeHz();
+// The same over a stretch of text that starts a line; nothing past it is
+// read. The size never changes: returns size.
+int32_t DecodeHzStretch(char* text, int32_t size, bool atStart);

@@ -16,17 +16,15 @@
 #include "document/layout.h"
 
 #include <atomic>
-#include <barrier>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "document/parallel.h"
 #include "document/text.h"
 #include "document/viewsettings.h"
 
@@ -158,6 +156,18 @@ inline uint64_t CarryOut(uint64_t high, uint64_t carry) {
     return high == ~0ull ? carry : (RunCode(high, 0) & high) >> 63;
 }
 
+// Below kParallelBytes a count is too quick for threads to pay (measured:
+// starting them costs about what they save on a text of some 16 MiB);
+// above it, each piece holds at least kPieceBytes. There are more pieces
+// than threads, so a thread that started late or runs slow leaves its
+// share to the others.
+constexpr size_t kParallelBytes = size_t{16} << 20;
+constexpr size_t kPieceBytes = size_t{4} << 20;
+constexpr int32_t kMaxPieces = 64;
+constexpr int32_t kPiecesPerThread = 4;
+size_t g_forcedPieceBytes = 0;  // the test hook's piece size
+int32_t g_forcedPieces = 0;     // and count; 0: chosen by size
+
 struct LayoutResult {
     int32_t lines = 0;
     size_t next = 0;  // start of the line after the last one counted
@@ -175,6 +185,17 @@ struct LineNotes {
     int32_t capacity = 0;
     int32_t step = kLineIndexStep;
     bool refused = false;  // a table that could not grow, and so holds nothing
+    bool shared = false;   // a piece's share of a bigger table, which never grows
+};
+
+// Where the notes of one piece of the last count begin: the document's
+// line it starts with, where that line starts, and its first entry in the
+// table. The whole text counted in one walk is one piece.
+struct NotedPiece {
+    int32_t firstLine = 0;
+    int32_t from = 0;
+    int32_t firstNote = 0;
+    int32_t notes = 0;
 };
 
 // The document's notes, for the text, size, width and lead rule they were
@@ -185,7 +206,9 @@ struct LineIndex {
     size_t width = 0;
     unsigned char leadMin = 0;
     bool valid = false;
-    LineNotes notes;
+    LineNotes notes;  // every piece's notes, each at its own place
+    NotedPiece pieces[kMaxPieces];
+    int32_t pieceCount = 0;
 };
 
 LineIndex g_index;
@@ -218,9 +241,10 @@ void DropIndex() {
 [[gnu::noinline]] int32_t NoteLineStart(LineNotes& x, int32_t lines, size_t s, int32_t maxLines) {
     if (x.count == x.capacity) {
         const int32_t grown = x.capacity ? x.capacity * 2 : 64;
-        void* p = MayGrow() ? std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown)) : nullptr;
+        void* p =
+            !x.shared && MayGrow() ? std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(grown)) : nullptr;
         if (!p) {
-            DropNotes(x);
+            if (!x.shared) DropNotes(x);
             x.refused = true;
             return maxLines;
         }
@@ -356,25 +380,12 @@ size_t TextSize() { return TextDocument.Text && TextDocument.Size > 0 ? static_c
 size_t Width() { return static_cast<size_t>(LayoutWidth()); }
 
 // ---------------------------------------------------------------- pieces
-// Below kParallelBytes a count is too quick for threads to pay (measured:
-// starting them costs about what they save on a text of some 16 MiB);
-// above it, each piece holds at least kPieceBytes. There are more pieces
-// than threads, so a thread that started late or runs slow leaves its
-// share to the others.
-constexpr size_t kParallelBytes = size_t{16} << 20;
-constexpr size_t kPieceBytes = size_t{4} << 20;
-constexpr int32_t kMaxPieces = 64;
-constexpr int32_t kPiecesPerThread = 4;
-constexpr unsigned kMaxThreads = 16;
-size_t g_forcedPieceBytes = 0;  // the test hook's piece size
-int32_t g_forcedPieces = 0;     // and count; 0: chosen by size
-
 struct Piece {
     size_t from = 0;
     size_t end = 0;       // where the next piece starts, or the text's size
     size_t readable = 0;  // end, or for the last piece the NUL after the text too
-    int32_t firstLine = 0;
     LayoutResult result;
+    LineNotes notes;  // its share of the document's table
 };
 
 struct PieceWalk {
@@ -384,11 +395,7 @@ struct PieceWalk {
     Piece pieces[kMaxPieces];
     int32_t count = 0;
     unsigned threads = 1;
-    // The next piece to count, and then to note, for whichever thread asks.
-    std::atomic<int32_t> nextToCount{0};
-    std::atomic<int32_t> nextToNote{0};
-    LayoutResult total;
-    bool noting = false;  // the document's notes are being filled in
+    bool noting = false;  // the pieces have their shares of the notes
 };
 
 // The first line start at or after c that is known without a walk from the
@@ -409,14 +416,13 @@ size_t KnownLineStartAfter(const unsigned char* t, size_t c, size_t limit, LeadR
 }
 
 // Cuts the text into pieces at known line starts; one piece when it is too
-// small to share out.
+// small to share out, or when the process has a single processor to run on.
 int32_t CutIntoPieces(PieceWalk& w, size_t size) {
     int32_t wanted = 1;
     size_t every = size;
     w.threads = 1;
     if (g_forcedPieces == 0 && size < kParallelBytes) return 1;
-    const unsigned cores = std::thread::hardware_concurrency();
-    w.threads = cores < 1 ? 1 : (cores > kMaxThreads ? kMaxThreads : cores);
+    w.threads = WalkThreadsFor(kMaxPieces);
     if (g_forcedPieces > 0) {
         wanted = g_forcedPieces < kMaxPieces ? g_forcedPieces : kMaxPieces;
         every = g_forcedPieceBytes > 0 ? g_forcedPieceBytes : 1;
@@ -447,67 +453,58 @@ int32_t CutIntoPieces(PieceWalk& w, size_t size) {
     return w.count;
 }
 
-// A piece notes nothing while it counts: which of its lines the document
-// notes is known only once the pieces before it are counted. A second walk
-// finds them then, which costs less than tables of its own (those were up
-// to a few megabytes for a text of a gigabyte, more than the whole open
-// may take of memory beside the text).
+// Each piece notes every step-th of its own lines while it counts, so the
+// text is walked once. Its notes go to a share of one table with room for
+// any text of the piece's size (a display line holds a byte at least). A
+// page of the table is touched only where notes land, so the table takes
+// about the memory one of the exact size would, and nothing is copied.
+bool ShareOutNotes(PieceWalk& w) {
+    size_t total = 0;
+    for (int32_t i = 0; i < w.count; ++i) total += (w.pieces[i].end - w.pieces[i].from) / kLineIndexStep + 1;
+    LineNotes& x = g_index.notes;
+    if (!MayGrow()) return false;
+    auto* table = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * total));
+    if (!table) return false;
+    x.starts = table;
+    x.count = x.capacity = static_cast<int32_t>(total);
+    size_t at = 0;
+    for (int32_t i = 0; i < w.count; ++i) {
+        Piece& p = w.pieces[i];
+        const size_t share = (p.end - p.from) / kLineIndexStep + 1;
+        p.notes.starts = table + at;
+        p.notes.capacity = static_cast<int32_t>(share);
+        p.notes.shared = true;
+        at += share;
+    }
+    return true;
+}
+
 void CountPiece(PieceWalk& w, Piece& p) {
-    p.result = LayoutText<true, false>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX);
+    if (w.noting)
+        p.result = LayoutText<true, true>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX, &p.notes);
+    else p.result = LayoutText<true, false>(w.text, p.end, p.readable, p.from, w.width, w.rule, INT32_MAX);
 }
 
 // Once every piece is counted: the lines add up, the widest line is the
 // widest of all pieces (a piece broken by width reports the width, as the
-// whole walk would from then on), and the document's notes get their table.
-void JoinCounts(PieceWalk& w) {
-    LayoutResult& total = w.total;
+// whole walk would from then on), and each piece's notes take their place
+// in the document's index after the lines of the pieces before it.
+LayoutResult JoinPieces(PieceWalk& w) {
+    LayoutResult total;
+    LineIndex& x = g_index;
     for (int32_t i = 0; i < w.count; ++i) {
-        Piece& p = w.pieces[i];
-        p.firstLine = total.lines;
+        const Piece& p = w.pieces[i];
+        if (w.noting) {
+            x.pieces[i] = NotedPiece{total.lines, static_cast<int32_t>(p.from),
+                                     static_cast<int32_t>(p.notes.starts - x.notes.starts), p.notes.count};
+            if (p.notes.refused) x.notes.refused = true;
+        }
         total.lines += p.result.lines;
         if (p.result.widest > total.widest) total.widest = p.result.widest;
     }
+    x.pieceCount = w.noting ? w.count : 0;
     total.next = w.pieces[w.count - 1].result.next;
-    LineNotes& x = g_index.notes;
-    const int32_t wanted = total.lines / kLineIndexStep;
-    if (wanted > 0 && !MayGrow()) {
-        x.refused = true;
-        return;
-    }
-    if (wanted == 0) return;
-    x.starts = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(wanted)));
-    if (!x.starts) {
-        x.refused = true;
-        return;
-    }
-    x.count = x.capacity = wanted;
-    w.noting = true;
-}
-
-// Notes where each line of the document that is a multiple of the step and
-// falls in this piece starts, walking the piece once more from its start.
-void NotePiece(PieceWalk& w, const Piece& p, int32_t below) {
-    LineNotes& x = g_index.notes;
-    const int32_t first = p.firstLine > 0 ? (p.firstLine + kLineIndexStep - 1) / kLineIndexStep : 1;
-    size_t s = p.from;
-    int32_t at = p.firstLine;  // the document's line that starts at s
-    for (int32_t n = first; n <= x.count && n * kLineIndexStep < below; ++n) {
-        const int32_t rest = n * kLineIndexStep - at;
-        if (rest > 0) s = LayoutText<false, false>(w.text, p.end, p.readable, s, w.width, w.rule, rest).next;
-        at = n * kLineIndexStep;
-        x.starts[n - 1] = static_cast<int32_t>(s);
-    }
-}
-
-// What each thread does: count pieces while there are any, wait for all to
-// be counted and joined, then note pieces while there are any.
-template <class Sync>
-void WorkOnPieces(PieceWalk& w, Sync& sync) {
-    for (int32_t i; (i = w.nextToCount.fetch_add(1, std::memory_order_relaxed)) < w.count;) CountPiece(w, w.pieces[i]);
-    sync.arrive_and_wait();
-    if (!w.noting) return;
-    for (int32_t i; (i = w.nextToNote.fetch_add(1, std::memory_order_relaxed)) < w.count;)
-        NotePiece(w, w.pieces[i], i + 1 < w.count ? w.pieces[i + 1].firstLine : w.total.lines + 1);
+    return total;
 }
 
 // Counts the pieces on a few threads and this one. The result is the one
@@ -516,19 +513,34 @@ void WorkOnPieces(PieceWalk& w, Sync& sync) {
 // may be writing. A thread that cannot be started leaves its share to the
 // others; none is left running on return.
 LayoutResult CountInPieces(PieceWalk& w) {
-    std::barrier sync(static_cast<std::ptrdiff_t>(w.threads), [&w]() noexcept { JoinCounts(w); });
-    std::thread helpers[kMaxThreads];
-    for (unsigned k = 1; k < w.threads; ++k) {
-        try {
-            helpers[k] = std::thread([&w, &sync] { WorkOnPieces(w, sync); });
-        } catch (const std::system_error&) {
-            sync.arrive_and_drop();
-        }
-    }
-    WorkOnPieces(w, sync);
-    for (unsigned k = 1; k < w.threads; ++k)
-        if (helpers[k].joinable()) helpers[k].join();
-    return w.total;
+    w.noting = ShareOutNotes(w);
+    if (!w.noting) g_index.notes.refused = true;
+    ForEachOnThreads(w.count, w.threads, [&w](int32_t i) { CountPiece(w, w.pieces[i]); });
+    return JoinPieces(w);
+}
+
+// The noted line nearest before n (at most a step before it) and where it
+// starts, from the index of the last count.
+struct NotedLine {
+    int32_t line = 0;
+    size_t offset = 0;
+};
+
+NotedLine NotedLineBefore(int32_t n) {
+    const LineIndex& x = g_index;
+    int32_t i = x.pieceCount - 1;
+    while (i > 0 && x.pieces[i].firstLine > n) --i;
+    const NotedPiece& p = x.pieces[i];
+    int32_t k = (n - p.firstLine) / kLineIndexStep;
+    if (k > p.notes) k = p.notes;
+    const size_t at = k > 0 ? static_cast<size_t>(x.notes.starts[p.firstNote + k - 1]) : static_cast<size_t>(p.from);
+    return NotedLine{p.firstLine + k * kLineIndexStep, at};
+}
+
+bool IndexHolds() {
+    const LineIndex& x = g_index;
+    return x.valid && x.pieceCount > 0 && x.text == TextBytes() && x.size == TextSize() && x.width == Width() &&
+           x.leadMin == RuleInUse().min;
 }
 
 }  // namespace
@@ -549,21 +561,26 @@ int32_t CountLines() {
     w.width = Width();
     w.rule = RuleInUse();
     LayoutResult r;
-    if (CutIntoPieces(w, size) > 1) r = CountInPieces(w);
-    else r = LayoutText<true, true>(t, size, size + 1, 0, w.width, w.rule, INT32_MAX, &g_index.notes);
-    TextDocument.Width = static_cast<int16_t>(r.widest * 8);
     LineNotes& x = g_index.notes;
+    if (CutIntoPieces(w, size) > 1) {
+        r = CountInPieces(w);
+    } else {
+        r = LayoutText<true, true>(t, size, size + 1, 0, w.width, w.rule, INT32_MAX, &x);
+        if (x.capacity > x.count) {
+            // Growth by doubling leaves up to half the table unused.
+            void* p = std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(x.count));
+            if (p) {
+                x.starts = static_cast<int32_t*>(p);
+                x.capacity = x.count;
+            }
+        }
+        g_index.pieces[0] = NotedPiece{0, 0, 0, x.count};
+        g_index.pieceCount = 1;
+    }
+    TextDocument.Width = static_cast<int16_t>(r.widest * 8);
     if (x.refused) {
         DropIndex();  // noting failed part way: no index rather than part of one
         return r.lines;
-    }
-    if (x.capacity > x.count) {
-        // Growth by doubling leaves up to half the table unused.
-        void* p = std::realloc(x.starts, sizeof(int32_t) * static_cast<size_t>(x.count));
-        if (p) {
-            x.starts = static_cast<int32_t*>(p);
-            x.capacity = x.count;
-        }
     }
     g_index.text = t;
     g_index.size = size;
@@ -573,25 +590,18 @@ int32_t CountLines() {
     return r.lines;
 }
 
-int32_t IndexedLineBefore(int32_t n) {
-    const LineIndex& x = g_index;
-    if (!x.valid || x.text != TextBytes() || x.size != TextSize() || x.width != Width() ||
-        x.leadMin != RuleInUse().min || n < kLineIndexStep)
-        return 0;
-    const int32_t i = n / kLineIndexStep < x.notes.count ? n / kLineIndexStep : x.notes.count;
-    return i * kLineIndexStep;
-}
+int32_t IndexedLineBefore(int32_t n) { return n > 0 && IndexHolds() ? NotedLineBefore(n).line : 0; }
 
 void ForgetLineIndex() { DropIndex(); }
 
 int32_t LineOffset(int32_t n) {
     if (n <= 0) return 0;
-    const int32_t from = IndexedLineBefore(n);
-    const size_t start = from > 0 ? static_cast<size_t>(g_index.notes.starts[from / kLineIndexStep - 1]) : 0;
-    if (from == n) return static_cast<int32_t>(start);
+    const NotedLine from = IndexHolds() ? NotedLineBefore(n) : NotedLine{};
+    if (from.line == n) return static_cast<int32_t>(from.offset);
     const size_t size = TextSize();
-    LayoutResult r = LayoutText<false, false>(TextBytes(), size, size + 1, start, Width(), RuleInUse(), n - from);
-    return static_cast<int32_t>(r.lines == n - from ? r.next : size);
+    LayoutResult r =
+        LayoutText<false, false>(TextBytes(), size, size + 1, from.offset, Width(), RuleInUse(), n - from.line);
+    return static_cast<int32_t>(r.lines == n - from.line ? r.next : size);
 }
 
 int32_t WalkLines(int32_t offset, int32_t lines) {

@@ -14,14 +14,13 @@
 
 #include <atomic>
 #include <climits>
-#include <thread>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "document/layout.h"
+#include "document/parallel.h"
 #include "document/text.h"
 
 namespace {
@@ -202,7 +201,7 @@ Pieces CutIntoPieces(int64_t from, int64_t to) {
     p.bytes = to - from;
     const int64_t span = to - from;
     if (span <= 0 || (g_forcedPieceBytes == 0 && span < kParallelBytes)) return p;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const UINT cores = GetUsableProcessorCount();
     p.threads = cores < 1 ? 1 : (cores > kMaxThreads ? kMaxThreads : cores);
     int64_t bytes = g_forcedPieceBytes;
     if (bytes == 0) {
@@ -220,20 +219,7 @@ Pieces CutIntoPieces(int64_t from, int64_t to) {
 // that cannot be started leaves its share to the others.
 template <typename Work>
 void OnThreads(const Pieces& pieces, Work work) {
-    std::atomic<int32_t> next{0};
-    auto run = [&]() {
-        for (int32_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.count;) work(k);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned n = 1; n < pieces.threads; ++n) {
-        try {
-            helpers.emplace_back(run);
-        } catch (...) {
-            break;
-        }
-    }
-    run();
-    for (std::thread& h : helpers) h.join();
+    ForEachOnThreads(pieces.count, pieces.threads, work);
 }
 
 // Offsets of candidate starts: a hit lies wholly within the text.

@@ -9,8 +9,18 @@
 // surrogate, and an odd last byte, "?". The text never grows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Converts size bytes at text in place; returns the new byte count (0 for
 // no text).
 int32_t Utf16ToGbk(char* text, int32_t size, bool bigEndian);
+// The order of the text: the one its mark sets, else bigEndian.
+bool Utf16OrderOf(const char* text, int32_t size, bool bigEndian);
+// The same for a stretch of a text in the order given; a stretch that
+// opens the text (atStart) drops its mark. Nothing past the stretch is read.
+int32_t Utf16StretchToGbk(char* text, int32_t size, bool bigEndian, bool atStart);
+// Where a stretch of UTF-16 text may start, at or after `at` and before
+// `limit` (else limit): an even offset that no first half of a surrogate
+// pair stands right before, in either order.
+size_t CutAfterUtf16Unit(const char* text, size_t at, size_t limit);

@@ -81,6 +81,9 @@ WINAPI_C HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style);
 // position, in 64 bits, so a caller can tell a file too large for a LONG from
 // a file whose length cannot be found (-1: not seekable or not open).
 WINAPI_C int64_t GetFileLength64(HFILE file);
+// Layer extension: the processors this process may run on (its CPU
+// affinity), at least 1. Work shared among threads takes no more than this.
+WINAPI_C UINT GetUsableProcessorCount(void);
 // Layer extension: a file written to take the place of path as a whole. The
 // handle is an empty new file beside path (path itself is untouched) that
 // reads, writes and seeks like any other. CommitReplacementFile puts it in

@@ -152,8 +152,7 @@ void ReadPieceFully(int fd, ReadPiece& piece) {
 }
 
 unsigned ReadersFor(int64_t count) {
-    unsigned cores = std::thread::hardware_concurrency();
-    int64_t most = std::min<int64_t>(cores == 0 ? 1 : cores, kMostReaders);
+    int64_t most = std::min<int64_t>(GetUsableProcessorCount(), kMostReaders);
     return static_cast<unsigned>(std::clamp<int64_t>(count / kReadPieceBytes, 1, most));
 }
 

@@ -16,4 +16,8 @@ inline bool TakePending(int16_t& pending) {
 // True (and one fewer pending) when the next file write is to fail.
 bool TakeWriteFailure();
 
+// Whether any profile file could not be replaced by a flush in this
+// process: a program ended by a signal tells so in its exit status.
+bool AProfileFlushFailed();
+
 }  // namespace plat

@@ -30,6 +30,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,8 @@ private:
 };
 
 Listener g_listener;
+// The program whose instance lock this process took as the first instance.
+std::optional<std::string> g_lockHolder;
 
 bool Listener::Start(const std::string& programName) {
     if (fd_ >= 0) return true;
@@ -432,15 +435,17 @@ void DeliverAfterModalLoops() {
 }  // namespace
 
 void ListenForLaterLaunches(const std::string& programName) {
+    g_lockHolder = programName;
     if (g_listener.Start(programName)) SetModalLoopsEndedHook(DeliverAfterModalLoops);
 }
 
-void StopListening(const std::string& programName) {
+void StopListening() {
     SetModalLoopsEndedHook(nullptr);
     g_listener.Stop();
     // From here on a launch finds nobody to hand over to: it must be free to
     // start as the first instance, not wait for one that no longer listens.
-    ReleaseInstanceLock(programName);
+    if (g_lockHolder) ReleaseInstanceLock(*g_lockHolder);
+    g_lockHolder.reset();
 }
 
 void HandOverWindowReady() { DeliverAfterModalLoops(); }

@@ -22,9 +22,9 @@ bool HandFilesToWindow(const std::vector<std::string>& files, bool handOver);
 // user and this display only, until StopListening. Nothing happens when it
 // cannot listen, or has no display of its own that a launch could share.
 void ListenForLaterLaunches(const std::string& programName);
-// Stops listening, removes the socket, and gives up the instance lock, so a
-// launch from then on starts as the first instance.
-void StopListening(const std::string& programName);
+// Stops listening, removes the socket, and gives up the instance lock taken
+// as the first instance, so a launch from then on starts as the first.
+void StopListening();
 // A window has begun to accept files: files waiting for one go to it.
 void HandOverWindowReady();
 // A later launch hands its command line (a path, made absolute against the

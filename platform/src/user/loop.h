@@ -57,8 +57,9 @@ public:
 void DeleteWidgetSoon(QWidget* widget);
 
 // Makes sure the QApplication exists (tests may use windows without
-// PlatformMain).
-void EnsureApplication();
+// PlatformMain). The first call names the program: its argv[0], which the
+// X11 window class's instance part takes ("platform" when unnamed).
+void EnsureApplication(const char* programName = nullptr);
 // Deletes the QApplication that EnsureApplication made, as a Qt program
 // ends: a later EnsureApplication makes a new one.
 void EndApplication();

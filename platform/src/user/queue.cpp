@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <string>
 #include <vector>
 
 #include "clamp.h"
@@ -153,7 +154,7 @@ void DeleteWidgetSoon(QWidget* widget) {
     g_doomed.emplace_back(widget);
 }
 
-void EnsureApplication() {
+void EnsureApplication(const char* programName) {
     if (QCoreApplication::instance()) return;
     // Without any display there is nobody to show windows to: rather than
     // fail to start, the program runs on Qt's offscreen platform.
@@ -161,8 +162,10 @@ void EnsureApplication() {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "platform";
-    static char* argv[] = {name, nullptr};
+    static std::string name;
+    name = programName && *programName ? programName : "platform";
+    static char* argv[] = {nullptr, nullptr};
+    argv[0] = name.data();
     g_application = new QApplication(argc, argv);  // until the program's entry ends it
     // Qt spreads any fill taller than about a hundred lines over its thread
     // pool, one thread per processor. What Qt fills for us is scroll bars a
