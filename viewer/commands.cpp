@@ -52,6 +52,8 @@ constexpr int16_t kCodeCount = static_cast<int16_t>(sizeof kCodeItems / sizeof k
 void MarkCode() {
     const int16_t code = ViewSettings.CodeUsed >= 0 && ViewSettings.CodeUsed < kCodeCount ? ViewSettings.CodeUsed : int16_t{CODE_GB};
     for (int16_t c = 0; c < kCodeCount; ++c) Mark(kCodeItems[c], c == code);
+    // What is typed or pasted into a dialog arrives in the code of the text.
+    PlatformSetCodePage(IsGbkText(code) ? CP_GBK : CP_GB2312);
 }
 
 // Whether the extension set was loaded by UseExtFonts.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "cliptext.h"
 #include "commands.h"
 #include "document/document.h"
 #include "document/globals.h"
@@ -134,6 +135,8 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     // A second copy leaves the first alone and ends without a trace.
     if (previous) return 0;
     ProgramInstance = instance;
+    // What other programs paste from the primary selection is the band's text.
+    SelectionTextSource = SelectionPrimaryText;
     RegisterViewerResources(instance);
 
     if (!LoadSettings()) return 0;

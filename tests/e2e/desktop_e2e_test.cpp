@@ -400,3 +400,64 @@ TEST(DesktopEndToEnd, TheClassNamesTheProgramAndTheSessionsEndKeepsTheChoices) {
     // The ten keys and Detect, which a start without settings turns on.
     EXPECT_EQ(xsession::IniKeys(lost.home.root / "config" / "Orvane.ini").size(), 11u) << lost.Log();
 }
+
+// Find as a person uses it: Ctrl+F, 中文 typed, Enter: the band stands over
+// the first hit; F3 moves it to the next, out of view before; the band's
+// text is the primary selection, as xclip reads it.
+TEST(DesktopEndToEnd, FindTypedChineseShowsTheBandAndF3MovesIt) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-find", desk.Display());
+    // 中文 in GB2312 on lines 3 and 60, after four single bytes.
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += (i == 3 || i == 60) ? "ab: \xD6\xD0\xCE\xC4\n" : "line\n";
+    const fs::path file = v.dir / "find.gb";
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_TRUE(v.Start(file.string(), "Tulvex - " + file.string())) << v.Log();
+    std::string out;
+    xsession::Run({"xdotool", "windowactivate", "--sync", v.window}, v.home.env, &out);
+
+    v.Keys("ctrl+f");
+    ASSERT_TRUE(PollUntil([&] { return Shown(v, "Find"); })) << "Ctrl+F showed no Find dialog";
+    const std::string dialog = Output({"xdotool", "search", "--onlyvisible", "--name", "^Find$"}, v.home.env);
+    ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
+    xsession::Run({"xdotool", "type", "--delay", "50", "中文"}, v.home.env, &out);
+    v.Keys("Return");
+
+    // Lines are 22 pixels high (16 and a spacing of 6 above the glyphs); the
+    // text starts 16 pixels in and "ab: " takes 32. The spacing rows of the
+    // band show inverted: black where the page is white. The dialog covers
+    // the middle of the window, so the band is looked for at its left end.
+    const uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+    auto bandTop = [&](const Picture& p) {
+        for (int y = 0; y + 22 <= p.height; ++y)
+            if (p.At(50, y) == kBlack && p.At(50, y + 3) == kBlack && p.At(44, y) == kWhite) return y;
+        return -1;
+    };
+    Picture first;
+    EXPECT_TRUE(PollUntil([&] { return bandTop(first = Grab(v)) == 3 * 22; }))
+        << "no band over the first hit; band at " << bandTop(first);
+    EXPECT_EQ(kBlack, first.At(48, 66));
+    EXPECT_EQ(kWhite, first.At(46, 66)) << "the band starts at the hit";
+    EXPECT_EQ(kBlack, first.At(79, 66));
+    EXPECT_EQ(kWhite, first.At(81, 66)) << "the band ends with the hit";
+    const fs::path shot = v.home.root / "find-first.png";
+    xsession::Run({"import", "-window", "root", shot.string()}, v.home.env, &out);
+
+    EXPECT_TRUE(PollUntil([&] { return Output({"xclip", "-selection", "primary", "-o"}, v.home.env) == "中文"; }))
+        << "the band is not the primary selection";
+
+    v.Keys("F3");
+    Picture next;
+    EXPECT_TRUE(PollUntil([&] {
+        const int top = bandTop(next = Grab(v));
+        return top > 0 && top != 3 * 22 && top % 22 == 0;
+    })) << "F3 did not move the band; band at "
+        << bandTop(next);
+    EXPECT_EQ("中文", Output({"xclip", "-selection", "primary", "-o"}, v.home.env));
+
+    v.Keys("Escape");
+    EXPECT_TRUE(PollUntil([&] { return !Shown(v, "Find"); }));
+    EXPECT_EQ(0, v.Quit());
+}

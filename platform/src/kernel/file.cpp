@@ -21,7 +21,6 @@
 #include "kernel/hooks.h"
 #include "kernel/replace.h"
 #include "win/kernel.h"
-#include "wintest/kernel.h"
 
 namespace {
 
@@ -38,10 +37,7 @@ std::vector<OpenFileRecord>& files() {
     return *v;
 }
 
-int16_t g_failReads = 0;
-int16_t g_failWrites = 0;
-
-bool TakeReadFailure() { return plat::TakePending(g_failReads); }
+bool TakeReadFailure() { return plat::ShouldFail(plat::Fault::FileRead); }
 
 int FdOf(HFILE f) {
     auto& v = files();
@@ -127,7 +123,10 @@ int64_t ReadSequentially(int fd, unsigned char* p, int64_t count) {
 constexpr int64_t kParallelReadBytes = int64_t{16} << 20;
 constexpr int64_t kReadPieceBytes = int64_t{4} << 20;  // at least, and a multiple of this
 constexpr unsigned kMostReaders = 8;
-int16_t g_lastReadPieces = 0;
+// How many pieces a read was shared into, for an observer to see.
+void NoteReadPieces(unsigned pieces) {
+    if (plat::Observer* o = plat::TheObserver()) o->ReadPieces(static_cast<int16_t>(pieces));
+}
 
 struct ReadPiece {
     off_t offset = 0;
@@ -183,7 +182,7 @@ int64_t ReadInPieces(int fd, unsigned char* buffer, off_t from, int64_t count) {
     }
     ReadPieceFully(fd, pieces[0]);
     for (std::thread& t : threads) t.join();
-    g_lastReadPieces = static_cast<int16_t>(readers);
+    NoteReadPieces(readers);
 
     int64_t done = 0;
     bool failed = false;
@@ -202,7 +201,7 @@ int64_t ReadInPieces(int fd, unsigned char* buffer, off_t from, int64_t count) {
 // Reads until count bytes or the end of the file; -1 on an error.
 int64_t ReadFully(int fd, void* buffer, int64_t count) {
     auto* p = static_cast<unsigned char*>(buffer);
-    g_lastReadPieces = 1;
+    NoteReadPieces(1);
     if (count >= kParallelReadBytes) {
         struct stat st;
         off_t here = ::lseek(fd, 0, SEEK_CUR);
@@ -261,10 +260,6 @@ void FillOfStruct(LPOFSTRUCT info, LPCSTR path, int err) {
 }
 
 }  // namespace
-
-namespace plat {
-bool TakeWriteFailure() { return TakePending(g_failWrites); }
-}  // namespace plat
 
 HFILE _lopen(LPCSTR path, int16_t mode) {
     int fd = OpenPlain(path, OpenFlags(mode));
@@ -377,7 +372,3 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style) {
     }
     return Register(fd);
 }
-
-void PlatformTest_FailNextFileReads(int16_t n) { g_failReads = n < 0 ? 0 : n; }
-int16_t PlatformTest_LastReadPieces() { return g_lastReadPieces; }
-void PlatformTest_FailNextFileWrites(int16_t n) { g_failWrites = n < 0 ? 0 : n; }

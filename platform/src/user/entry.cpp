@@ -13,7 +13,6 @@
 #include "user/window.h"
 #include "win/entry.h"
 #include "win/kernel.h"
-#include "wintest/user.h"
 
 using namespace plat;
 
@@ -81,8 +80,8 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
         if (Window* w = LookupWindow(h); w && IsTopLevel(*w) && !w->owner) DestroyWindow(h);
     for (HWND h : AllWindows()) DestroyWindow(h);
     UnregisterClassesOf(instance);
-    PlatformTest_Pump();
-    PlatformTest_ClearQueue();
+    DrainQueue();
+    ClearQueue();
     // A program ends its application object on its way out; that is when
     // a clipboard manager takes over the clipboard.
     EndApplication();

@@ -39,7 +39,6 @@ public:
 private:
     ModalLoopScope modalLoop_;
     int savedDepth_;
-    QTimer* idleTimer_;
 };
 
 // A Qt event handler of ours that calls a window procedure at once (a
@@ -75,13 +74,22 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // takes them are judged by this, not by the keys held by the time it does.
 inline constexpr unsigned kAltHeld = 0x0100;
 unsigned InputShifts();
-// Runs the test idle hook, if any. Returns true when a hook ran.
-bool RunIdleHook();
 // Dispatches everything posted and every pending paint, then returns.
 void DispatchPending();
 // On Qt's offscreen platform with no test driving the loops, a modal window
 // would wait forever for a person who cannot see it: message boxes take
 // their first button, menus and file dialogs close without a choice.
 bool NobodyCanAnswer();
+// Handles Qt's events and dispatches every posted message and paint until
+// nothing is left; a WM_QUIT stays queued.
+void DrainQueue();
+// Empties the queue, a posted WM_QUIT too.
+void ClearQueue();
+// Takes a posted WM_QUIT with its code; false when none is posted.
+bool TakeQuit(int16_t* code);
+// No message, quit or damaged window is waiting.
+bool NothingPending();
+// A Qt loop of ours (menu, box, dialog) is running.
+bool InQtLoop();
 
 }  // namespace plat
