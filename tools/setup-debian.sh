@@ -13,6 +13,8 @@ packages=(
   desktop-file-utils
   lintian libx11-dev openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
   xfce4-settings dbus  # a clipboard manager, for the copy that outlives the viewer
+  wmctrl  # maximising and restoring a window from outside, as a desktop does
+  weston qt6-wayland wl-clipboard  # a Wayland session: the compositor, Qt's platform, the clipboard
 )
 
 missing=()

@@ -8,7 +8,9 @@
 #include "document/gbktable.h"
 #include "document/utf8.h"
 #include "document/viewsettings.h"
+#include "document/globals.h"
 #include "mainwnd.h"
+#include "selection.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -80,6 +82,13 @@ int32_t CellAdvance(HDC dc, const unsigned char* at, bool gbk, bool* pair) {
     *pair = at[0] != 0 && IsPair(at[0], at[1], gbk);
     if (*pair) return ViewGeometry.CharWidth;
     return LOWORD(GetTextExtent(dc, reinterpret_cast<const char*>(at), 1));
+}
+
+HGLOBAL SelectionPrimaryText() {
+    if (Selection.WholeText) return WholeTextBlock();
+    RECT band = Selection.Rect;
+    if (NormalizeBand(&band) || !MainWindow) return 0;
+    return SelectionTextBlock(MainWindow, band);
 }
 
 HGLOBAL WholeTextBlock() {

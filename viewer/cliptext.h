@@ -31,6 +31,10 @@ int32_t CellAdvance(HDC dc, const unsigned char* at, bool gbk, bool* pair);
 // when the block cannot be had.
 HGLOBAL WholeTextBlock();
 
+// The text of the selection as it stands (the band's characters, or the
+// whole text after Select All), for the primary selection; 0 for none.
+HGLOBAL SelectionPrimaryText();
+
 // One drawn character as UTF-8: a pair (lead, trail) when pair is set, else
 // the single byte lead; gbk chooses how pairs are read.
 void AppendCharacter(std::string& out, uint8_t lead, uint8_t trail, bool pair, bool gbk);

@@ -52,6 +52,8 @@ constexpr int16_t kCodeCount = static_cast<int16_t>(sizeof kCodeItems / sizeof k
 void MarkCode() {
     const int16_t code = ViewSettings.CodeUsed >= 0 && ViewSettings.CodeUsed < kCodeCount ? ViewSettings.CodeUsed : int16_t{CODE_GB};
     for (int16_t c = 0; c < kCodeCount; ++c) Mark(kCodeItems[c], c == code);
+    // What is typed or pasted into a dialog arrives in the code of the text.
+    PlatformSetCodePage(IsGbkText(code) ? CP_GBK : CP_GB2312);
 }
 
 // Whether the extension set was loaded by UseExtFonts.
@@ -163,6 +165,12 @@ void CodeCommand(HWND hwnd, int16_t code) {
     Reflow(hwnd);
 }
 
+// Detect only changes what the next open does; choosing a code leaves it.
+void DetectCommand() {
+    ViewSettings.Detect = ViewSettings.Detect ? 0 : 1;
+    Mark(IDM_DETECT, ViewSettings.Detect != 0);
+}
+
 // The menu at a point of the client area, as the right button opens it.
 void ShowPopupMenu(HWND hwnd, int16_t x, int16_t y) {
     FillRecentMenu();
@@ -181,7 +189,7 @@ bool ItemGrayed(WPARAM command) {
 
 int16_t OpenKnownDocument(LPCSTR file) {
     // The shown file's entry keeps where the reader was before it goes.
-    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
+    NoteShownPlace();
     const RecentFileRecord* known = FindRecent(file);
     const int16_t before = ViewSettings.CodeUsed;
     const int32_t top = known ? known->TopLine : 0;
@@ -191,6 +199,8 @@ int16_t OpenKnownDocument(LPCSTR file) {
         if (ViewSettings.CodeUsed != before) TakeCode(before);
         return 0;
     }
+    // Detect may have made another code the one in use.
+    TakeCode(ViewSettings.CodeUsed);
     RememberOpened(file);
     // The next size message holds it to the end of the text.
     ViewGeometry.VScrollPos = top;
@@ -211,8 +221,7 @@ void ReleaseExtFonts() {
 int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
     if (!ReadDocumentAgain(code)) return 0;
     ForgetLastHit();
-    MarkCode();
-    if (IsGbkText(code)) UseExtFonts();
+    TakeCode(code);
     // The top line stays where it is while the text still has it; the size
     // message brings it within the new range.
     ForgetPaintStart();
@@ -228,6 +237,7 @@ void LoadPopupMenu() {
     LoadedMenu = LoadMenu(ProgramInstance, "PopMenu");
     PopupMenu = GetSubMenu(LoadedMenu, 0);
     MarkCode();
+    Mark(IDM_DETECT, ViewSettings.Detect != 0);
     // A set the library did not find stays gray for the whole run.
     if (ViewSettings.FontUsed == QORL_JIANTI) {
         Mark(IDM_JIANTI, true);
@@ -299,6 +309,7 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_BIG5: CodeCommand(hwnd, CODE_BIG5); return 0;
     case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
     case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
+    case IDM_DETECT: DetectCommand(); return 0;
     case IDM_RECENT_FIRST + 0:
     case IDM_RECENT_FIRST + 1:
     case IDM_RECENT_FIRST + 2:

@@ -325,6 +325,7 @@ void CopySelectionToClipboard(HWND hwnd) {
     SetRectEmpty(&Selection.Rect);
     Selection.WholeText = 0;
     SetCopyCommands(MF_GRAYED);
+    PlatformSetPrimarySelection(nullptr);
 }
 
 void SaveSelectionToFile(HWND hwnd) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "cliptext.h"
 #include "commands.h"
 #include "document/document.h"
 #include "document/globals.h"
@@ -72,6 +73,18 @@ HLOCAL CopyCommandLine(LPCSTR commandLine) {
     return block;
 }
 
+// The session ends without the program's own exit (a logout, a kill, a
+// lost display): what the exit would write is written now, since the
+// process may end at any moment after.
+LRESULT OnEndSession(HWND hwnd, WPARAM ending) {
+    if (!ending) return 0;
+    KeepWindowPlacement(hwnd);
+    NoteShownPlace();
+    SaveSettings();
+    SaveState();
+    return 0;
+}
+
 }  // namespace
 
 extern "C" LRESULT HIDDENWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -84,6 +97,7 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         LoadPopupMenu();
         DragAcceptFiles(hwnd, TRUE);
         return OnCreate(hwnd);
+    case WM_ENDSESSION: return OnEndSession(hwnd, wParam);
     case WM_DESTROY:
         KeepWindowPlacement(hwnd);
         DestroyPopupMenus();
@@ -121,6 +135,8 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     // A second copy leaves the first alone and ends without a trace.
     if (previous) return 0;
     ProgramInstance = instance;
+    // What other programs paste from the primary selection is the band's text.
+    SelectionTextSource = SelectionPrimaryText;
     RegisterViewerResources(instance);
 
     if (!LoadSettings()) return 0;
@@ -178,7 +194,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
         DispatchMessage(&msg);
     }
 
-    if (TextDocument.Loaded) NoteShownPlace(ViewGeometry.VScrollPos, ViewSettings.CodeUsed);
+    NoteShownPlace();
     ReleaseDocument();
     ReleaseExtFonts();
     CLEARCHINESEFONTS(ViewSettings.FontUsed);

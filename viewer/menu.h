@@ -26,6 +26,7 @@ enum : WORD {
     IDM_BIG5 = 61,
     IDM_UTF16 = 62,
     IDM_GB18030 = 63,
+    IDM_DETECT = 64,
     IDM_FIND = 70,
     // No item carries these two: F3 and Shift+F3 search again.
     IDM_FINDNEXT = 71,

@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char kUsage[] =
     "Usage: orvane [FILE]\n"
-    "Show a Chinese text file in GB2312 or HZ.\n"
+    "Show a Chinese text file in GB2312, HZ, GBK, UTF-8, Big5, UTF-16 or\n"
+    "GB18030. While Detect is checked in the Codes menu (the first start's\n"
+    "choice), the code is read from the file itself.\n"
     "\n"
     "All arguments together, joined by single blanks, name one file; a file://\n"
     "address names the local file it stands for. Without a file the window\n"

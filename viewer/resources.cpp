@@ -67,7 +67,9 @@ std::vector<uint8_t> BuildPopupMenu() {
     PutItem(m, "UTF-8", IDM_UTF8, 0, false);
     PutItem(m, "Big5", IDM_BIG5, 0, false);
     PutItem(m, "UTF-16", IDM_UTF16, 0, false);
-    PutItem(m, "GB18030", IDM_GB18030, 0, true);
+    PutItem(m, "GB18030", IDM_GB18030, 0, false);
+    PutItem(m, "", 0, MF_SEPARATOR, false);
+    PutItem(m, "&Detect", IDM_DETECT, 0, true);
     PutPopup(m, "Fo&nts", false);
     PutItem(m, "JianTi", IDM_JIANTI, 0, false);
     PutItem(m, "FanTi", IDM_FANTI, 0, true);

@@ -7,6 +7,7 @@
 #include "win/win.h"
 
 SelectionBand Selection{};
+PRIMARYTEXTPROC SelectionTextSource = nullptr;
 
 namespace {
 
@@ -49,8 +50,12 @@ void ClearSelection(HWND hwnd) {
         DrawBand(hwnd, &Selection.Rect);
         SetCopyCommands(MF_GRAYED);
         SetRectEmpty(&Selection.Rect);
+        // The band goes, and with it what other programs could paste.
+        PlatformSetPrimarySelection(nullptr);
     }
 }
+
+void OfferSelection() { PlatformSetPrimarySelection(SelectionTextSource); }
 
 void SetSelection(HWND hwnd, const RECT* rect) {
     ClearSelection(hwnd);
@@ -61,6 +66,7 @@ void SetSelection(HWND hwnd, const RECT* rect) {
     }
     DrawBand(hwnd, &Selection.Rect);
     SetCopyCommands(MF_ENABLED);
+    OfferSelection();
 }
 
 void SelectWholeText(HWND hwnd) {
@@ -135,7 +141,10 @@ LRESULT OnMouseMove(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT OnLButtonUp(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Selection.Dragging == 1) EndBand(PointOf(lParam), &Selection.Rect);
     Selection.Dragging = 0;
-    if (!NormalizeBand(&Selection.Rect)) SetCopyCommands(MF_ENABLED);
+    if (!NormalizeBand(&Selection.Rect)) {
+        SetCopyCommands(MF_ENABLED);
+        OfferSelection();
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 

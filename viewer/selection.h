@@ -5,6 +5,7 @@
 // restores the screen, so one operation both shows and erases it.
 #pragma once
 
+#include "win/clipboard.h"
 #include "win/types.h"
 
 struct SelectionBand {
@@ -27,9 +28,15 @@ void ClearSelection(HWND hwnd);
 // Replaces the selection by the band of rect (ordered, client coordinates),
 // shown, with both copy commands enabled. An empty rect only clears.
 void SetSelection(HWND hwnd, const RECT* rect);
+// Offers the selection as the primary selection (X11), its text made from
+// SelectionTextSource when another program reads it.
+void OfferSelection();
 // Select All: the whole client area is shown inverted and the whole text is
 // selected; "to .DIB file" stays gray. Nothing happens without a document.
 void SelectWholeText(HWND hwnd);
+// Where the text of the selection comes from when another program reads the
+// primary selection; start-up sets it.
+extern PRIMARYTEXTPROC SelectionTextSource;
 // The client area has a new size: a selection of the whole text covers it.
 void FitWholeTextBand(int16_t width, int16_t height);
 void StartBand(HWND hwnd, POINT pt, RECT* rect, BOOL extend);

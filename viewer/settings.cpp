@@ -54,6 +54,28 @@ LPCSTR EncodingNameOf(int16_t code) {
     return nullptr;
 }
 
+constexpr LPCSTR kDetectKey = "Detect";
+constexpr LPCSTR kKeys[] = {"CodeUsed",     "FontUsed",       "BytePerLine",   "LineSpace",
+                            "TextColorRed", "TextColorGreen", "TextColorBlue", "BkColorRed",
+                            "BkColorGreen", "BkColorBlue",    kEncodingKey,    kDetectKey};
+
+// Whether the file holds the key, whatever its value.
+bool HasKey(LPCSTR key) {
+    constexpr char kAbsent[] = "\x01";  // no value of a line of text is this
+    char value[4];
+    GetPrivateProfileString(kSection, key, kAbsent, value, sizeof value, kFile);
+    return lstrcmpi(value, kAbsent) != 0;
+}
+
+// Detect is on for a new user, whose settings hold none of the keys yet;
+// a file the program wrote before Detect existed holds the ten keys
+// without it and keeps its behaviour: Detect off.
+int16_t ReadDetect() {
+    for (LPCSTR key : kKeys)
+        if (HasKey(key)) return ReadKey(kDetectKey, 0) == 1 ? 1 : 0;
+    return 1;
+}
+
 }  // namespace
 
 int16_t LoadSettings() {
@@ -64,6 +86,7 @@ int16_t LoadSettings() {
     ViewSettings.LineSpace = static_cast<int16_t>(ReadKey("LineSpace", kDefaultLineSpace));
     ViewSettings.TextColor = ReadColour("TextColorRed", "TextColorGreen", "TextColorBlue", 0);
     ViewSettings.BkColor = ReadColour("BkColorRed", "BkColorGreen", "BkColorBlue", 255);
+    ViewSettings.Detect = ReadDetect();
 
     // A line must fit the paint's line buffer; the file keeps what it holds
     // until the next exit writes the width in use.
@@ -111,6 +134,7 @@ int16_t SaveSettings() {
     WriteNumber("BkColorGreen", GetGValue(ViewSettings.BkColor));
     WriteNumber("BkColorBlue", GetBValue(ViewSettings.BkColor));
     WritePrivateProfileString(kSection, kEncodingKey, EncodingNameOf(ViewSettings.CodeUsed), kFile);
+    WritePrivateProfileString(kSection, kDetectKey, ViewSettings.Detect ? "1" : nullptr, kFile);
     // The keys reach the disk together, in one replacement of the file:
     // an exit cut short leaves the old settings or the new ones, never a mix.
     WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "document/document.h"
 #include "document/viewsettings.h"
+#include "mainwnd.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
@@ -171,8 +173,8 @@ void RememberOpened(LPCSTR path) {
     SessionState.FirstIsShown = TRUE;
 }
 
-void NoteShownPlace(int32_t topLine, int16_t code) {
-    if (!SessionState.FirstIsShown || SessionState.RecentCount == 0) return;
-    SessionState.Recent[0].TopLine = topLine < 0 ? 0 : topLine;
-    SessionState.Recent[0].Code = code;
+void NoteShownPlace() {
+    if (!TextDocument.Loaded || !SessionState.FirstIsShown || SessionState.RecentCount == 0) return;
+    SessionState.Recent[0].TopLine = ViewGeometry.VScrollPos < 0 ? 0 : ViewGeometry.VScrollPos;
+    SessionState.Recent[0].Code = ViewSettings.CodeUsed;
 }

@@ -47,6 +47,6 @@ const RecentFileRecord* FindRecent(LPCSTR path);
 // The file was opened: it becomes the first entry, an older one of the same
 // path folded into it, the tenth falling off. It is the shown document now.
 void RememberOpened(LPCSTR path);
-// The shown document's place and code, noted in its entry before it goes
-// or the state is written.
-void NoteShownPlace(int32_t topLine, int16_t code);
+// The shown document's top line and code, noted in its entry before it
+// goes or the state is written; nothing without a document.
+void NoteShownPlace();

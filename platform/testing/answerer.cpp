@@ -1,70 +1,81 @@
-// The recorder and the scripted answers behind wintest/answerer.h.
+// The recorder and the scripted answers behind wintest/answerer.h: the
+// layer tells the kit of every modal or user-visible call, and takes an
+// answer a test armed instead of asking a person.
 #include <cstring>
-#include <deque>
-#include <map>
 
-#include "recorder.h"
+#include "kit.h"
 
+namespace wintest {
 namespace {
 
-// The recorder runs in the shipped program too, where nobody clears it: it
-// keeps only the most recent calls, far more than any test looks at, so a
-// program that runs for days does not grow by every caption it set.
+// Only the most recent calls are kept, far more than any test looks at, so
+// a soak run that sets captions for hours does not grow by each of them.
 constexpr size_t kMostRecorded = 256;
-
-struct Answerer {
-    std::deque<RecordedCall> recorded;
-    std::map<std::string, std::deque<ScriptedAnswer>> armed;
-};
-
-Answerer& answerer() {
-    static auto* a = new Answerer;  // never destroyed: boxes may be shown during exit
-    return *a;
-}
 
 }  // namespace
 
-std::vector<RecordedCall> PlatformTest_Recorded() {
-    return std::vector<RecordedCall>(answerer().recorded.begin(), answerer().recorded.end());
+void Kit::Called(const char* kind, HWND window, const std::string& text, const std::string& caption, UINT style) {
+    if (recorded.size() >= kMostRecorded) recorded.pop_front();
+    recorded.push_back(RecordedCall{kind ? kind : "", window, text, caption, style});
 }
 
-std::vector<RecordedCall> PlatformTest_RecordedOf(const char* kind) {
-    std::vector<RecordedCall> out;
-    for (const RecordedCall& c : answerer().recorded)
-        if (kind && c.kind == kind) out.push_back(c);
-    return out;
-}
-
-void PlatformTest_ClearRecorded() { answerer().recorded.clear(); }
-
-void PlatformTest_ScriptAnswer(const char* kind, int16_t result, const char* text) {
-    if (!kind) return;
-    answerer().armed[kind].push_back(ScriptedAnswer{result, text ? text : ""});
-}
-
-void PlatformTest_ClearAnswers() { answerer().armed.clear(); }
-
-int PlatformTest_PendingAnswers(const char* kind) {
-    if (!kind) return 0;
-    auto it = answerer().armed.find(kind);
-    return it == answerer().armed.end() ? 0 : static_cast<int>(it->second.size());
-}
-
-namespace plat {
-
-void Record(RecordedCall call) {
-    std::deque<RecordedCall>& r = answerer().recorded;
-    if (r.size() >= kMostRecorded) r.pop_front();
-    r.push_back(std::move(call));
-}
-
-bool TakeScriptedAnswer(const char* kind, ScriptedAnswer* out) {
+bool Kit::Answer(const char* kind, int16_t* result, std::string* text) {
     if (!kind) return false;
-    auto it = answerer().armed.find(kind);
-    if (it == answerer().armed.end() || it->second.empty()) return false;
-    if (out) *out = std::move(it->second.front());
+    auto it = armed.find(kind);
+    if (it == armed.end() || it->second.empty()) return false;
+    if (result) *result = it->second.front().result;
+    if (text) *text = std::move(it->second.front().text);
     it->second.pop_front();
     return true;
 }
 
-}  // namespace plat
+void Kit::OpenFileNameGiven(const OPENFILENAME& ofn, const std::vector<std::string>& filters) {
+    RecordedOpenFileName rec;
+    rec.structSize = ofn.lStructSize;
+    rec.owner = ofn.hwndOwner;
+    rec.filters = filters;
+    rec.filterIndex = ofn.nFilterIndex;
+    rec.maxFile = ofn.nMaxFile;
+    rec.initialFile = std::string(ofn.lpstrFile, strnlen(ofn.lpstrFile, ofn.nMaxFile));
+    rec.title = ofn.lpstrTitle ? ofn.lpstrTitle : "";
+    rec.flags = ofn.Flags;
+    rec.customFilter = ofn.lpstrCustomFilter != nullptr;
+    rec.fileTitle = ofn.lpstrFileTitle != nullptr;
+    rec.initialDir = ofn.lpstrInitialDir != nullptr;
+    rec.defExt = ofn.lpstrDefExt != nullptr;
+    rec.hook = ofn.lpfnHook != nullptr;
+    rec.templateName = ofn.lpTemplateName != nullptr;
+    lastOpen = rec;
+}
+
+}  // namespace wintest
+
+using wintest::TheKit;
+
+std::vector<RecordedCall> PlatformTest_Recorded() {
+    return std::vector<RecordedCall>(TheKit().recorded.begin(), TheKit().recorded.end());
+}
+
+std::vector<RecordedCall> PlatformTest_RecordedOf(const char* kind) {
+    std::vector<RecordedCall> out;
+    for (const RecordedCall& c : TheKit().recorded)
+        if (kind && c.kind == kind) out.push_back(c);
+    return out;
+}
+
+void PlatformTest_ClearRecorded() { TheKit().recorded.clear(); }
+
+void PlatformTest_ScriptAnswer(const char* kind, int16_t result, const char* text) {
+    if (!kind) return;
+    TheKit().armed[kind].push_back(ScriptedAnswer{result, text ? text : ""});
+}
+
+void PlatformTest_ClearAnswers() { TheKit().armed.clear(); }
+
+int PlatformTest_PendingAnswers(const char* kind) {
+    if (!kind) return 0;
+    auto it = TheKit().armed.find(kind);
+    return it == TheKit().armed.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+RecordedOpenFileName PlatformTest_LastOpenFileName() { return TheKit().lastOpen; }

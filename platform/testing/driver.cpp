@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QImage>
 #include <QPixmap>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -14,13 +15,13 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
-#include "user/input.h"
-#include "user/widget.h"
-#include "user/window.h"
+#include "kit.h"
+#include "win/user.h"
 #include "wintest/user.h"
 
-namespace plat {
 namespace {
+
+using wintest::Layer;
 
 Qt::KeyboardModifiers ModifiersOf(unsigned keys) {
     Qt::KeyboardModifiers m;
@@ -41,10 +42,8 @@ Qt::MouseButton ButtonOf(TestButton b) {
     return b == TestButton::Left ? Qt::LeftButton : b == TestButton::Right ? Qt::RightButton : Qt::MiddleButton;
 }
 
-QScrollBar* Bar(HWND hwnd, int16_t bar) {
-    Window* w = LookupWindow(hwnd);
-    return w && w->frame ? w->frame->bar(bar) : nullptr;
-}
+QScrollBar* Bar(HWND hwnd, int16_t bar) { return Layer().scrollBar(hwnd, bar); }
+QWidget* ClientWidget(HWND hwnd) { return Layer().clientWidget(hwnd); }
 
 void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::MouseButton button,
                Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -54,9 +53,6 @@ void SendMouse(QWidget* target, QEvent::Type type, const QPoint& local, Qt::Mous
 }
 
 }  // namespace
-}  // namespace plat
-
-using namespace plat;
 
 bool PlatformTest_Mouse(HWND hwnd, TestMouse kind, TestButton button, int16_t x, int16_t y, unsigned keys) {
     QWidget* v = ClientWidget(hwnd);
@@ -86,7 +82,7 @@ bool PlatformTest_Wheel(HWND hwnd, int16_t x, int16_t y, int16_t delta, unsigned
 
 bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat, unsigned keys) {
     QWidget* v = ClientWidget(hwnd);
-    int key = QtKeyOf(vk);
+    int key = Layer().qtKeyOf(vk);
     if (!v || !key) return false;
     QString text;
     if (vk >= 'A' && vk <= 'Z') text = QChar((keys & MK_SHIFT) ? vk : vk + 32);
@@ -97,8 +93,30 @@ bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat, unsigned 
     return true;
 }
 
+bool PlatformTest_TypeText(HWND hwnd, const char* utf8, bool committed) {
+    QWidget* v = ClientWidget(hwnd);
+    if (!v || !utf8) return false;
+    const QString text = QString::fromUtf8(utf8);
+    if (committed) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(v, &e);
+        return true;
+    }
+    // Each character as a key that no virtual key stands for, as a keyboard
+    // map of another script or a typing tool sends it.
+    for (char32_t cp : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&cp, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+        QApplication::sendEvent(v, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, one);
+        QApplication::sendEvent(v, &release);
+    }
+    return true;
+}
+
 bool PlatformTest_DropUrls(HWND hwnd, const std::vector<std::string>& urls) {
-    QWidget* frame = FrameWidgetOf(hwnd);
+    QWidget* frame = Layer().frameWidget(hwnd);
     QWidget* v = ClientWidget(hwnd);
     if (!frame || !v) return false;
     QMimeData mime;
@@ -160,10 +178,10 @@ bool PlatformTest_ScrollDrag(HWND hwnd, int16_t bar, const std::vector<int32_t>&
     if (!b) return false;
     b->setSliderDown(true);
     for (int32_t p : positions) {
-        if (!LookupWindow(hwnd)) return false;
+        if (!IsWindow(hwnd)) return false;
         b->setSliderPosition(p);
     }
-    if (release && LookupWindow(hwnd)) b->setSliderDown(false);
+    if (release && IsWindow(hwnd)) b->setSliderDown(false);
     return true;
 }
 
@@ -178,31 +196,17 @@ int32_t PlatformTest_ScrollBarValue(HWND hwnd, int16_t bar) {
 }
 
 bool PlatformTest_WindowPixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
-    Window* w = LookupWindow(hwnd);
-    if (!w) return false;
-    if (pixels) {
-        const Surface& s = WindowPixels(*w);
-        pixels->clear();
-        pixels->reserve(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
-        for (int32_t y = 0; y < s.height; ++y) pixels->insert(pixels->end(), s.Row(y), s.Row(y) + s.width);
-    }
-    if (width) *width = w->surface.width;
-    if (height) *height = w->surface.height;
-    return true;
+    return Layer().windowPixels(hwnd, pixels, width, height);
 }
 
-COLORREF PlatformTest_WindowPixel(HWND hwnd, int32_t x, int32_t y) {
-    Window* w = LookupWindow(hwnd);
-    if (!w || x < 0 || y < 0 || x >= w->surface.width || y >= w->surface.height) return 0xFFFFFFFFu;
-    return PixelToColorRef(WindowPixels(*w).Row(y)[x]);
-}
+COLORREF PlatformTest_WindowPixel(HWND hwnd, int32_t x, int32_t y) { return Layer().windowPixel(hwnd, x, y); }
 
 bool PlatformTest_Resize(HWND hwnd, int16_t width, int16_t height) {
-    Window* w = LookupWindow(hwnd);
-    if (!w || !w->frame) return false;
+    QWidget* frame = Layer().frameWidget(hwnd);
+    if (!frame) return false;
     // As a person drags the frame: Qt resizes the widget, the layer follows.
-    w->frame->resize(width, height);
-    LayoutWindow(hwnd);
+    frame->resize(width, height);
+    Layer().layoutWindow(hwnd);
     return true;
 }
 

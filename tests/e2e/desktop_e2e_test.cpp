@@ -3,6 +3,8 @@
 // file dropped from a file manager, and the two options.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +36,8 @@ public:
         : server_(geometry), wm_(xsession::EnvironmentWith({{"DISPLAY", server_.Display()}})) {}
     bool Ok() const { return server_.Ok() && wm_.Ok(); }
     const std::string& Display() const { return server_.Display(); }
+    // The display goes away under its programs.
+    void Stop() { server_.Stop(); }
 
 private:
     xsession::Server server_;
@@ -179,9 +183,35 @@ bool ShiftsBy(const Viewer& v, const Picture& before, int pixels) {
     return PollUntil([&] { return ShiftLeft(before, Grab(v)) == pixels; }, 10);
 }
 
+// A window's client on the screen: where it starts and how large it is.
+struct Rect {
+    int x = -1, y = -1, w = -1, h = -1;
+    bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << r.x << "," << r.y << " " << r.w << "x" << r.h;
+}
+Rect Geometry(const std::string& window, const std::vector<std::string>& env) {
+    std::istringstream info(Output({"xwininfo", "-id", window}, env));
+    Rect r;
+    auto number = [](const std::string& line) { return std::atoi(line.substr(line.find(':') + 1).c_str()); };
+    for (std::string line; std::getline(info, line);) {
+        if (line.find("Absolute upper-left X:") != std::string::npos) r.x = number(line);
+        if (line.find("Absolute upper-left Y:") != std::string::npos) r.y = number(line);
+        if (line.find("  Width:") != std::string::npos) r.w = number(line);
+        if (line.find("  Height:") != std::string::npos) r.h = number(line);
+    }
+    return r;
+}
+
+bool Maximised(const Viewer& v) {
+    return Output({"xprop", "-id", v.window, "_NET_WM_STATE"}, v.home.env).find("_NET_WM_STATE_MAXIMIZED_VERT") !=
+           std::string::npos;
+}
+
 bool HaveTools() {
     for (const char* tool :
-         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify"})
+         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify", "wmctrl"})
         if (!xsession::HaveProgram(tool)) return false;
     return true;
 }
@@ -346,5 +376,177 @@ TEST(DesktopEndToEnd, DroppedFilesOpen) {
         << out;
     EXPECT_TRUE(v.CaptionBecomes("Tulvex - " + dropped.string())) << v.Caption();
 
+    EXPECT_EQ(0, v.Quit());
+}
+
+// What a desktop program keeps: moved and resized, the window comes back
+// there in the next run, and maximised, maximised; the file chosen from
+// Recent opens at the line it was left at.
+TEST(DesktopEndToEnd, TheWindowKeepsItsPlaceAndTheFileItsLineAcrossRuns) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("1024x768x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-place", desk.Display());
+    const fs::path text = v.Text("kept.gb");
+    std::string out;
+
+    // A first run with a file shows it maximised; the user restores, moves
+    // and sizes the window and pages down.
+    ASSERT_TRUE(v.Start(text.string(), "Tulvex - " + text.string())) << v.Log();
+    EXPECT_TRUE(PollUntil([&] { return Maximised(v); })) << "a first run with a file is maximised";
+    xsession::Run({"wmctrl", "-i", "-r", v.window, "-b", "remove,maximized_vert,maximized_horz"}, v.home.env, &out);
+    ASSERT_TRUE(PollUntil([&] { return !Maximised(v); }));
+    xsession::Run({"xdotool", "windowsize", "--sync", v.window, "520", "410"}, v.home.env, &out);
+    xsession::Run({"xdotool", "windowmove", "--sync", v.window, "130", "90"}, v.home.env, &out);
+    Rect placed;
+    ASSERT_TRUE(PollUntil([&] {
+        placed = Geometry(v.window, v.home.env);
+        return placed.w == 520 && placed.h == 410 && placed.x > 100;
+    })) << Geometry(v.window, v.home.env);
+    xsession::Run({"xdotool", "mousemove", "--window", v.window, "200", "200"}, v.home.env, &out);
+    const Picture top = Grab(v);
+    v.Keys("Next Next");
+    Picture paged;
+    EXPECT_TRUE(PollUntil([&] { return (paged = Grab(v)).px != top.px; })) << "Page Down did not scroll";
+    EXPECT_EQ(0, v.Quit());
+
+    // Started without a file, the window is where it was; Recent's first
+    // item is the file, at the page it was left at.
+    Viewer second("orvane-place", desk.Display());
+    second.home = v.home;
+    second.dir = v.dir;
+    second.pid = xsession::Spawn({ORVANE_BIN_DIR "/orvane"}, second.home.env, (second.home.root / "viewer.log").string());
+    second.window = xsession::FindWindow(second.home.env, "^Tulvex v1.31$");
+    ASSERT_FALSE(second.window.empty()) << second.Log();
+    ASSERT_TRUE(PollUntil([&] { return Shown(second, "Orvane v1.31"); })) << "the usage of a start without a file";
+    second.Keys("Return");
+    ASSERT_TRUE(PollUntil([&] { return !Shown(second, "Orvane v1.31"); }));
+    EXPECT_FALSE(Maximised(second));
+    EXPECT_EQ(Geometry(second.window, second.home.env), placed);
+    xsession::Run({"xdotool", "windowactivate", "--sync", second.window}, second.home.env, &out);
+    second.Keys("shift+F10 f r 1");
+    ASSERT_TRUE(second.CaptionBecomes("Tulvex - " + text.string())) << second.Caption();
+    xsession::Run({"xdotool", "mousemove", "--window", second.window, "200", "200"}, second.home.env, &out);
+    EXPECT_TRUE(PollUntil([&] { return Grab(second).px == paged.px; })) << "Recent did not open at the page left";
+
+    // Maximised at the end of a run, it starts maximised.
+    xsession::Run({"wmctrl", "-i", "-r", second.window, "-b", "add,maximized_vert,maximized_horz"}, second.home.env,
+                  &out);
+    ASSERT_TRUE(PollUntil([&] { return Maximised(second); }));
+    EXPECT_EQ(0, second.Quit());
+    Viewer third("orvane-place", desk.Display());
+    third.home = v.home;
+    third.dir = v.dir;
+    ASSERT_TRUE(third.Start(text.string(), "Tulvex - " + text.string())) << third.Log();
+    EXPECT_TRUE(PollUntil([&] { return Maximised(third); }));
+    // Restored, it takes back the rectangle of the first run.
+    xsession::Run({"wmctrl", "-i", "-r", third.window, "-b", "remove,maximized_vert,maximized_horz"}, third.home.env,
+                  &out);
+    EXPECT_TRUE(PollUntil([&] { return Geometry(third.window, third.home.env) == placed; }))
+        << Geometry(third.window, third.home.env) << " is not " << placed;
+    EXPECT_EQ(0, third.Quit());
+}
+
+// The desktop knows the window by its class, and a logout or a kill keeps
+// what the user chose; so does a display that goes away.
+TEST(DesktopEndToEnd, TheClassNamesTheProgramAndTheSessionsEndKeepsTheChoices) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("1024x768x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-term", desk.Display());
+    const fs::path text = v.Text("term.gb");
+    ASSERT_TRUE(v.Start(text.string(), "Tulvex - " + text.string())) << v.Log();
+    EXPECT_EQ(Output({"xprop", "-id", v.window, "WM_CLASS"}, v.home.env), "WM_CLASS(STRING) = \"orvane\", \"Orvane\"");
+
+    // Page Setup: the width edit at (64, 11) dialog units, 26 wide.
+    std::string out;
+    v.Keys("shift+F10");
+    ASSERT_TRUE(xsession::WaitForMenus(v.home.env, 1)) << "no menu appeared";
+    v.Keys("p");
+    const std::string page = xsession::FindWindow(v.home.env, "Page Setup");
+    ASSERT_FALSE(page.empty()) << "Page Setup did not open";
+    ASSERT_TRUE(xsession::WaitForFocus(v.home.env, page));
+    xsession::Run({"xdotool", "mousemove", "--window", page, "150", "34", "click", "1"}, v.home.env, &out);
+    v.Keys("End BackSpace BackSpace");
+    xsession::Run({"xdotool", "type", "20"}, v.home.env, &out);
+    v.Keys("Return");
+    ASSERT_TRUE(xsession::WindowGone(v.home.env, "Page Setup"));
+    ASSERT_EQ(kill(v.pid, SIGTERM), 0);
+    EXPECT_EQ(xsession::WaitFor(v.pid, 15), 0) << v.Log();
+    v.pid = -1;
+    EXPECT_EQ(xsession::IniKeys(v.home.root / "config" / "Orvane.ini")["BytePerLine"], "40");
+    EXPECT_FALSE(fs::exists(v.home.root / "run" / "orvane.handover" / "socket"));
+
+    // The display goes: the run still writes its choices.
+    fs::remove(v.home.root / "config" / "Orvane.ini");
+    Viewer lost("orvane-term", desk.Display());
+    lost.home = v.home;
+    lost.dir = v.dir;
+    ASSERT_TRUE(lost.Start(text.string(), "Tulvex - " + text.string())) << lost.Log();
+    desk.Stop();
+    EXPECT_NE(xsession::WaitFor(lost.pid, 15), -1) << "the viewer outlived its display";
+    lost.pid = -1;
+    // The ten keys and Detect, which a start without settings turns on.
+    EXPECT_EQ(xsession::IniKeys(lost.home.root / "config" / "Orvane.ini").size(), 11u) << lost.Log();
+}
+
+// Find as a person uses it: Ctrl+F, 中文 typed, Enter: the band stands over
+// the first hit; F3 moves it to the next, out of view before; the band's
+// text is the primary selection, as xclip reads it.
+TEST(DesktopEndToEnd, FindTypedChineseShowsTheBandAndF3MovesIt) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-find", desk.Display());
+    // 中文 in GB2312 on lines 3 and 60, after four single bytes.
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += (i == 3 || i == 60) ? "ab: \xD6\xD0\xCE\xC4\n" : "line\n";
+    const fs::path file = v.dir / "find.gb";
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_TRUE(v.Start(file.string(), "Tulvex - " + file.string())) << v.Log();
+    std::string out;
+    xsession::Run({"xdotool", "windowactivate", "--sync", v.window}, v.home.env, &out);
+
+    v.Keys("ctrl+f");
+    ASSERT_TRUE(PollUntil([&] { return Shown(v, "Find"); })) << "Ctrl+F showed no Find dialog";
+    const std::string dialog = Output({"xdotool", "search", "--onlyvisible", "--name", "^Find$"}, v.home.env);
+    ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
+    xsession::Run({"xdotool", "type", "--delay", "50", "中文"}, v.home.env, &out);
+    v.Keys("Return");
+
+    // Lines are 22 pixels high (16 and a spacing of 6 above the glyphs); the
+    // text starts 16 pixels in and "ab: " takes 32. The spacing rows of the
+    // band show inverted: black where the page is white. The dialog covers
+    // the middle of the window, so the band is looked for at its left end.
+    const uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+    auto bandTop = [&](const Picture& p) {
+        for (int y = 0; y + 22 <= p.height; ++y)
+            if (p.At(50, y) == kBlack && p.At(50, y + 3) == kBlack && p.At(44, y) == kWhite) return y;
+        return -1;
+    };
+    Picture first;
+    EXPECT_TRUE(PollUntil([&] { return bandTop(first = Grab(v)) == 3 * 22; }))
+        << "no band over the first hit; band at " << bandTop(first);
+    EXPECT_EQ(kBlack, first.At(48, 66));
+    EXPECT_EQ(kWhite, first.At(46, 66)) << "the band starts at the hit";
+    EXPECT_EQ(kBlack, first.At(79, 66));
+    EXPECT_EQ(kWhite, first.At(81, 66)) << "the band ends with the hit";
+    const fs::path shot = v.home.root / "find-first.png";
+    xsession::Run({"import", "-window", "root", shot.string()}, v.home.env, &out);
+
+    EXPECT_TRUE(PollUntil([&] { return Output({"xclip", "-selection", "primary", "-o"}, v.home.env) == "中文"; }))
+        << "the band is not the primary selection";
+
+    v.Keys("F3");
+    Picture next;
+    EXPECT_TRUE(PollUntil([&] {
+        const int top = bandTop(next = Grab(v));
+        return top > 0 && top != 3 * 22 && top % 22 == 0;
+    })) << "F3 did not move the band; band at "
+        << bandTop(next);
+    EXPECT_EQ("中文", Output({"xclip", "-selection", "primary", "-o"}, v.home.env));
+
+    v.Keys("Escape");
+    EXPECT_TRUE(PollUntil([&] { return !Shown(v, "Find"); }));
     EXPECT_EQ(0, v.Quit());
 }

@@ -63,6 +63,8 @@ TEST(GbkEndToEnd, Utf8ChosenFromTheMenuShowsItsTextAndACopyCarriesIt) {
         f << "\xE5\x96\x86\xE9\x95\x95\xE5\xA0\x83\xE4\xB8\xAD\xE6\x96\x87 a\n";
         for (int i = 0; i < 5; ++i) f << "\xE4\xB8\xAD\xE6\x96\x87 line " << i << "\n";
     }
+    // A user whose settings predate Detect: the file opens in GB.
+    std::ofstream(home / "config" / "Orvane.ini") << "[setting]\nCodeUsed=0\n";
     pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", file.string()}, env, (home / "viewer.log").string());
     ASSERT_GT(viewer, 0);
     xsession::Reaper reaper(viewer);

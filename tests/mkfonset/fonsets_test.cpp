@@ -77,6 +77,7 @@ struct SetShape {
     long faces;
     uint8_t charset;
     uint16_t width;
+    uint8_t firstChar;  // the system set has places for the control bytes too
 };
 
 class Sets : public ::testing::TestWithParam<SetShape> {};
@@ -97,7 +98,7 @@ TEST_P(Sets, FreeTypeReadsEveryFace) {
         const FT_WinFNT_HeaderRec& h = f.header();
         EXPECT_TRUE(h.version == 0x200 || h.version == 0x300);
         EXPECT_EQ(h.charset, s.charset);
-        EXPECT_EQ(h.first_char, 32);
+        EXPECT_EQ(h.first_char, s.firstChar);
         EXPECT_EQ(h.last_char, 255);
         EXPECT_EQ(h.pixel_height, 16);
         EXPECT_EQ(h.avg_width, s.width);
@@ -108,11 +109,11 @@ TEST_P(Sets, FreeTypeReadsEveryFace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Sets,
-                         ::testing::Values(SetShape{"GBJ16.FON", "GBJ16_", 35, 134, 16},
-                                           SetShape{"CH16.FON", "CH16_", 37, 134, 16},
-                                           SetShape{"GBF16.FON", "GBF16_", 35, 134, 16},
-                                           SetShape{"GBKX16.FON", "GBKX16_", 72, 134, 16},
-                                           SetShape{"ORVSYS16.FON", "System", 1, 0, 8}),
+                         ::testing::Values(SetShape{"GBJ16.FON", "GBJ16_", 35, 134, 16, 32},
+                                           SetShape{"CH16.FON", "CH16_", 37, 134, 16, 32},
+                                           SetShape{"GBF16.FON", "GBF16_", 35, 134, 16, 32},
+                                           SetShape{"GBKX16.FON", "GBKX16_", 72, 134, 16, 32},
+                                           SetShape{"ORVSYS16.FON", "System", 1, 0, 8, 0}),
                          [](const auto& info) {
                              const std::string file = info.param.file;
                              return file.substr(0, file.find('.'));
@@ -169,6 +170,8 @@ TEST(Glyphs, SystemFaceIsUnifontsLatin1) {
     for (char32_t cp : {U'A', U'g', U'~', U'\u00E9', U'\u00FF'})
         EXPECT_EQ(f.Rows(static_cast<int>(cp)), UnifontRows(cp));
     EXPECT_EQ(f.Rows(0x85), std::vector<uint16_t>(16, 0));  // Unifont's wide control picture does not fit
+    // The control bytes below 0x20 and 0x7F have blank places of their own.
+    for (int code : {0x00, 0x09, 0x0C, 0x1F, 0x7F}) EXPECT_EQ(f.Rows(code), std::vector<uint16_t>(16, 0)) << code;
 }
 
 // Every place of the extension set, read back, against GBK through iconv and

@@ -6,7 +6,7 @@ function(orvane_viewer_child_tests target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/viewer
                                                ${CMAKE_SOURCE_DIR}/tests/dialogs)
   target_compile_definitions(${target} PRIVATE ORVANE_BIN_DIR="${ORVANE_OUT}")
-  target_link_libraries(${target} PRIVATE orvane_viewer GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE platform_testing orvane_viewer GTest::gtest_main)
   foreach(dep orvane QORL mkfonset fontsets)
     if(TARGET ${dep})
       add_dependencies(${target} ${dep})

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -224,6 +225,13 @@ public:
 
     bool Ok() const { return !display_.empty(); }
     const std::string& Display() const { return display_; }
+    // Ends the server now, as a display that goes away under its programs.
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        WaitFor(pid_, 5);
+        pid_ = -1;
+    }
 
 private:
     // Whether the server's lock file names that process.
@@ -324,7 +332,10 @@ inline int CountMenus(const std::vector<std::string>& env, const std::string& wi
     int menus = 0;
     for (std::string window; std::getline(windows, window);) {
         std::string name;
-        if (Xdo(env, {"getwindowname", window}, &name) && name == windowClass + "\n") ++menus;
+        // Qt names a menu after the program's class ("Orvane").
+        if (Xdo(env, {"getwindowname", window}, &name) && name.size() == windowClass.size() + 1 &&
+            strncasecmp(name.c_str(), windowClass.c_str(), windowClass.size()) == 0)
+            ++menus;
     }
     return menus;
 }

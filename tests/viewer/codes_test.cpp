@@ -228,6 +228,19 @@ TEST(Codes, GbkAndConvertedFilesOfOneTextPaintTheSamePixels) {
     }
 }
 
+// A tab and the other control bytes the layout draws take one blank cell
+// each, as a space does, not the "?" of a byte the system set lacks.
+TEST(Codes, ControlBytesDrawAsBlankCells) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path controls = sb.AddFile("a.gb", "\xD6\xD0\ta\x01\x1F\x7F" "b\n"), spaces = sb.AddFile("b.gb", "\xD6\xD0 a   b\n");
+    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", controls.string()}, {"ORVANE_SHOT", "controls.px"}}));
+    EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", spaces.string()}, {"ORVANE_SHOT", "spaces.px"}}));
+    std::ifstream a(sb.Root() / "controls.px", std::ios::binary), b(sb.Root() / "spaces.px", std::ios::binary);
+    const std::string pa(std::istreambuf_iterator<char>(a), {}), pb(std::istreambuf_iterator<char>(b), {});
+    ASSERT_FALSE(pa.empty());
+    EXPECT_TRUE(pa == pb);
+}
+
 TEST(InChild, Shot) {
     CHILD_ONLY();
     int code = RunViewer({ChildArg("ORVANE_FILE")},
@@ -254,5 +267,38 @@ TEST(InChild, Shot) {
                                            static_cast<std::streamsize>(px.size() * 4));
                              },
                          });
+    EXPECT_EQ(0, code);
+}
+
+// With Detect on, the file's code becomes the one in use and bears the
+// mark; choosing a code leaves Detect on. Unchecked, Detect leaves the
+// settings at the exit.
+TEST(Codes, DetectMovesTheMarkToTheFilesCodeAndIsSavedWhileChecked) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    fs::path file = sb.AddFile("a.txt", kUtf8Text);
+    sb.WriteIni(IniText({{"Detect", "1"}}));
+    EXPECT_TRUE(sb.RunChild("Detects", {{"ORVANE_FILE", file.string()}}));
+    Keys keys = sb.IniKeys();
+    EXPECT_EQ("UTF-8", keys["Encoding"]);
+    EXPECT_EQ(0u, keys.count("Detect"));
+}
+
+TEST(InChild, Detects) {
+    CHILD_ONLY();
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {
+                                                        [&] {
+                                                            EXPECT_TRUE(Checked(IDM_DETECT));
+                                                            ExpectMarked(IDM_UTF8);
+                                                            EXPECT_EQ(kGbkText, Bytes());
+                                                            EXPECT_TRUE(ExtensionSetLoaded());
+                                                            Command(IDM_GB);
+                                                            EXPECT_EQ(kUtf8Text, Bytes());
+                                                            EXPECT_TRUE(Checked(IDM_DETECT));
+                                                            Command(IDM_UTF8);
+                                                            Command(IDM_DETECT);
+                                                            EXPECT_FALSE(Checked(IDM_DETECT));
+                                                            ExpectMarked(IDM_UTF8);
+                                                        },
+                                                    });
     EXPECT_EQ(0, code);
 }

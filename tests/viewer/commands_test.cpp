@@ -317,12 +317,12 @@ TEST(InChild, Menu) {
                           texts(PlatformTest_MenuItems({"File"})));
                 EXPECT_EQ((V{"Select &All\tCtrl+A", "to C&lipboard\tCtrl+C", "to .&DIB file\tCtrl+S"}),
                           texts(PlatformTest_MenuItems({"Copy"})));
-                EXPECT_EQ((V{"&GB", "&HZ", "GBK", "UTF-8", "Big5", "UTF-16", "GB18030"}),
+                EXPECT_EQ((V{"&GB", "&HZ", "GBK", "UTF-8", "Big5", "UTF-16", "GB18030", "-", "&Detect"}),
                           texts(PlatformTest_MenuItems({"Codes"})));
                 EXPECT_EQ((V{"JianTi", "FanTi"}), texts(PlatformTest_MenuItems({"Fonts"})));
                 EXPECT_EQ((V{"How to &use ...\tF1", "&About Orvane..."}), texts(PlatformTest_MenuItems({"Help"})));
                 auto codes = PlatformTest_MenuItems({"Codes"});
-                ASSERT_EQ(7u, codes.size());
+                ASSERT_EQ(9u, codes.size());
                 EXPECT_TRUE(codes[0].checked);
                 for (size_t i = 1; i < codes.size(); ++i) EXPECT_FALSE(codes[i].checked);
                 // Nothing is selected yet: both copies are gray, Select All is not.

@@ -80,8 +80,9 @@ TEST(InChild, FindHits) {
         [] {
             ASSERT_TRUE(IsWindow(FindState.Dialog));
             ASSERT_TRUE(GetFocus() == FindState.Dialog || IsChild(FindState.Dialog, GetFocus()));
-            SetDlgItemText(FindState.Dialog, edt1, kZhongWen.c_str());
-            // Enter in the dialog is Find Next: the first hit from the top line.
+            // Typed as a keyboard of that script types it, then Enter: Find
+            // Next, for the first hit from the top line.
+            PlatformTest_TypeText(GetFocus(), "中文");
             Press(GetFocus(), VK_RETURN);
         },
         [] {

@@ -56,7 +56,21 @@ Sandbox::Sandbox(std::vector<FontFile> fonts) {
         case FontFile::Gbkx16: CopyFromBuild("GBKX16.FON", lib / "GBKX16.FON"); break;
         }
     }
+    // A user whose settings were written before Detect existed: the ten
+    // keys of a first exit, so that an open takes the code in use.
+    WriteIni(IniText({{"CodeUsed", "0"},
+                      {"FontUsed", "1"},
+                      {"BytePerLine", "80"},
+                      {"LineSpace", "6"},
+                      {"TextColorRed", "0"},
+                      {"TextColorGreen", "0"},
+                      {"TextColorBlue", "0"},
+                      {"BkColorRed", "255"},
+                      {"BkColorGreen", "255"},
+                      {"BkColorBlue", "255"}}));
 }
+
+void Sandbox::RemoveIni() const { fs::remove(Ini()); }
 
 Sandbox::~Sandbox() {
     if (!::testing::Test::HasFailure()) fs::remove_all(root_);

@@ -32,7 +32,10 @@ public:
 
     const fs::path& Root() const { return root_; }
     fs::path Ini() const { return root_ / "config" / "Orvane.ini"; }
+    // A sandbox starts with the ten keys a first exit writes (Detect off);
+    // RemoveIni leaves none, as for a new user.
     void WriteIni(const std::string& text) const;
+    void RemoveIni() const;
     // Keys of section "setting" as the file holds them now; empty without a file.
     std::map<std::string, std::string> IniKeys() const;
     // A file in the sandbox with these bytes; returns its path.

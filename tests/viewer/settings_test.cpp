@@ -45,6 +45,7 @@ TEST_P(SettingsRoundTrip, ExitWritesTheValuesInUse) {
     const SettingsCase& c = GetParam();
     Sandbox sb(c.fonts);
     if (c.writeFile) sb.WriteIni(IniText(c.file));
+    else sb.RemoveIni();
     ASSERT_TRUE(sb.RunChild("StartAndClose"));
     EXPECT_EQ(c.written, sb.IniKeys());
     // While the program ran, the file kept what it held.
@@ -56,7 +57,12 @@ TEST_P(SettingsRoundTrip, ExitWritesTheValuesInUse) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsRoundTrip,
     ::testing::Values(
-        SettingsCase{"NoFile", {FontFile::Gbj16, FontFile::Gbf16}, false, {}, kDefaults},
+        // A first start, without the file, detects codes; a file of the
+        // keys without Detect does not, and keeps the ten keys alone.
+        SettingsCase{"NoFile", {FontFile::Gbj16, FontFile::Gbf16}, false, {}, With(kDefaults, {{"Detect", "1"}})},
+        SettingsCase{"EmptyFile", {FontFile::Gbj16}, true, {}, With(kDefaults, {{"Detect", "1"}})},
+        SettingsCase{"DetectKept", {FontFile::Gbj16}, true, {{"Detect", "1"}}, With(kDefaults, {{"Detect", "1"}})},
+        SettingsCase{"DetectOtherValueOff", {FontFile::Gbj16}, true, {{"CodeUsed", "0"}, {"Detect", "2"}}, kDefaults},
         SettingsCase{"CodeTwoIsGb", {FontFile::Gbj16}, true, {{"CodeUsed", "2"}}, kDefaults},
         SettingsCase{"CodeOneIsHz", {FontFile::Gbj16}, true, {{"CodeUsed", "1"}}, With(kDefaults, {{"CodeUsed", "1"}})},
         SettingsCase{
@@ -132,6 +138,7 @@ TEST(Settings, AProfileThatIsNoFileStartsWithTheDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox sb({FontFile::Gbj16});
+        sb.RemoveIni();
         ASSERT_EQ(0, c.make(sb.Ini()));
         const fs::file_type type = fs::symlink_status(sb.Ini()).type();
         EXPECT_TRUE(sb.RunChild("StartsWithTheDefaults"));

@@ -151,6 +151,7 @@ TEST(InChild, StartWithMissingFile) {
 
 TEST(Startup, SecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
     Sandbox sb({FontFile::Gbj16});
+    sb.RemoveIni();
     fs::path file = sb.AddFile("a.gb", kSmallText);
     fs::path release = sb.Root() / "release";
     int first = sb.StartChild("HoldOpen", {{"ORVANE_FILE", file.string()}, {"ORVANE_RELEASE", release.string()}});
@@ -164,7 +165,7 @@ TEST(Startup, SecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
 
     std::ofstream(release) << "go";
     EXPECT_TRUE(sb.WaitChild(first, "HoldOpen"));
-    EXPECT_EQ(10u, sb.IniKeys().size());
+    EXPECT_EQ(11u, sb.IniKeys().size());  // the ten and Detect, on for a first start
 }
 
 TEST(InChild, HoldOpen) {
@@ -207,6 +208,7 @@ TEST(Startup, NoFontSetTellsAndWritesNothing) {
 
 TEST(Startup, SetThatFailsToLoadTellsAndWritesNothing) {
     Sandbox sb({FontFile::BrokenGbj16});
+    sb.RemoveIni();
     EXPECT_TRUE(sb.RunChild("StartsNoWindow", {{"ORVANE_BOX", "Error init chinese fonts!"}}));
     EXPECT_FALSE(fs::exists(sb.Ini()));
 }
@@ -215,6 +217,7 @@ TEST(Startup, SetThatFailsToLoadTellsAndWritesNothing) {
 // memory than any set may have is a set that failed to load.
 TEST(Startup, SetThatWouldNeedTooMuchMemoryFailsToLoad) {
     Sandbox sb({FontFile::Gbf16});
+    sb.RemoveIni();
     CraftedFon fon;
     fon.faces = 9;  // 72 MiB of glyphs
     fon.width = 512;
@@ -244,9 +247,10 @@ TEST(InChild, StartsNoWindow) {
 
 TEST(Startup, ClosingFreesTheTextUnloadsTheSetAndWritesTheSettings) {
     Sandbox sb({FontFile::Gbj16});
+    sb.RemoveIni();
     fs::path file = sb.AddFile("a.gb", kSmallText);
     EXPECT_TRUE(sb.RunChild("Shutdown", {{"ORVANE_FILE", file.string()}}));
-    EXPECT_EQ(10u, sb.IniKeys().size());
+    EXPECT_EQ(11u, sb.IniKeys().size());  // the ten and Detect, on for a first start
 }
 
 // What shutdown had done when the set went: unloading it tells every

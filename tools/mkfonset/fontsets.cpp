@@ -81,7 +81,13 @@ RasterFace SystemFace(const Unifont& uni) {
     RasterFace f = EmptyFace("System", 0, 8);
     f.copyright = kCopyright;
     f.defaultChar = '?';
+    // The control bytes a text may hold (a tab, a form feed, ...) have
+    // places of their own, blank, so they draw as an empty cell, not as
+    // the default "?"; so does 0x7F.
+    f.firstChar = 0;
+    f.rows.assign(static_cast<size_t>(f.lastChar - f.firstChar + 1) * f.height, 0);
     for (int code = f.firstChar; code <= f.lastChar; ++code) {
+        if (code < 0x20 || code == 0x7F) continue;
         // Unifont draws the C1 controls as wide boxes: those places stay empty.
         const UnifontGlyph& g = uni.Find(static_cast<char32_t>(code));
         if (g.width == 8) PutGlyph(f.Glyph(code), g, f.width);

@@ -14,7 +14,8 @@
 // (lead 0xA1..0xF9, trail 0x40..0x7E or 0xA1..0xFE) and each four-byte
 // GB18030 sequence of the Basic Multilingual Plane (0x81308130 to
 // 0x8431A439, in the order of their bytes), the Unicode character it
-// stands for, 0 for none.
+// stands for, 0 for none. Last, the set of characters detection counts as
+// common (CommonCharacters).
 #include <iconv.h>
 
 #include <cerrno>
@@ -69,6 +70,28 @@ std::vector<uint16_t> FourByteTable() {
                 }
     iconv_close(cd);
     return table;
+}
+
+// The characters that detection counts as common in real text: GB2312's
+// first level (rows 16 to 55, 3,755 characters chosen by frequency of use)
+// and its punctuation rows 1 to 3, and Big5's frequently used characters
+// (A440 to C67E, 5,401) and its symbols (A140 to A3BF); one bit per code
+// point of the Basic Multilingual Plane.
+std::vector<uint16_t> CommonCharacters(const std::vector<uint16_t>& fromGb, const std::vector<uint16_t>& fromBig5) {
+    std::vector<uint16_t> bits(65536 / 16, 0);
+    auto mark = [&](uint16_t cp) {
+        if (cp) bits[cp >> 4] = static_cast<uint16_t>(bits[cp >> 4] | 1u << (cp & 15));
+    };
+    for (unsigned row = 0; row < 94; ++row)
+        if (row < 3 || (row >= 15 && row < 55))
+            for (unsigned cell = 0; cell < 94; ++cell) mark(fromGb[row * 94 + cell]);
+    for (unsigned lead = 0xA1; lead <= 0xC6; ++lead)
+        for (unsigned t = 0; t < 157; ++t) {
+            const unsigned code = lead << 8 | (t < 63 ? 0x40 + t : 0xA1 + t - 63);
+            if ((code >= 0xA140 && code <= 0xA3BF) || (code >= 0xA440 && code <= 0xC67E))
+                mark(fromBig5[(lead - 0xA1) * 157 + t]);
+        }
+    return bits;
 }
 
 void WriteArray(std::FILE* f, const char* declaration, const std::vector<uint16_t>& values) {
@@ -161,6 +184,7 @@ int main(int argc, char** argv) {
     WriteArray(f, "const uint16_t kUnicodeOfGb2312[94 * 94]", fromGb);
     WriteArray(f, "const uint16_t kUnicodeOfBig5[89 * 157]", fromBig5);
     WriteArray(f, "const uint16_t kUnicodeOfGb18030Four[39420]", fromFourBytes);
+    WriteArray(f, "const uint16_t kCommonCharacters[4096]", CommonCharacters(fromGb, fromBig5));
     const bool ok = std::fflush(f) == 0 && !std::ferror(f);
     std::fclose(f);
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {

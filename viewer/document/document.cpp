@@ -7,6 +7,7 @@
 #include "document/convert.h"
 #include "document/globals.h"
 #include "document/big5.h"
+#include "document/detect.h"
 #include "document/gb18030.h"
 #include "document/utf16.h"
 #include "document/utf8.h"
@@ -202,6 +203,14 @@ int16_t OpenDocument(LPCSTR path) {
         return 0;
     }
     OpenedPath = path;
+    if (ViewSettings.Detect) {
+        const DetectedCode found = DetectCode(reinterpret_cast<const uint8_t*>(TextDocument.Text), n, false,
+                                              ViewSettings.CodeUsed);
+        ViewSettings.CodeUsed = found.code;
+        Utf16BigEndian = found.bigEndian;
+    } else {
+        Utf16BigEndian = 0;
+    }
     SettleText(n);
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);

@@ -9,8 +9,9 @@
 #include "document/text.h"
 #include "win/types.h"
 
-// Reads the file into memory, ends it with a newline and a NUL, decodes HZ
-// or converts the text when that is the code in use, counts the lines and
+// Reads the file into memory, makes the code its bytes show the code in use
+// while Detect is on (DetectCode), ends the text with a newline and a NUL,
+// decodes HZ or converts the text when that is the code in use, counts the lines and
 // captions the main window. 1 on success; 0 after telling the user why (a
 // file that cannot be opened leaves the current document untouched).
 int16_t OpenDocument(LPCSTR path);
@@ -32,7 +33,8 @@ int16_t AllocDocument();
 // it back to CODE_GB.
 extern int16_t TextMadeBy;
 // Nonzero when UTF-16 text without a byte-order mark is read big-endian:
-// detection sets it for the file it reads; 0 (little-endian) otherwise.
+// set by detection at each open of a file whose ASCII shows big-endian
+// units; 0 (little-endian) after any other open.
 extern int16_t Utf16BigEndian;
 // Decodes (HZ) or converts (UTF-8, Big5, UTF-16, GB18030) the document's
 // text in place, unless it was decoded or converted already since the

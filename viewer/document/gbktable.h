@@ -27,3 +27,9 @@ extern const uint16_t kUnicodeOfGb2312[94 * 94];
 // below 39420. 0 for no character.
 extern const uint16_t kUnicodeOfBig5[89 * 157];
 extern const uint16_t kUnicodeOfGb18030Four[39420];
+
+// The characters common in real text, by which detection weighs a reading
+// as GBK against one as Big5: bit cp & 15 of kCommonCharacters[cp >> 4].
+// They are GB2312's first level and punctuation and Big5's frequently
+// used characters and symbols.
+extern const uint16_t kCommonCharacters[4096];

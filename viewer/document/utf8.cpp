@@ -9,10 +9,11 @@ namespace {
 
 bool IsTrail(uint8_t b) { return (b & 0xC0) == 0x80; }
 
-// The length of the well-formed sequence at p (1 to 4), or 0 when there is
-// none; end bounds what may be read. The second byte's range rules out
-// overlong forms, surrogates and code points past U+10FFFF.
-int SequenceLength(const uint8_t* p, const uint8_t* end) {
+}  // namespace
+
+// The second byte's range rules out overlong forms, surrogates and code
+// points past U+10FFFF.
+int Utf8SequenceLength(const uint8_t* p, const uint8_t* end) {
     const uint8_t b = p[0];
     const std::ptrdiff_t room = end - p;
     if (b < 0x80) return 1;
@@ -31,8 +32,6 @@ int SequenceLength(const uint8_t* p, const uint8_t* end) {
     return 0;
 }
 
-}  // namespace
-
 int32_t Utf8ToGbk(char* text, int32_t size) { return Utf8StretchToGbk(text, size, true); }
 
 int32_t Utf8StretchToGbk(char* text, int32_t size, bool atStart) {
@@ -40,7 +39,7 @@ int32_t Utf8StretchToGbk(char* text, int32_t size, bool atStart) {
                       static_cast<uint8_t>(text[1]) == 0xBB && static_cast<uint8_t>(text[2]) == 0xBF;
     return ConvertInPlace(text, size, mark ? 3 : 0, [](const uint8_t*& r, uint8_t*& w, const uint8_t* end) {
         const uint8_t b = *r;
-        const int n = SequenceLength(r, end);
+        const int n = Utf8SequenceLength(r, end);
         if (n == 0) {
             *w++ = '?';
             ++r;

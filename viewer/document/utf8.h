@@ -19,5 +19,9 @@ int32_t Utf8ToGbk(char* text, int32_t size);
 // there is a byte-order mark dropped). Nothing past the stretch is read.
 int32_t Utf8StretchToGbk(char* text, int32_t size, bool atStart);
 
+// The length of the well-formed sequence at p (1 to 4), or 0 when there is
+// none; end bounds what may be read.
+int Utf8SequenceLength(const uint8_t* p, const uint8_t* end);
+
 // Appends the UTF-8 form of code point cp (at most U+10FFFF) to out.
 void AppendUtf8(std::string& out, uint32_t cp);

@@ -1,4 +1,4 @@
-// The user's six choices, held in memory while the viewer runs. The settings
+// The user's six choices and Detect, held in memory while the viewer runs. The settings
 // file fills them at start and receives them at exit; in between, commands
 // and dialogs change only this record.
 #pragma once
@@ -38,10 +38,11 @@ struct ViewSettingsRecord {
     int16_t LineSpace;    // pixels added to the font height
     COLORREF TextColor;
     COLORREF BkColor;
+    int16_t Detect;  // nonzero: every open decides the file's code from its bytes
 };
 
 inline constexpr ViewSettingsRecord kDefaultViewSettings{
-    CODE_GB, 1, kDefaultBytePerLine, kDefaultLineSpace, RGB(0, 0, 0), RGB(255, 255, 255)};
+    CODE_GB, 1, kDefaultBytePerLine, kDefaultLineSpace, RGB(0, 0, 0), RGB(255, 255, 255), 0};
 
 extern ViewSettingsRecord ViewSettings;
 // Whether the font library found each set; nonzero when available.

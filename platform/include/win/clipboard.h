@@ -30,6 +30,15 @@ BOOL CloseClipboard(void);
 // CF_UTF8TEXT; 0 when none. It stays the clipboard's.
 HANDLE GetClipboardData(UINT format);
 
+// Layer extension: the primary selection of X11, which a middle click in
+// another program pastes. With a source the program holds it: whenever
+// another program reads it, source is called for the text (a block as for
+// CF_UTF8TEXT, or 0 for none), which the layer frees after use. It is held
+// until the next call (0 lets it go, if it is still the program's) or until
+// another program takes it. FALSE where there is no primary selection.
+typedef HGLOBAL (*PRIMARYTEXTPROC)(void);
+BOOL PlatformSetPrimarySelection(PRIMARYTEXTPROC source);
+
 }  // extern "C"
 
 WIN_API_END

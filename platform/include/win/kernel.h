@@ -114,6 +114,20 @@ WINAPI_C int16_t lstrcmpi(LPCSTR a, LPCSTR b);
 WINAPI_C int16_t wsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, ...);
 WINAPI_C int16_t wvsprintf(LPSTR buf, int16_t bufSize, LPCSTR format, va_list args);
 
+// ---------------------------------------------------------------- the code page
+// The code the program's text is in, which typed and pasted text is turned
+// into: 1252 (single bytes, the default), 936 (GBK: lead bytes 0x81..0xFE)
+// or 20936 (GB2312: lead bytes 0xA1..0xFE). A double-byte character is its
+// lead byte, then its trail byte.
+enum : UINT { CP_WESTERN = 1252, CP_GBK = 936, CP_GB2312 = 20936 };
+WINAPI_C UINT GetACP(void);
+// Layer extension: the program says which code its text is in, as a
+// Chinese edition of the system was set up for one; FALSE (and no change)
+// for any other number.
+WINAPI_C BOOL PlatformSetCodePage(UINT codePage);
+// Whether b leads a double-byte character in the code page in use.
+WINAPI_C BOOL IsDBCSLeadByte(BYTE b);
+
 // ---------------------------------------------------------------- modules
 // Full path of a module's file, cut to fit. 0, and any module handle not
 // made by GetModuleOfAddress (such as the program's instance handle), name

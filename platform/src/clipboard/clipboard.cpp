@@ -137,3 +137,14 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 }  // extern "C"
+
+namespace plat {
+
+QString SystemClipboardText(bool primary) {
+    QClipboard* cb = SystemClipboard();
+    if (!cb) return QString();
+    if (primary && !cb->supportsSelection()) return QString();
+    return cb->text(primary ? QClipboard::Selection : QClipboard::Clipboard);
+}
+
+}  // namespace plat

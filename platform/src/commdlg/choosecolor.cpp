@@ -15,7 +15,7 @@
 #include <map>
 
 #include "dialogs/internal.h"
-#include "recorder.h"
+#include "observer.h"
 #include "user/window.h"
 #include "win/commdlg.h"
 #include "win/dialog.h"
@@ -187,11 +187,13 @@ extern "C" BOOL ChooseColor(CHOOSECOLOR* cc) {
 
     // Recorded like every modal dialog; an armed answer is the result, with
     // the colour as a decimal COLORREF in its text.
-    Record(RecordedCall{"ChooseColor", cc->hwndOwner, "", t.caption, static_cast<UINT>(cc->Flags & 0xFFFF)});
-    if (ScriptedAnswer answer; TakeScriptedAnswer("ChooseColor", &answer)) {
-        if (answer.result && !answer.text.empty())
-            cc->rgbResult = static_cast<COLORREF>(std::strtoul(answer.text.c_str(), nullptr, 10)) & 0x00FFFFFFu;
-        return answer.result ? TRUE : FALSE;
+    Record("ChooseColor", cc->hwndOwner, "", t.caption, static_cast<UINT>(cc->Flags & 0xFFFF));
+    int16_t answered = 0;
+    std::string text;
+    if (TakeScriptedAnswer("ChooseColor", &answered, &text)) {
+        if (answered && !text.empty())
+            cc->rgbResult = static_cast<COLORREF>(std::strtoul(text.c_str(), nullptr, 10)) & 0x00FFFFFFu;
+        return answered ? TRUE : FALSE;
     }
 
     ColourRun run;

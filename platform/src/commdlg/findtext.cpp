@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dialogs/internal.h"
-#include "recorder.h"
+#include "observer.h"
 #include "win/commdlg.h"
 #include "win/dialog.h"
 #include "win/resource.h"
@@ -24,7 +24,7 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kAnswerFlags = FR_FINDNEXT | FR_DIALOGTERM | FR_MATCHCASE | FR_DOWN;
 
 // The layer's own template, laid out as the dialogs of its time were.
-constexpr DLGTEMPLATE kFindSpec{
+constexpr DLGTEMPLATE kFindDialog{
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 30, 73, 236, 62, "Find", 8, "Helv"};
 constexpr DLGITEMTEMPLATE kFindItems[] = {
     {4, 8, 42, 8, stc1, kChild | SS_LEFT, DLGCLASS_STATIC, nullptr, "Fi&nd what:"},
@@ -147,7 +147,7 @@ bool TemplateOf(const FINDREPLACE* fr, DialogTemplate* t) {
         return bytes && ParseDialogTemplate(bytes, SizeofResource(0, fr->hInstance), t);
     }
     static const std::vector<uint8_t> own =
-        BuildDialogTemplate(kFindSpec, kFindItems, static_cast<BYTE>(std::size(kFindItems)));
+        BuildDialogTemplate(kFindDialog, kFindItems, static_cast<BYTE>(std::size(kFindItems)));
     return ParseDialogTemplate(own.data(), own.size(), t);
 }
 
@@ -161,7 +161,7 @@ extern "C" HWND FindText(FINDREPLACE* fr) {
     if (!IsWindow(fr->hwndOwner) || !fr->lpstrFindWhat || fr->wFindWhatLen < 1) return 0;
     DialogTemplate t;
     if (!TemplateOf(fr, &t)) return 0;
-    Record(RecordedCall{"FindText", fr->hwndOwner, fr->lpstrFindWhat, t.caption, static_cast<UINT>(fr->Flags)});
+    Record("FindText", fr->hwndOwner, fr->lpstrFindWhat, t.caption, static_cast<UINT>(fr->Flags));
 
     g_starting = FindRun{fr, PlatformPointerToLParam(fr), RegisterWindowMessage(FINDMSGSTRING)};
     const LPARAM token = g_starting.token;

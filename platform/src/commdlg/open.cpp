@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <cstring>
 #include <string>
@@ -13,15 +12,11 @@
 #include "commdlg/filters.h"
 #include "commdlg/folder.h"
 #include "user/window.h"
-#include "recorder.h"
+#include "observer.h"
 #include "win/commdlg.h"
-#include "wintest/user.h"
 
 namespace plat {
 namespace {
-
-QPointer<QFileDialog> g_openDialog;
-RecordedOpenFileName g_lastOpen;
 
 // Puts the path into the caller's buffer with its offsets. A path that does
 // not fit the buffer (with its NUL), or whose offsets would not fit 16 bits,
@@ -60,29 +55,19 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     const std::vector<FileFilter> filters = ReadFileFilters(ofn->lpstrFilter);
     std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
 
-    RecordedOpenFileName rec;
-    rec.structSize = ofn->lStructSize;
-    rec.owner = ofn->hwndOwner;
-    for (const FileFilter& f : filters) rec.filters.push_back(f.description + "|" + f.pattern);
-    rec.filterIndex = ofn->nFilterIndex;
-    rec.maxFile = ofn->nMaxFile;
-    rec.initialFile = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
-    rec.title = title;
-    rec.flags = ofn->Flags;
-    rec.customFilter = ofn->lpstrCustomFilter != nullptr;
-    rec.fileTitle = ofn->lpstrFileTitle != nullptr;
-    rec.initialDir = ofn->lpstrInitialDir != nullptr;
-    rec.defExt = ofn->lpstrDefExt != nullptr;
-    rec.hook = ofn->lpfnHook != nullptr;
-    rec.templateName = ofn->lpTemplateName != nullptr;
-    g_lastOpen = rec;
-    Record(RecordedCall{"GetOpenFileName", ofn->hwndOwner, rec.initialFile, title,
-                        static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+    const std::string initialFile(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    if (Observer* o = TheObserver()) {
+        std::vector<std::string> shown;
+        for (const FileFilter& f : filters) shown.push_back(f.description + "|" + f.pattern);
+        o->OpenFileNameGiven(*ofn, shown);
+    }
+    Record("GetOpenFileName", ofn->hwndOwner, initialFile, title, static_cast<UINT>(ofn->Flags & 0xFFFFu));
 
     // The dialog takes the keyboard from the focus window while it is open.
     ForeignFocusScope focus;
-    ScriptedAnswer answer;
-    if (TakeScriptedAnswer("GetOpenFileName", &answer)) return answer.result != 0 && Deliver(ofn, answer.text);
+    int16_t answered = 0;
+    std::string answer;
+    if (TakeScriptedAnswer("GetOpenFileName", &answered, &answer)) return answered != 0 && Deliver(ofn, answer);
 
     if (NobodyCanAnswer()) return FALSE;
     QFileDialog dialog(FrameWidgetOf(TopLevelOf(ofn->hwndOwner)));
@@ -93,9 +78,9 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     const QStringList names = QtFilterNames(filters);
     ShowFilters(dialog, names, ofn->nFilterIndex);
     dialog.setDirectory(StartFolder(ofn->lpstrInitialDir));
-    if (!rec.initialFile.empty()) dialog.selectFile(QFile::decodeName(QByteArray(rec.initialFile.c_str())));
+    if (!initialFile.empty()) dialog.selectFile(QFile::decodeName(QByteArray(initialFile.c_str())));
 
-    g_openDialog = &dialog;
+    NoteShowing(Showing::OpenDialog, &dialog);
     BOOL result = FALSE;
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) break;
@@ -109,28 +94,6 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
             ofn->nFilterIndex = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
         break;
     }
-    g_openDialog = nullptr;
+    NoteShowing(Showing::OpenDialog, nullptr);
     return result;
-}
-
-RecordedOpenFileName PlatformTest_LastOpenFileName() { return g_lastOpen; }
-
-bool PlatformTest_FileDialogOpen() { return !g_openDialog.isNull() && g_openDialog->isVisible(); }
-
-bool PlatformTest_FileDialogAccept(const char* path) {
-    if (!PlatformTest_FileDialogOpen() || !path) return false;
-    g_openDialog->selectFile(QFile::decodeName(QByteArray(path)));
-    static_cast<QDialog*>(g_openDialog.data())->accept();  // as the Open button does
-    return true;
-}
-
-std::string PlatformTest_FileDialogFolder() {
-    if (!PlatformTest_FileDialogOpen()) return std::string();
-    return QFile::encodeName(g_openDialog->directory().absolutePath()).toStdString();
-}
-
-bool PlatformTest_FileDialogCancel() {
-    if (!PlatformTest_FileDialogOpen()) return false;
-    g_openDialog->reject();
-    return true;
 }

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 
@@ -15,14 +14,10 @@
 #include "commdlg/folder.h"
 #include "user/loop.h"
 #include "user/window.h"
-#include "recorder.h"
+#include "observer.h"
 #include "win/commdlg.h"
-#include "wintest/savedlg.h"
 
 namespace {
-
-// The dialog while it is open, for tests to work it.
-QPointer<QFileDialog> g_saveDialog;
 
 bool HasExtension(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -70,11 +65,12 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
     plat::ForeignFocusScope focus;
 
     const std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
-    ScriptedAnswer answer;
-    if (plat::TakeScriptedAnswer("GetSaveFileName", &answer)) {
-        BOOL ok = answer.result != 0 && Deliver(ofn, answer.text, 0);
-        plat::Record({"GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
-                      static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+    int16_t answered = 0;
+    std::string answer;
+    if (plat::TakeScriptedAnswer("GetSaveFileName", &answered, &answer)) {
+        BOOL ok = answered != 0 && Deliver(ofn, answer, 0);
+        plat::Record("GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
+                     static_cast<UINT>(ofn->Flags & 0xFFFFu));
         return ok;
     }
 
@@ -98,7 +94,7 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
         dialog->selectFile(QFile::decodeName(QByteArray(ofn->lpstrFile, static_cast<int>(len))));
     }
 
-    g_saveDialog = dialog;
+    plat::NoteShowing(plat::Showing::SaveDialog, dialog);
     BOOL ok = FALSE;
     while (dialog && dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
         const QByteArray chosen = QFile::encodeName(dialog->selectedFiles().first());
@@ -110,33 +106,8 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
         break;
     }
     delete dialog.data();
-    g_saveDialog = nullptr;
-    plat::Record({"GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
-                  static_cast<UINT>(ofn->Flags & 0xFFFFu)});
+    plat::NoteShowing(plat::Showing::SaveDialog, nullptr);
+    plat::Record("GetSaveFileName", ofn->hwndOwner, ok ? std::string(ofn->lpstrFile) : std::string(), title,
+                 static_cast<UINT>(ofn->Flags & 0xFFFFu));
     return ok;
-}
-
-bool PlatformTest_SaveDialogOpen() { return !g_saveDialog.isNull() && g_saveDialog->isVisible(); }
-
-bool PlatformTest_SaveDialogAccept(const char* typed) {
-    if (!PlatformTest_SaveDialogOpen() || !typed) return false;
-    // The name field is the dialog's one line edit that takes a file name.
-    if (auto* field = g_saveDialog->findChild<QLineEdit*>("fileNameEdit")) {
-        field->setText(QFile::decodeName(QByteArray(typed)));
-    } else {
-        g_saveDialog->selectFile(QFile::decodeName(QByteArray(typed)));
-    }
-    static_cast<QDialog*>(g_saveDialog.data())->accept();  // as the Save button does
-    return true;
-}
-
-std::string PlatformTest_SaveDialogFolder() {
-    if (!PlatformTest_SaveDialogOpen()) return std::string();
-    return QFile::encodeName(g_saveDialog->directory().absolutePath()).toStdString();
-}
-
-bool PlatformTest_SaveDialogCancel() {
-    if (!PlatformTest_SaveDialogOpen()) return false;
-    g_saveDialog->reject();
-    return true;
 }

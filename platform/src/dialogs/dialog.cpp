@@ -12,7 +12,7 @@
 #include "kernel/handles.h"
 #include "user/resource.h"
 #include "user/window.h"
-#include "recorder.h"
+#include "observer.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -138,11 +138,8 @@ bool TemplateBytes(HGLOBAL handle, const uint8_t** data, size_t* size) {
 // Every modal dialog is recorded; an answer a test armed for "DialogBox" is
 // its result, and then no dialog opens and its procedure never runs.
 bool ScriptedDialog(HWND owner, const std::string& name, const DialogTemplate& t, int16_t* result) {
-    Record(RecordedCall{"DialogBox", owner, name, t.caption, static_cast<UINT>(t.style & 0xFFFF)});
-    ScriptedAnswer answer;
-    if (!TakeScriptedAnswer("DialogBox", &answer)) return false;
-    *result = answer.result;
-    return true;
+    Record("DialogBox", owner, name, t.caption, static_cast<UINT>(t.style & 0xFFFF));
+    return TakeScriptedAnswer("DialogBox", result, nullptr);
 }
 
 std::string NameOf(LPCSTR name) {

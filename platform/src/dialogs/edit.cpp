@@ -7,15 +7,38 @@
 #include "dialogs/internal.h"
 #include "kernel/handles.h"
 #include "rect.h"
+#include "user/widget.h"
 #include "user/window.h"
+#include "clipboard/systemtext.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
+#include "win/kernel.h"
 #include "win/resource.h"
 
 namespace plat {
 namespace {
 
 size_t SelStart(const ControlState& st) { return std::min(st.caret, st.anchor); }
+
+// Character steps in the code page in use: a double-byte character is one
+// step, so the caret never stands between its two bytes.
+size_t CharacterAfter(const std::string& text, size_t pos) {
+    if (pos >= text.size()) return text.size();
+    const size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+    return pos + step;
+}
+size_t CharacterBefore(const std::string& text, size_t pos) {
+    size_t at = 0;
+    for (size_t next; (next = CharacterAfter(text, at)) < pos;) at = next;
+    return pos == 0 ? 0 : at;
+}
+// The character start at or before pos.
+size_t CharacterStart(const std::string& text, size_t pos) {
+    if (pos >= text.size()) return text.size();
+    size_t at = 0;
+    for (size_t next; (next = CharacterAfter(text, at)) <= pos;) at = next;
+    return at;
+}
 size_t SelEnd(const ControlState& st) { return std::max(st.caret, st.anchor); }
 
 // Keeps the caret inside the part of the text that is shown.
@@ -51,17 +74,24 @@ void EditKey(HWND hwnd, WPARAM key) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     size_t caret = std::min(st.caret, text.size());
     switch (key) {
-    case VK_LEFT: caret = caret > 0 ? caret - 1 : 0; break;
-    case VK_RIGHT: caret = std::min(caret + 1, text.size()); break;
+    case VK_LEFT: caret = CharacterBefore(text, caret); break;
+    case VK_RIGHT: caret = CharacterAfter(text, caret); break;
     case VK_HOME: caret = 0; break;
     case VK_END: caret = text.size(); break;
     case VK_BACK:
-        if (SelStart(st) == SelEnd(st) && caret > 0) st.anchor = caret - 1;
+        if (SelStart(st) == SelEnd(st) && caret > 0) st.anchor = CharacterBefore(text, caret);
         EditReplaceSelection(hwnd, "");
         return;
     case VK_DELETE:
-        if (SelStart(st) == SelEnd(st) && caret < text.size()) st.anchor = caret + 1;
+        if (SelStart(st) == SelEnd(st) && caret < text.size()) st.anchor = CharacterAfter(text, caret);
         EditReplaceSelection(hwnd, "");
+        return;
+    case 'V':
+        // Ctrl+V pastes, as Shift+Insert does.
+        if (GetKeyState(VK_CONTROL) < 0) PostTextAsChars(hwnd, SystemClipboardText(false));
+        return;
+    case VK_INSERT:
+        if (shift) PostTextAsChars(hwnd, SystemClipboardText(false));
         return;
     default: return;
     }
@@ -87,7 +117,7 @@ size_t EditHit(HWND hwnd, int16_t x) {
         }
     }
     ReleaseDC(hwnd, hdc);
-    return std::min(pos, text.size());
+    return CharacterStart(text, std::min(pos, text.size()));
 }
 
 void PaintEdit(HWND hwnd) {
@@ -133,8 +163,16 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (LRESULT r = 0; FontMessage(hwnd, msg, wParam, lParam, &r)) return r;
     switch (msg) {
     case WM_PAINT: PaintEdit(hwnd); return 0;
-    case WM_SETFOCUS: return ShowFocus(hwnd, true);
+    case WM_SETFOCUS:
+        // Typed text of any script reaches an edit, an input method's too.
+        AcceptInputMethod(hwnd);
+        return ShowFocus(hwnd, true);
     case WM_KILLFOCUS: return ShowFocus(hwnd, false);
+    case WM_MBUTTONDOWN:
+        // The middle button pastes the primary selection, as X programs do.
+        SetFocus(hwnd);
+        PostTextAsChars(hwnd, SystemClipboardText(true));
+        return 0;
     case WM_SETTEXT: {
         // New text from the program: the caret goes to its end.
         ControlState& st = State(hwnd);

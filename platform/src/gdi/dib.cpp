@@ -9,15 +9,10 @@
 
 #include "gdi/objects.h"
 #include "gdi/palette.h"
-#include "wintest/gdi.h"
+#include "observer.h"
 
 namespace plat::gdi {
 namespace {
-
-// How the header is completed, as a platform may choose: biSizeImage can be
-// left 0 for uncompressed rows, and biClrUsed set to a shorter table.
-bool g_leaveSizeImageZero = false;
-DWORD g_clrUsed = 0;
 
 constexpr uint32_t kVga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
                                0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
@@ -101,11 +96,6 @@ using namespace plat::gdi;
 
 extern "C" {
 
-void PlatformTest_SetDibHeaderCompletion(BOOL leaveSizeImageZero, DWORD clrUsed) {
-    g_leaveSizeImageZero = leaveSizeImageZero != 0;
-    g_clrUsed = clrUsed;
-}
-
 int16_t GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage) {
     DCObj* dc = LookupDC(hdc);
     BitmapObj* bmp = LookupBitmap(bitmap);
@@ -138,8 +128,8 @@ int16_t GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, B
         const uint32_t c = i < table.size() ? table[i] : HardwarePalette()[i];
         quads[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
     }
-    bi.biSizeImage = g_leaveSizeImageZero ? 0 : imageBytes;
-    if (g_clrUsed != 0) bi.biClrUsed = g_clrUsed;
+    bi.biSizeImage = imageBytes;
+    if (Observer* o = TheObserver()) o->DibHeaderCompleted(bi);
     if (!bits) return static_cast<int16_t>(height);
 
     if (start >= height) return 0;

@@ -32,7 +32,7 @@
 
 #include "clamp.h"
 #include "gdi/objects.h"
-#include "wintest/gdi.h"
+#include "observer.h"
 
 namespace plat::gdi {
 
@@ -394,9 +394,11 @@ std::shared_ptr<const Face> SystemFace() {
 
 namespace {
 
-std::string& DialogFontDir() {
-    static std::string dir = kWindowsFontDir;
-    return dir;
+// A test kit may read dialog faces from a folder of its own.
+std::string DialogFontDir() {
+    Observer* o = TheObserver();
+    const char* dir = o ? o->DialogFontDir() : nullptr;
+    return dir ? dir : kWindowsFontDir;
 }
 
 std::map<std::string, std::shared_ptr<const Face>>& DialogFaces() {
@@ -417,12 +419,14 @@ std::shared_ptr<const Face> DialogFace(const std::string& templateFace) {
     for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (key == "helv") key = "ms sans serif";  // the substitution Windows makes
     auto& faces = DialogFaces();
-    if (auto it = faces.find(key); it != faces.end()) return it->second;
+    // Faces are kept by the folder they came from as well.
+    const std::string cached = DialogFontDir() + '\n' + key;
+    if (auto it = faces.find(cached); it != faces.end()) return it->second;
     std::shared_ptr<const Face> face;
     if (key == "ms sans serif") face = FaceOfHeight("sserife.fon", "MS Sans Serif", kDialogFaceHeight);
     if (!face) face = FaceOfHeight("vgasys.fon", "System", kDialogFaceHeight);
     if (!face) face = SystemFace();
-    faces.emplace(key, face);
+    faces.emplace(cached, face);
     return face;
 }
 
@@ -512,11 +516,6 @@ int16_t EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROC proc, LPARAM data)
         if (result == 0) break;
     }
     return result;
-}
-
-void PlatformTest_SetDialogFontDir(const char* dir) {
-    DialogFontDir() = dir ? dir : kWindowsFontDir;
-    DialogFaces().clear();
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {

@@ -22,7 +22,6 @@
 #include "kernel/mapping.h"
 #include "kernel/replace.h"
 #include "win/kernel.h"
-#include "wintest/kernel.h"
 
 namespace {
 
@@ -39,10 +38,7 @@ std::vector<OpenFileRecord>& files() {
     return *v;
 }
 
-int16_t g_failReads = 0;
-int16_t g_failWrites = 0;
-
-bool TakeReadFailure() { return plat::TakePending(g_failReads); }
+bool TakeReadFailure() { return plat::ShouldFail(plat::Fault::FileRead); }
 
 int FdOf(HFILE f) {
     auto& v = files();
@@ -130,7 +126,10 @@ constexpr int64_t kReadPieceBytes = int64_t{4} << 20;  // at least, and a multip
 constexpr unsigned kMostReaders = 8;
 // Blocks this large are mappings of their own, which a file can be mapped into.
 constexpr int64_t kMappedReadBytes = int64_t{2} << 20;
-int16_t g_lastReadPieces = 0;
+// How many pieces a read was shared into, for an observer to see.
+void NoteReadPieces(unsigned pieces) {
+    if (plat::Observer* o = plat::TheObserver()) o->ReadPieces(static_cast<int16_t>(pieces));
+}
 
 struct ReadPiece {
     off_t offset = 0;
@@ -186,7 +185,7 @@ int64_t ReadInPieces(int fd, unsigned char* buffer, off_t from, int64_t count) {
     }
     ReadPieceFully(fd, pieces[0]);
     for (std::thread& t : threads) t.join();
-    g_lastReadPieces = static_cast<int16_t>(readers);
+    NoteReadPieces(readers);
 
     int64_t done = 0;
     bool failed = false;
@@ -224,7 +223,7 @@ bool ReadByMapping(int fd, unsigned char* p, int64_t count, int64_t* result) {
 // Reads until count bytes or the end of the file; -1 on an error.
 int64_t ReadFully(int fd, void* buffer, int64_t count) {
     auto* p = static_cast<unsigned char*>(buffer);
-    g_lastReadPieces = 1;
+    NoteReadPieces(1);
     int64_t mapped = 0;
     if (count >= kMappedReadBytes && ReadByMapping(fd, p, count, &mapped)) return mapped;
     if (count >= kParallelReadBytes) {
@@ -285,10 +284,6 @@ void FillOfStruct(LPOFSTRUCT info, LPCSTR path, int err) {
 }
 
 }  // namespace
-
-namespace plat {
-bool TakeWriteFailure() { return TakePending(g_failWrites); }
-}  // namespace plat
 
 HFILE _lopen(LPCSTR path, int16_t mode) {
     int fd = OpenPlain(path, OpenFlags(mode));
@@ -401,7 +396,3 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style) {
     }
     return Register(fd);
 }
-
-void PlatformTest_FailNextFileReads(int16_t n) { g_failReads = n < 0 ? 0 : n; }
-int16_t PlatformTest_LastReadPieces() { return g_lastReadPieces; }
-void PlatformTest_FailNextFileWrites(int16_t n) { g_failWrites = n < 0 ? 0 : n; }

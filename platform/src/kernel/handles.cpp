@@ -86,10 +86,10 @@ bool HandleFree(uint16_t h) {
     return true;
 }
 
-}  // namespace plat
-
-int32_t PlatformLiveCount(ObjectKind kind) {
+int32_t LiveCount(ObjectKind kind) {
     int k = static_cast<int>(kind);
     if (k <= 0 || k >= static_cast<int>(ObjectKind::Count)) return 0;
-    return plat::table().live[k];
+    return table().live[k];
 }
+
+}  // namespace plat

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "wintest/counts.h"
+#include "kernel/objectkind.h"
 
 namespace plat {
 
@@ -25,5 +25,7 @@ bool HandleIsStock(uint16_t h);
 // Releases the number (not the object: its owner deletes that). False for
 // a handle that is not live or is a stock object.
 bool HandleFree(uint16_t h);
+// Number of live (non-stock) handles of one kind.
+int32_t LiveCount(ObjectKind kind);
 
 }  // namespace plat

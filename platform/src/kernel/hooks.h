@@ -1,19 +1,22 @@
-// Failure injection shared by the KERNEL files, so tests can reach the error
-// paths of reads and writes that a healthy disk never takes.
+// Failure injection shared by the KERNEL files: a test kit's observer may
+// make reads, writes and allocations fail, to reach the error paths that a
+// healthy disk and heap never take. Without one nothing fails.
 #pragma once
 
-#include <cstdint>
+#include "observer.h"
 
 namespace plat {
 
-// Consumes one pending failure of a counter armed by a test hook.
-inline bool TakePending(int16_t& pending) {
-    if (pending <= 0) return false;
-    --pending;
-    return true;
+inline bool ShouldFail(Fault fault) {
+    Observer* o = TheObserver();
+    return o && o->Fail(fault);
 }
 
-// True (and one fewer pending) when the next file write is to fail.
-bool TakeWriteFailure();
+// True when the next file write is to fail.
+inline bool TakeWriteFailure() { return ShouldFail(Fault::FileWrite); }
+
+// Whether any profile file could not be replaced by a flush in this
+// process: a program ended by a signal tells so in its exit status.
+bool AProfileFlushFailed();
 
 }  // namespace plat

@@ -33,7 +33,7 @@
 #include "kernel/hooks.h"
 #include "kernel/mapping.h"
 #include "win/kernel.h"
-#include "wintest/kernel.h"
+#include "kernel/memory.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ void DropFileRange(MemBlock& b) {
 
 int16_t g_failAllocs = 0;
 
-bool ShouldFailAlloc() { return plat::TakePending(g_failAllocs); }
+bool ShouldFailAlloc() { return plat::ShouldFail(plat::Fault::GlobalAlloc); }
 
 constexpr size_t kHugePage = size_t{2} << 20;
 // From this size on, where a block can hold a huge page, it gets a mapping of
@@ -352,9 +352,7 @@ UINT LocalSize(HLOCAL block) {
     return b ? static_cast<UINT>(b->size) : 0;
 }
 
-void PlatformTest_FailNextGlobalAllocs(int16_t n) { g_failAllocs = n < 0 ? 0 : n; }
-
-int16_t PlatformTest_GlobalLockCount(HGLOBAL block) {
+int16_t plat::GlobalLockCount(HGLOBAL block) {
     MemBlock* b = plat::HandleGet<MemBlock>(ObjectKind::GlobalMem, block);
     if (!b) return -1;
     return plat::ClampSize16(b->locks);

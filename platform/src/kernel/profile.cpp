@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "kernel/folders.h"
+#include "kernel/hooks.h"
 #include "kernel/replace.h"
 #include "win/kernel.h"
 
@@ -232,9 +233,12 @@ std::map<std::string, std::string>& pending() {
 
 // Writes a pending text out and forgets it, whether or not the write worked:
 // what is in memory then matches the disk again, or the caller was told.
+bool FlushFailed = false;
+
 bool Flush(std::map<std::string, std::string>::iterator it) {
     bool ok = plat::ReplaceFileAtomically(it->first, it->second.data(), it->second.size());
     pending().erase(it);
+    if (!ok) FlushFailed = true;
     return ok;
 }
 
@@ -389,3 +393,5 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     }
     return TRUE;
 }
+
+bool plat::AProfileFlushFailed() { return FlushFailed; }

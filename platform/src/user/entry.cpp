@@ -2,22 +2,52 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "shell/shell.h"
 #include "user/loop.h"
+#include "user/session.h"
 #include "user/window.h"
 #include "win/entry.h"
 #include "win/kernel.h"
-#include "wintest/user.h"
 
 using namespace plat;
 
+namespace {
+
+bool Unset(const char* name) {
+    const char* value = std::getenv(name);
+    return !value || !*value;
+}
+
+}  // namespace
+
 extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR programName) {
     if (!winMain) return 0;
-    EnsureApplication();
-    if (programName) QCoreApplication::setApplicationName(QString::fromLocal8Bit(programName));
+    const std::string program = programName && *programName ? programName : "program";
+    // A program with nowhere to show itself would run unseen and, holding
+    // the instance lock, take every later launch's file into that unseen
+    // window: it ends before the lock instead. Only a platform the user
+    // names (offscreen, for one) runs without a display.
+    if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "%s: cannot open display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not set)\n",
+                     program.c_str());
+        return 1;
+    }
+    EnsureApplication(program.c_str());
+    if (programName) {
+        // The desktop knows the program by these: the X11 window class is
+        // (program, Program), as in the desktop entry's StartupWMClass, and
+        // the Wayland app id is the desktop entry's name.
+        QString name = QString::fromLocal8Bit(programName);
+        QString className = name;
+        if (!className.isEmpty()) className[0] = className[0].toUpper();
+        QCoreApplication::setApplicationName(className);
+        QGuiApplication::setDesktopFileName(name);
+    }
 
     HINSTANCE instance = GetModuleOfAddress(reinterpret_cast<const void*>(winMain));
     HINSTANCE previous = PlatformAcquireInstanceLock(programName ? programName : "program") ? 0 : instance;
@@ -37,7 +67,9 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back(0);
 
+    WatchSessionEnd();
     int16_t result = winMain(instance, previous, cmdLine.data(), SW_SHOWNORMAL);
+    StopWatchingSessionEnd();
     StopListening();
 
     // What the program left behind goes with it, as when a task ends.
@@ -45,8 +77,8 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
         if (Window* w = LookupWindow(h); w && IsTopLevel(*w) && !w->owner) DestroyWindow(h);
     for (HWND h : AllWindows()) DestroyWindow(h);
     UnregisterClassesOf(instance);
-    PlatformTest_Pump();
-    PlatformTest_ClearQueue();
+    DrainQueue();
+    ClearQueue();
     // A program ends its application object on its way out; that is when
     // a clipboard manager takes over the clipboard.
     EndApplication();

@@ -6,8 +6,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <string>
 
 #include "clamp.h"
+#include "kernel/codepage.h"
 #include "user/input.h"
 #include "user/loop.h"
 #include "user/widget.h"
@@ -175,11 +177,33 @@ void WheelEventToMessage(HWND hwnd, QWheelEvent* e) {
     e->accept();
 }
 
+void PostTextAsChars(HWND hwnd, const QString& text) {
+    HWND target = (g_focus && LookupWindow(g_focus)) ? g_focus : hwnd;
+    if (!target) return;
+    for (char32_t cp : text.toUcs4()) {
+        if (cp < 0x20 || cp == 0x7F) continue;  // control characters are keys
+        std::string bytes;
+        if (!EncodeCharacter(cp, &bytes)) {
+            MessageBeep(0);
+            continue;
+        }
+        for (char b : bytes) PostInput(target, WM_CHAR, static_cast<unsigned char>(b), 1);
+    }
+}
+
 void KeyEventToMessage(HWND hwnd, QKeyEvent* e, bool press) {
     if (!hwnd) return;
     NoteModifiers(e->modifiers());
     WPARAM vk = VirtualKeyOf(e->key());
-    if (!vk) return;
+    // A key no virtual key stands for (a sign, a character of another
+    // script, as a keyboard map or a typing tool sends it) brings only its
+    // text.
+    if (!vk) {
+        if (press && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            PostTextAsChars(hwnd, e->text());
+        e->accept();
+        return;
+    }
     // Auto-repeat comes as more key-downs; only the real release is a key-up.
     if (!press && e->isAutoRepeat()) return;
     if (press && !g_keyDown[vk]) g_keyToggle[vk] ^= 1;

@@ -23,7 +23,6 @@ public:
 
 private:
     int savedDepth_;
-    QTimer* idleTimer_;
 };
 
 // A Qt event handler of ours that calls a window procedure at once (a
@@ -41,8 +40,9 @@ public:
 void DeleteWidgetSoon(QWidget* widget);
 
 // Makes sure the QApplication exists (tests may use windows without
-// PlatformMain).
-void EnsureApplication();
+// PlatformMain). The first call names the program: its argv[0], which the
+// X11 window class's instance part takes ("platform" when unnamed).
+void EnsureApplication(const char* programName = nullptr);
 // Deletes the QApplication that EnsureApplication made, as a Qt program
 // ends: a later EnsureApplication makes a new one.
 void EndApplication();
@@ -58,13 +58,22 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // takes them are judged by this, not by the keys held by the time it does.
 inline constexpr unsigned kAltHeld = 0x0100;
 unsigned InputShifts();
-// Runs the test idle hook, if any. Returns true when a hook ran.
-bool RunIdleHook();
 // Dispatches everything posted and every pending paint, then returns.
 void DispatchPending();
 // On Qt's offscreen platform with no test driving the loops, a modal window
 // would wait forever for a person who cannot see it: message boxes take
 // their first button, menus and file dialogs close without a choice.
 bool NobodyCanAnswer();
+// Handles Qt's events and dispatches every posted message and paint until
+// nothing is left; a WM_QUIT stays queued.
+void DrainQueue();
+// Empties the queue, a posted WM_QUIT too.
+void ClearQueue();
+// Takes a posted WM_QUIT with its code; false when none is posted.
+bool TakeQuit(int16_t* code);
+// No message, quit or damaged window is waiting.
+bool NothingPending();
+// A Qt loop of ours (menu, box, dialog) is running.
+bool InQtLoop();
 
 }  // namespace plat

@@ -16,7 +16,7 @@
 #include "user/resource.h"
 #include "user/window.h"
 #include "win/resource.h"
-#include "wintest/user.h"
+#include "observer.h"
 
 namespace plat {
 namespace {
@@ -125,9 +125,6 @@ void DestroyTree(HMENU h, int depth) {
     delete m;
 }
 
-// The menu being tracked, for the tests that work it.
-QPointer<QMenu> g_tracked;
-
 void BuildQMenu(QMenu* q, HMENU h, UINT* chosen, QMenu* top, int depth) {
     Menu* m = Get(h);
     if (!m || depth > kMaxDepth) return;
@@ -158,43 +155,11 @@ void BuildQMenu(QMenu* q, HMENU h, UINT* chosen, QMenu* top, int depth) {
     }
 }
 
-QString Plain(const QString& s) {
-    QString r = s;
-    r.remove('&');
-    return r;
-}
-
-// An item is named by its text, with or without the '&' marks and with or
-// without the key shown after its tab.
-bool Names(const QString& item, const QString& want) {
-    if (item == want || Plain(item) == Plain(want)) return true;
-    qsizetype tab = item.indexOf('\t');
-    return tab >= 0 && !want.contains('\t') && Plain(item.left(tab)) == Plain(want);
-}
-
-QAction* FindAction(QMenu* m, const std::string& text) {
-    if (!m) return nullptr;
-    QString want = QString::fromLocal8Bit(text.c_str());
-    for (QAction* a : m->actions())
-        if (!a->isSeparator() && Names(a->text(), want)) return a;
-    return nullptr;
-}
-
-QMenu* FollowPath(const std::vector<std::string>& path, size_t count) {
-    QMenu* m = g_tracked;
-    for (size_t i = 0; m && i < count; ++i) {
-        QAction* a = FindAction(m, path[i]);
-        m = a ? a->menu() : nullptr;
-    }
-    return m;
-}
-
 }  // namespace
 
 QAction* ExecTrackedMenu(QMenu& menu, int x, int y) {
     if (NobodyCanAnswer()) return nullptr;
-    QPointer<QMenu> outer = g_tracked;
-    g_tracked = &menu;
+    NoteShowing(Showing::Menu, &menu);
     // An item chosen by a test's trigger() closes the menu as a click does.
     QPointer<QAction> triggered;
     QObject::connect(&menu, &QMenu::triggered, &menu, [&](QAction* a) {
@@ -207,7 +172,7 @@ QAction* ExecTrackedMenu(QMenu& menu, int x, int y) {
         MenuTrackingScope tracking;
         chosen = menu.exec(QPoint(x, y));
     }
-    g_tracked = outer;
+    NoteShowing(Showing::Menu, nullptr);
     return chosen ? chosen : triggered.data();
 }
 
@@ -357,42 +322,3 @@ BOOL TrackPopupMenu(HMENU menu, UINT, int16_t x, int16_t y, int16_t, HWND owner,
 }
 
 }  // extern "C"
-
-bool PlatformTest_MenuOpen() { return !g_tracked.isNull() && g_tracked->isVisible(); }
-
-std::vector<TestMenuItem> PlatformTest_MenuItems(const std::vector<std::string>& path) {
-    std::vector<TestMenuItem> out;
-    QMenu* m = FollowPath(path, path.size());
-    if (!m) return out;
-    for (QAction* a : m->actions()) {
-        TestMenuItem t;
-        t.separator = a->isSeparator();
-        t.text = a->text().toLocal8Bit().toStdString();
-        t.checked = a->isChecked();
-        t.grayed = !a->isEnabled();
-        t.popup = a->menu() != nullptr;
-        out.push_back(t);
-    }
-    return out;
-}
-
-bool PlatformTest_MenuChoose(const std::vector<std::string>& path) {
-    if (path.empty() || !PlatformTest_MenuOpen()) return false;
-    QMenu* m = FollowPath(path, path.size() - 1);
-    QAction* a = FindAction(m, path.back());
-    if (!a || a->menu() || !a->isEnabled()) return false;
-    a->trigger();
-    return true;
-}
-
-void PlatformTest_MenuClose() {
-    if (g_tracked) g_tracked->hide();
-}
-
-bool PlatformTest_MenuPosition(POINT* pt) {
-    if (!PlatformTest_MenuOpen() || !pt) return false;
-    QPoint p = g_tracked->pos();
-    pt->x = static_cast<int16_t>(p.x());
-    pt->y = static_cast<int16_t>(p.y());
-    return true;
-}

@@ -1,20 +1,16 @@
-// Message boxes over QMessageBox. Every call is recorded; a scripted answer,
-// when one is armed, is returned without showing anything (the box still
+// Message boxes over QMessageBox. Every call is told to an observer; an answer
+// it gives is returned without showing anything (the box still
 // takes the focus for that moment, as a shown one would).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 
 #include "user/window.h"
-#include "recorder.h"
-#include "wintest/user.h"
+#include "observer.h"
 #include "win/user.h"
 
 namespace plat {
 namespace {
-
-QPointer<QMessageBox> g_openBox;
 
 struct ButtonChoice {
     QMessageBox::StandardButton button;
@@ -49,10 +45,9 @@ QMessageBox::Icon IconOfStyle(UINT style) {
 using namespace plat;
 
 int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-    Record(RecordedCall{"MessageBox", owner, text ? text : "", caption ? caption : "", style});
+    Record("MessageBox", owner, text ? text : "", caption ? caption : "", style);
     ForeignFocusScope focus;
-    ScriptedAnswer answer;
-    if (TakeScriptedAnswer("MessageBox", &answer)) return answer.result;
+    if (int16_t answer = 0; TakeScriptedAnswer("MessageBox", &answer, nullptr)) return answer;
 
     EnsureApplication();
     std::vector<ButtonChoice> buttons = ButtonsOf(style);
@@ -70,9 +65,9 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     for (const ButtonChoice& b : buttons) set |= b.button;
     box.setStandardButtons(set);
     box.setDefaultButton(buttons.front().button);
-    g_openBox = &box;
+    NoteShowing(Showing::MessageBox, &box);
     box.exec();
-    g_openBox = nullptr;
+    NoteShowing(Showing::MessageBox, nullptr);
     QAbstractButton* clicked = box.clickedButton();
     for (const ButtonChoice& b : buttons)
         if (clicked && box.button(b.button) == clicked) return b.id;
@@ -82,30 +77,8 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     return buttons.size() == 1 ? buttons.front().id : static_cast<int16_t>(IDCANCEL);
 }
 
-bool PlatformTest_MessageBoxOpen() { return !g_openBox.isNull() && g_openBox->isVisible(); }
-
-std::string PlatformTest_MessageBoxText() {
-    return g_openBox ? g_openBox->text().toLocal8Bit().toStdString() : std::string();
-}
-
-bool PlatformTest_MessageBoxAnswer(int16_t id) {
-    if (!PlatformTest_MessageBoxOpen()) return false;
-    static const std::pair<int16_t, QMessageBox::StandardButton> ids[] = {
-        {IDOK, QMessageBox::Ok},       {IDCANCEL, QMessageBox::Cancel}, {IDABORT, QMessageBox::Abort},
-        {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}, {IDYES, QMessageBox::Yes},
-        {IDNO, QMessageBox::No}};
-    for (const auto& [i, button] : ids) {
-        if (i != id) continue;
-        QAbstractButton* b = g_openBox->button(button);
-        if (!b) return false;
-        b->click();
-        return true;
-    }
-    return false;
-}
-
 void MessageBeep(UINT type) {
-    Record(RecordedCall{"MessageBeep", 0, "", "", type});
+    Record("MessageBeep", 0, "", "", type);
     EnsureApplication();
     QApplication::beep();
 }

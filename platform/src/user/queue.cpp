@@ -9,15 +9,14 @@
 
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <map>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "clamp.h"
 #include "user/loop.h"
 #include "user/window.h"
-#include "wintest/user.h"
+#include "observer.h"
 
 namespace plat {
 namespace {
@@ -35,7 +34,6 @@ unsigned g_inputShifts = 0;
 void HandedOut(const Queued& q) {
     if (q.shifts != Queued::kNotInput) g_inputShifts = q.shifts;
 }
-std::function<void()> g_idleHook;
 bool g_quitPosted = false;
 int16_t g_quitCode = 0;
 DWORD g_lastMessageTime = 0;
@@ -153,7 +151,7 @@ void DeleteWidgetSoon(QWidget* widget) {
     g_doomed.emplace_back(widget);
 }
 
-void EnsureApplication() {
+void EnsureApplication(const char* programName) {
     if (QCoreApplication::instance()) return;
     // Without any display there is nobody to show windows to: rather than
     // fail to start, the program runs on Qt's offscreen platform.
@@ -161,8 +159,10 @@ void EnsureApplication() {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "platform";
-    static char* argv[] = {name, nullptr};
+    static std::string name;
+    name = programName && *programName ? programName : "platform";
+    static char* argv[] = {nullptr, nullptr};
+    argv[0] = name.data();
     g_application = new QApplication(argc, argv);  // until the program's entry ends it
     // Qt spreads any fill taller than about a hundred lines over its thread
     // pool, one thread per processor. What Qt fills for us is scroll bars a
@@ -204,15 +204,8 @@ unsigned InputShifts() { return g_inputShifts; }
 
 bool NobodyCanAnswer() {
     EnsureApplication();
-    return !g_idleHook && QGuiApplication::platformName() == QLatin1String("offscreen");
-}
-
-bool RunIdleHook() {
-    if (!g_idleHook) return false;
-    // A copy, so a hook may replace itself while it runs.
-    std::function<void()> hook = g_idleHook;
-    hook();
-    return true;
+    Observer* o = TheObserver();
+    return !(o && o->Driving()) && QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 void DispatchPending() {
@@ -231,28 +224,55 @@ void DispatchPending() {
     }
 }
 
-QtModalScope::QtModalScope() : savedDepth_(g_qtModalDepth), idleTimer_(nullptr) {
+QtModalScope::QtModalScope() : savedDepth_(g_qtModalDepth) {
     ++g_qtModalDepth;
     ++g_qtScopes;
-    // Without an application no Qt loop can run: nothing to keep flowing.
-    if (g_idleHook && QCoreApplication::instance()) {
-        idleTimer_ = new QTimer;
-        idleTimer_->setInterval(2);
-        QObject::connect(idleTimer_, &QTimer::timeout, [] {
-            if (g_qtModalDepth == 0) return;
-            DispatchPending();
-            RunIdleHook();
-        });
-        idleTimer_->start();
-    }
+    if (Observer* o = TheObserver()) o->QtLoopBegins();
     if (!g_queue.empty() || DamagedWindow(0)) ScheduleDrain();
 }
 
 QtModalScope::~QtModalScope() {
-    delete idleTimer_;
+    if (Observer* o = TheObserver()) o->QtLoopEnds();
     g_qtModalDepth = savedDepth_;
     --g_qtScopes;
 }
+
+void DrainQueue() {
+    EnsureApplication();
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        FlushDoomedWidgets();
+        bool idle = true;
+        MSG m;
+        while (TakeQueued(&m, 0, 0, 0, false) && m.message != WM_QUIT) {
+            TakeQueued(&m, 0, 0, 0, true);
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+            idle = false;
+        }
+        while (TakePaint(&m, 0, 0, 0)) {
+            DispatchMessage(&m);
+            idle = false;
+        }
+        if (idle) return;
+    }
+}
+
+void ClearQueue() {
+    g_queue.clear();
+    g_quitPosted = false;
+}
+
+bool TakeQuit(int16_t* code) {
+    if (!g_quitPosted) return false;
+    if (code) *code = g_quitCode;
+    g_quitPosted = false;
+    return true;
+}
+
+bool NothingPending() { return g_queue.empty() && !g_quitPosted && !DamagedWindow(0); }
+
+bool InQtLoop() { return g_qtModalDepth > 0; }
 
 }  // namespace plat
 
@@ -320,13 +340,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT msgMin, UINT msgMax) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (TakeQueued(msg, hwnd, msgMin, msgMax, true)) break;
         if (TakePaint(msg, hwnd, msgMin, msgMax)) break;
-        if (RunIdleHook()) {
-            // A test drives the program: keep polling instead of blocking,
-            // with a short pause so the poll does not spin the processor.
-            if (g_queue.empty() && !g_quitPosted && !DamagedWindow(0))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
+        // A test that drives the program keeps the loop turning.
+        if (Observer* o = TheObserver(); o && o->Idle()) continue;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     g_lastMessageTime = msg->time;
@@ -368,50 +383,3 @@ DWORD GetMessageTime(void) { return g_lastMessageTime; }
 DWORD GetTickCount(void) { return Now(); }
 
 }  // extern "C"
-
-void PlatformTest_SetIdleHook(std::function<void()> hook) { g_idleHook = std::move(hook); }
-
-bool PlatformTest_HasIdleHook() { return static_cast<bool>(g_idleHook); }
-
-void PlatformTest_Pump() {
-    EnsureApplication();
-    for (int round = 0; round < 100; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        FlushDoomedWidgets();
-        bool idle = true;
-        MSG m;
-        while (TakeQueued(&m, 0, 0, 0, false) && m.message != WM_QUIT) {
-            TakeQueued(&m, 0, 0, 0, true);
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-            idle = false;
-        }
-        while (TakePaint(&m, 0, 0, 0)) {
-            DispatchMessage(&m);
-            idle = false;
-        }
-        if (idle) return;
-    }
-}
-
-bool PlatformTest_PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        PlatformTest_Pump();
-        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-bool PlatformTest_TakeQuit(int16_t* code) {
-    if (!g_quitPosted) return false;
-    if (code) *code = g_quitCode;
-    g_quitPosted = false;
-    return true;
-}
-
-void PlatformTest_ClearQueue() {
-    g_queue.clear();
-    g_quitPosted = false;
-}

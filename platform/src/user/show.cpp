@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kernel/handles.h"
-#include "recorder.h"
+#include "observer.h"
 #include "user/input.h"
 #include "user/loop.h"
 #include "user/widget.h"
@@ -139,7 +139,7 @@ void UpdateWindow(HWND hwnd) {
 }
 
 void SetWindowText(HWND hwnd, LPCSTR text) {
-    Record(RecordedCall{"SetWindowText", hwnd, text ? text : "", "", 0});
+    Record("SetWindowText", hwnd, text ? text : "", "", 0);
     Window* w = LookupWindow(hwnd);
     if (!w) return;
     w->title = text ? text : "";

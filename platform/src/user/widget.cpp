@@ -2,6 +2,8 @@
 // repaint: Qt's paint events show the surface as it stands.
 #include "user/widget.h"
 
+#include <QInputMethodEvent>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -148,6 +150,23 @@ void ClientView::focusInEvent(QFocusEvent* e) {
 void ClientView::focusOutEvent(QFocusEvent* e) {
     QtEventScope scope;
     FocusEventToMessage(hwnd_, e, false);
+}
+
+void ClientView::inputMethodEvent(QInputMethodEvent* e) {
+    // Only the committed text is the user's; what is still being composed
+    // stays the input method's to show.
+    if (!e->commitString().isEmpty()) PostTextAsChars(hwnd_, e->commitString());
+    e->accept();
+}
+
+QVariant ClientView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImEnabled) return testAttribute(Qt::WA_InputMethodEnabled);
+    if (query == Qt::ImCursorRectangle) return QRect(0, 0, 1, height());
+    return QWidget::inputMethodQuery(query);
+}
+
+void AcceptInputMethod(HWND hwnd) {
+    if (QWidget* v = ClientWidget(hwnd)) v->setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
 bool ClientView::event(QEvent* e) {

@@ -44,6 +44,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool event(QEvent* e) override;
 
 private:
@@ -95,6 +97,13 @@ bool DirectDrawingWorks();
 void MouseEventToMessage(HWND hwnd, QMouseEvent* e, bool doubleClick);
 void WheelEventToMessage(HWND hwnd, QWheelEvent* e);
 void KeyEventToMessage(HWND hwnd, QKeyEvent* e, bool press);
+// Text a key or an input method delivers, as WM_CHAR messages to the window
+// with the focus (else hwnd): the bytes of each character in the code page
+// in use, a double-byte one as its lead byte and then its trail byte. A
+// character the code page has not is refused with a beep.
+void PostTextAsChars(HWND hwnd, const QString& text);
+// The window takes an input method's text (edit controls do).
+void AcceptInputMethod(HWND hwnd);
 void FocusEventToMessage(HWND hwnd, QFocusEvent* e, bool in);
 // Scroll bar activity of a window.
 void ScrollBarAction(HWND hwnd, int16_t which, int action);

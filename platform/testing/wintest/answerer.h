@@ -12,8 +12,6 @@
 
 #include "win/types.h"
 
-WIN_API_BEGIN
-
 struct RecordedCall {
     std::string kind;     // the operation's name: "MessageBox", "SetWindowText", ...
     HWND window = 0;      // owner of a box or dialog; target of a caption
@@ -39,5 +37,3 @@ void PlatformTest_ScriptAnswer(const char* kind, int16_t result, const char* tex
 void PlatformTest_ClearAnswers();
 // Number of answers still armed for a kind.
 int PlatformTest_PendingAnswers(const char* kind);
-
-WIN_API_END

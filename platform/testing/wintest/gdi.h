@@ -4,15 +4,9 @@
 
 #include "win/gdi.h"
 
-WIN_API_BEGIN
-
-extern "C" {
 // Completes DIB headers leaving biSizeImage 0 and/or setting biClrUsed (0
 // keeps it as given).
 void PlatformTest_SetDibHeaderCompletion(BOOL leaveSizeImageZero, DWORD clrUsed);
 // Reads the Windows font files of dialog faces from dir from now on (null:
 // from where the system keeps them).
 void PlatformTest_SetDialogFontDir(const char* dir);
-}
-
-WIN_API_END

@@ -6,18 +6,14 @@
 
 #include "win/kernel.h"
 
-WIN_API_BEGIN
-
 // The next n global or local allocations (and reallocations) fail.
-WINAPI_C void PlatformTest_FailNextGlobalAllocs(int16_t n);
+void PlatformTest_FailNextGlobalAllocs(int16_t n);
 // The next n file reads (_lread/_hread) fail with HFILE_ERROR.
-WINAPI_C void PlatformTest_FailNextFileReads(int16_t n);
+void PlatformTest_FailNextFileReads(int16_t n);
 // The next n file writes fail: _lwrite/_hwrite, and the writing of a
 // profile's replacement file.
-WINAPI_C void PlatformTest_FailNextFileWrites(int16_t n);
+void PlatformTest_FailNextFileWrites(int16_t n);
 // Number of pieces the last file read was shared into (1: read in one go).
-WINAPI_C int16_t PlatformTest_LastReadPieces();
+int16_t PlatformTest_LastReadPieces();
 // Lock count of a live global block, -1 for a bad handle.
-WINAPI_C int16_t PlatformTest_GlobalLockCount(HGLOBAL block);
-
-WIN_API_END
+int16_t PlatformTest_GlobalLockCount(HGLOBAL block);

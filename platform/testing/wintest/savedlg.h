@@ -6,8 +6,6 @@
 
 #include "win/types.h"
 
-WIN_API_BEGIN
-
 // A real save dialog is showing.
 bool PlatformTest_SaveDialogOpen();
 // Types the name into the dialog's file name field and presses Save, as a
@@ -16,5 +14,3 @@ bool PlatformTest_SaveDialogAccept(const char* typed);
 bool PlatformTest_SaveDialogCancel();
 // The folder the open save dialog shows; "" when none is open.
 std::string PlatformTest_SaveDialogFolder();
-
-WIN_API_END

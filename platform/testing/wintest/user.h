@@ -10,8 +10,6 @@
 
 #include "win/types.h"
 
-WIN_API_BEGIN
-
 // ---------------------------------------------------------------- loops
 // Called whenever the queue is empty: in GetMessage, and inside the loops of
 // menus, message boxes and file dialogs. A hook may be called again from a
@@ -98,6 +96,9 @@ bool PlatformTest_Wheel(HWND hwnd, int16_t x, int16_t y, int16_t delta, unsigned
 // autoRepeat set, and ends with one release without it.
 bool PlatformTest_Key(HWND hwnd, WORD vk, bool press, bool autoRepeat = false, unsigned keys = 0);
 
+// Text typed into a window, each character as a key that brings only its
+// text, or with committed set as one string an input method commits.
+bool PlatformTest_TypeText(HWND hwnd, const char* utf8, bool committed = false);
 // Addresses dropped in the middle of a window's client area, as a file
 // manager drops them; true when the window took the drop.
 bool PlatformTest_DropUrls(HWND hwnd, const std::vector<std::string>& urls);
@@ -129,5 +130,3 @@ COLORREF PlatformTest_WindowPixel(HWND hwnd, int32_t x, int32_t y);
 int32_t PlatformTest_LiveWidgets();
 // Resizes a window's frame as a person dragging its border would.
 bool PlatformTest_Resize(HWND hwnd, int16_t width, int16_t height);
-
-WIN_API_END
