@@ -140,8 +140,6 @@ void DropFileRange(MemBlock& b) {
     b.fileRange = -1;
 }
 
-int16_t g_failAllocs = 0;
-
 bool ShouldFailAlloc() { return plat::ShouldFail(plat::Fault::GlobalAlloc); }
 
 constexpr size_t kHugePage = size_t{2} << 20;
