@@ -60,11 +60,11 @@ printf 'int main(void) { return 0; }\n' > "$work/probe.c"
 [ -e "$stub/stub-ran" ] || { echo "FAIL: the stand-in did not announce itself in a probe"; failed=1; }
 rm -f "$stub/stub-ran"
 
-# A held instance lock makes the viewer end at once, after every library of
-# it has been loaded and started.
+# --version makes the viewer end at once, after every library of it has been
+# loaded and started.
 if ! (cd "$stub" && env -u HOME XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run" \
-        flock "$work/run/orvane.lock" "$build/bin/orvane"); then
-    echo "FAIL: the viewer did not end as a second instance"
+        "$build/bin/orvane" --version >/dev/null); then
+    echo "FAIL: the viewer did not answer --version"
     failed=1
 fi
 if [ -e "$stub/stub-ran" ]; then

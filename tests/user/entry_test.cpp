@@ -73,7 +73,10 @@ TEST(EntryTest, ArgumentsJoinIntoOneCommandLineAndEachRunStartsClean) {
     }
 }
 
-TEST(EntryTest, AnotherLiveInstanceIsThePreviousInstance) {
+// A live instance that takes no hand-over (it holds the lock and listens to
+// nobody, as a stopped or ending one) leaves the launch to start as the
+// first, with no previous instance.
+TEST(EntryTest, ALiveInstanceThatTakesNoHandOverLeavesTheLaunchToStartAlone) {
     // A child process holds the program's lock until told to end.
     int go[2], ready[2];
     ASSERT_EQ(pipe(go), 0);
@@ -93,7 +96,7 @@ TEST(EntryTest, AnotherLiveInstanceIsThePreviousInstance) {
     char prog[] = "prog";
     char* argv[] = {prog, nullptr};
     EXPECT_EQ(PlatformMain(1, argv, &TestWinMain, "entrytest-held"), 42);
-    EXPECT_NE(g_seen.previous, 0);
+    EXPECT_EQ(g_seen.previous, 0);
     char c = 1;
     EXPECT_EQ(write(go[1], &c, 1), 1);
     int status = 0;

@@ -97,9 +97,14 @@ TEST(SessionChild, Run) {
 }
 
 TEST(SessionEnd, EachSignalEndsTheRunAsAnExitWithWhatItKeptWritten) {
+    // On a display of its own, where the hand-over listens (an instance on
+    // the offscreen platform takes no hand-over at all).
+    if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    xsession::Server server("640x480x24");
+    ASSERT_TRUE(server.Ok());
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         Child child;
-        pid_t pid = child.Start("run");
+        pid_t pid = child.Start("run", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", server.Display()}});
         xsession::Reaper reaper(pid);
         ASSERT_TRUE(xsession::WaitUntil([&] { return child.Seen("ready"); }, 30)) << sig;
         EXPECT_EQ(child.Sockets(), 1) << "the hand-over listens";

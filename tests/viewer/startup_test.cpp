@@ -149,7 +149,11 @@ TEST(InChild, StartWithMissingFile) {
 
 // ---------------------------------------------------------------- a second copy
 
-TEST(Startup, SecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
+// A first copy with no display of its own (Qt's offscreen platform, as every
+// case here runs) can show nobody a handed-over file: a second copy is not
+// handed to it and starts on its own, with its window and its file, and the
+// first keeps running undisturbed.
+TEST(Startup, BesideAFirstCopyWithoutADisplayASecondCopyStartsOnItsOwn) {
     Sandbox sb({FontFile::Gbj16});
     sb.RemoveIni();
     fs::path file = sb.AddFile("a.gb", kSmallText);
@@ -161,7 +165,6 @@ TEST(Startup, SecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
     ASSERT_TRUE(fs::exists(ready)) << "the first copy did not start";
 
     EXPECT_TRUE(sb.RunChild("SecondCopy", {{"ORVANE_FILE", file.string()}}));
-    EXPECT_FALSE(fs::exists(sb.Ini())) << "the second copy wrote settings";
 
     std::ofstream(release) << "go";
     EXPECT_TRUE(sb.WaitChild(first, "HoldOpen"));
@@ -187,11 +190,13 @@ TEST(InChild, HoldOpen) {
 TEST(InChild, SecondCopy) {
     CHILD_ONLY();
     bool ranLoop = false;
-    int code = RunViewer({ChildArg("ORVANE_FILE")}, {[&] { ranLoop = true; }});
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {[&] {
+                             ranLoop = true;
+                             EXPECT_TRUE(IsWindowVisible(MainWindow));
+                             EXPECT_TRUE(TextDocument.Loaded);
+                         }});
     EXPECT_EQ(0, code);
-    EXPECT_FALSE(ranLoop) << "the second copy ran its message loop";
-    EXPECT_EQ(0, MainWindow);
-    EXPECT_TRUE(PlatformTest_Recorded().empty());
+    EXPECT_TRUE(ranLoop) << "the second copy did not start on its own";
 }
 
 // ---------------------------------------------------------------- font sets

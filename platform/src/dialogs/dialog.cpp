@@ -10,6 +10,7 @@
 #include "dialogs/internal.h"
 #include "gdi/objects.h"
 #include "kernel/handles.h"
+#include "user/loop.h"
 #include "user/resource.h"
 #include "user/window.h"
 #include "observer.h"
@@ -298,6 +299,7 @@ void ShowDialog(HWND dialog) {
 
 int16_t RunModalDialog(HWND dialog, HWND owner) {
     if (!IsWindow(dialog)) return -1;
+    ModalLoopScope modal;
     HWND before = GetFocus();
     bool reenable = owner && IsWindow(owner) && IsWindowEnabled(owner);
     if (reenable) EnableWindow(owner, FALSE);

@@ -69,12 +69,17 @@ std::map<std::string, int>& held() {
     return *m;
 }
 
-}  // namespace
-
-BOOL PlatformAcquireInstanceLock(LPCSTR programName) {
+std::string LockName(LPCSTR programName) {
     std::string name = programName && *programName ? programName : "program";
     for (char& c : name)
         if (c == '/') c = '_';
+    return name;
+}
+
+}  // namespace
+
+BOOL PlatformAcquireInstanceLock(LPCSTR programName) {
+    const std::string name = LockName(programName);
     if (held().count(name)) return TRUE;
     int fd = -1;
     for (const LockFolder& folder : LockFolders())
@@ -96,3 +101,10 @@ BOOL PlatformAcquireInstanceLock(LPCSTR programName) {
 }
 
 std::string plat::InstanceLockFolder() { return LastLockFolder(); }
+
+void plat::ReleaseInstanceLock(const std::string& programName) {
+    auto it = held().find(LockName(programName.c_str()));
+    if (it == held().end()) return;
+    ::close(it->second);  // the kernel drops the flock with the last descriptor
+    held().erase(it);
+}

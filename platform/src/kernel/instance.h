@@ -10,4 +10,8 @@ namespace plat {
 // when it found none.
 std::string InstanceLockFolder();
 
+// Gives up the lock this process holds for programName (nothing when it
+// holds none): a later launch is then a first launch again.
+void ReleaseInstanceLock(const std::string& programName);
+
 }  // namespace plat

@@ -51,7 +51,8 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
     return files;
 }
 
-bool PostDrop(HWND hwnd, std::vector<std::string> files, const POINT* pt) {
+// Gives the window a drop: posted, or sent when send is set.
+bool PostDrop(HWND hwnd, std::vector<std::string> files, const POINT* pt, bool send = false) {
     auto* d = new DropObj;
     d->files = std::move(files);
     if (pt) {
@@ -62,6 +63,10 @@ bool PostDrop(HWND hwnd, std::vector<std::string> files, const POINT* pt) {
     if (!h) {
         delete d;
         return false;
+    }
+    if (send) {
+        SendMessage(hwnd, WM_DROPFILES, h, 0);
+        return true;
     }
     if (!PostMessage(hwnd, WM_DROPFILES, h, 0)) {
         DragFinish(h);
@@ -121,18 +126,18 @@ bool LocalPathOfFileUrl(const std::string& text, std::string* path) {
     return LocalUrl(QUrl(QString::fromLocal8Bit(text.c_str()), QUrl::StrictMode), path);
 }
 
-bool HandFilesToWindow(const std::vector<std::string>& files) {
+bool HandFilesToWindow(const std::vector<std::string>& files, bool handOver) {
     for (HWND h : AllWindows()) {
         Window* w = LookupWindow(h);
         QWidget* frame = FrameWidgetOf(h);
         if (!w || !IsTopLevel(*w) || !frame || !frame->property(kAcceptsFiles).toBool()) continue;
-        if (!files.empty() && !PostDrop(h, files, nullptr)) return false;
-        // The window manager decides; this asks it to show the window in front.
+        // The window manager decides; this asks it to show the window in
+        // front. Before the drop: a sent one may end with the window gone.
         if (frame->isMinimized()) frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
         frame->raise();
         frame->activateWindow();
         if (QWindow* wh = frame->windowHandle()) wh->requestActivate();
-        return true;
+        return files.empty() || PostDrop(h, files, nullptr, handOver);
     }
     return false;
 }
@@ -152,6 +157,7 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
     }
     frame->setProperty(kAcceptsFiles, accept ? true : false);
     frame->setAcceptDrops(accept != 0);
+    if (accept) HandOverWindowReady();
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {

@@ -13,16 +13,24 @@ namespace plat {
 bool LocalPathOfFileUrl(const std::string& text, std::string* path);
 // Gives the files to the first top-level window that accepts them, as a
 // WM_DROPFILES without a point, and asks the window manager to bring that
-// window to the front. False when no window accepts files.
-bool HandFilesToWindow(const std::vector<std::string>& files);
+// window to the front (with no files, only that). False when no window
+// accepts files. The files of a hand-over are sent (the window handles them
+// before the call returns); a drop from the desktop is posted.
+bool HandFilesToWindow(const std::vector<std::string>& files, bool handOver);
 
-// The running instance listens for the file of a later launch, from this
-// user only, until StopListening. Nothing happens when it cannot listen.
+// The running instance listens for the files of later launches, from this
+// user and this display only, until StopListening. Nothing happens when it
+// cannot listen, or has no display of its own that a launch could share.
 void ListenForLaterLaunches(const std::string& programName);
+// Stops listening, removes the socket, and gives up the instance lock taken
+// as the first instance, so a launch from then on starts as the first.
 void StopListening();
+// A window has begun to accept files: files waiting for one go to it.
+void HandOverWindowReady();
 // A later launch hands its command line (a path, made absolute against the
-// working folder) to the running instance and waits briefly for it to be
-// taken. False when nobody took it.
+// working folder; empty to bring the running window to the front) to the
+// running instance, and waits at most five seconds in all for it to be
+// taken. False when nobody took it: the launch then starts on its own.
 bool HandOverToRunningInstance(const std::string& programName, const std::string& commandLine);
 
 }  // namespace plat

@@ -50,7 +50,7 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
     }
 
     HINSTANCE instance = GetModuleOfAddress(reinterpret_cast<const void*>(winMain));
-    HINSTANCE previous = PlatformAcquireInstanceLock(programName ? programName : "program") ? 0 : instance;
+    const bool first = PlatformAcquireInstanceLock(program.c_str());
 
     std::string line;
     for (int i = 1; i < argc; ++i) {
@@ -60,10 +60,13 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
     }
     // A launcher may name the file by its address.
     if (std::string local; LocalPathOfFileUrl(line, &local)) line = local;
-    // A later launch is not lost: its file goes to the running instance.
-    std::string name = programName ? programName : "program";
-    if (previous) HandOverToRunningInstance(name, line);
-    else ListenForLaterLaunches(name);
+    // A later launch is not lost: its file (or, without one, the wish to
+    // see the window) goes to the running instance. When nobody takes it (an
+    // instance that is stopped, ending, or on another display) the launch
+    // starts on its own.
+    HINSTANCE previous = 0;
+    if (!first && HandOverToRunningInstance(program, line)) previous = instance;
+    if (first) ListenForLaterLaunches(program);
     std::vector<char> cmdLine(line.begin(), line.end());
     cmdLine.push_back(0);
 

@@ -14,6 +14,21 @@ class QWidget;
 
 namespace plat {
 
+// A modal loop of any kind (a message box, a dialog, a menu, a file dialog)
+// is running for the life of the object. Work that must never run inside
+// one (a file handed over by a later launch) waits until the last ends.
+class ModalLoopScope {
+public:
+    ModalLoopScope();
+    ~ModalLoopScope();
+    ModalLoopScope(const ModalLoopScope&) = delete;
+    ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+};
+// Modal loops running now.
+int ModalLoopsRunning();
+// Called on the window's thread whenever the last modal loop has ended.
+void SetModalLoopsEndedHook(void (*hook)());
+
 class QtModalScope {
 public:
     QtModalScope();
@@ -22,6 +37,7 @@ public:
     QtModalScope& operator=(const QtModalScope&) = delete;
 
 private:
+    ModalLoopScope modalLoop_;
     int savedDepth_;
 };
 
