@@ -8,12 +8,14 @@
 #include "document/document.h"
 #include "document/globals.h"
 #include "harness.h"
+#include "menu.h"
 #include "wintest/answerer.h"
+#include "win/kernel.h"
 #include "win/user.h"
 
 namespace {
 
-constexpr char kChanged[] = "The file changed on disk; open it again";
+constexpr char kChanged[] = "The file changed on disk; press F5 to read it again";
 
 // Some 4 MiB of GB lines, enough for a block that holds the file's pages.
 std::string BigText() {
@@ -75,6 +77,14 @@ TEST(InChild, ChangedOnDisk) {
                                          ShowEnd();
                                          EXPECT_EQ(1, Boxes(kChanged));
                                          EXPECT_TRUE(TextDocument.Loaded);
+                                     },
+                                     [&] {
+                                         // F5 reads what the file holds now.
+                                         SendMessage(MainWindow, WM_COMMAND, IDM_RELOAD, 0);
+                                         ShowEnd();
+                                         EXPECT_LT(TextDocument.Size, 5000);
+                                         EXPECT_FALSE(GlobalFileChanged(TextDocument.Block));
+                                         EXPECT_EQ(1, Boxes(kChanged));
                                      },
                                  });
     EXPECT_EQ(0, code);

@@ -153,7 +153,7 @@ int16_t g_toldChangedOnDisk = 0;  // for the current document
 void TellIfChangedOnDisk() {
     if (g_toldChangedOnDisk || !TextDocument.Block || !GlobalFileChanged(TextDocument.Block)) return;
     g_toldChangedOnDisk = 1;
-    MessageBox(MainWindow, "The file changed on disk; open it again", DocumentPath(), MB_ICONEXCLAMATION);
+    MessageBox(MainWindow, "The file changed on disk; press F5 to read it again", DocumentPath(), MB_ICONEXCLAMATION);
 }
 
 void ReleaseDocument() {
