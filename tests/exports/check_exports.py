@@ -5,8 +5,8 @@ Usage: check_exports.py LIBRARY MAP [--seam NAME]... HEADER_OR_FOLDER...
 
 Fails unless the functions `nm -D --defined-only` shows are exactly the
 names the version script lists as global, every one a function (no data, no
-C++ symbol), and every one declared in the given public headers, save the
-names given with --seam.
+C++ symbol), every one declared in the given public headers (save the names
+given with --seam), and every function those headers declare listed.
 """
 import os
 import re
@@ -45,6 +45,23 @@ def headers_text(paths):
     return text
 
 
+# A function declaration on one line of a header: a return type, the name,
+# its open parenthesis (inline definitions, typedefs and macros are not).
+DECLARATION = re.compile(r'^(?:WINAPI_C\s+|extern "C"\s+)?(?:const\s+)?[A-Za-z_]\w*(?:\s*\*+\s*|\s+)(?:\*\s*)?([A-Za-z_]\w*)\s*\(')
+
+
+def declared(text):
+    names = set()
+    for line in text.splitlines():
+        s = line.strip()
+        if s.startswith(("//", "#", "typedef", "inline", "static_assert", "return", "case", "enum", "struct")) or "{" in s:
+            continue
+        m = DECLARATION.match(s)
+        if m:
+            names.add(m.group(1))
+    return names
+
+
 def main(argv):
     args, seams = [], set()
     it = iter(argv[1:])
@@ -72,6 +89,8 @@ def main(argv):
     for name in sorted(want - seams):
         if not re.search(r"\b" + re.escape(name) + r"\s*\(", text):
             problems.append(f"listed but declared in no public header: {name}")
+    for name in sorted(declared(text) - want):
+        problems.append(f"declared in a public header but not listed: {name}")
     for p in problems:
         print(f"{os.path.basename(library)}: {p}")
     if not problems:
