@@ -345,6 +345,8 @@ LRESULT OnPaint(HWND hwnd) {
     if (TextDocument.Loaded) PaintLines(dc, ps.rcPaint);
     SelectionPaintStep(hwnd, &ps.rcPaint);
     EndPaint(hwnd, &ps);
+    // The paint is what reads the text: a page the file lost shows there.
+    TellIfChangedOnDisk();
     return 0;
 }
 
