@@ -10,6 +10,7 @@
 #include "document/viewsettings.h"
 #include "document/globals.h"
 #include "mainwnd.h"
+#include "qorl.h"
 #include "selection.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
@@ -29,6 +30,12 @@ uint32_t PairCharacter(uint8_t lead, uint8_t trail, bool gbk) {
             cp = kUnicodeOfGbk[(lead - 0x81) * 190 + (trail - 0x40) - (trail > 0x7F ? 1 : 0)];
     } else if (lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE) {
         cp = kUnicodeOfGb2312[(lead - 0xA1) * 94 + (trail - 0xA1)];
+    }
+    // A GB2312 character is drawn from the set in use, so with FanTi it is
+    // copied as the traditional character its glyph shows.
+    if (ViewSettings.FontUsed == QORL_FANTI && lead >= 0xA1 && trail >= 0xA1) {
+        const int32_t place = (lead - 0xA1) * 94 + (trail - 0xA1);
+        if (kUnicodeOfGb2312[place]) cp = kFanTiOfGb2312[place];
     }
     return cp ? cp : kReplacement;
 }
@@ -135,16 +142,20 @@ std::string SelectionText(HDC dc, const RECT& band) {
     const int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
     char line[kLineBufferBytes];
     int32_t offset = -1;
-    bool anyLine = false;
+    bool anyLine = false, lineEnded = false;
     for (int32_t i = first; i < TextDocument.LineCount; ++i) {
         const int64_t centre = (int64_t{i} - g.VScrollPos + 1) * g.LineHeight - kCentreAbove;
         if (centre >= band.bottom) break;
         if (offset < 0) offset = LineOffset(i);
         const int16_t n = ExtractLine(line, offset);
-        offset += n + (line[n + 1] == '\n' ? 1 : 0);
+        const bool ends = line[n + 1] == '\n';
+        offset += n + (ends ? 1 : 0);
         if (centre < band.top) continue;
-        if (anyLine) out += '\n';
+        // A line the width cut goes on in the next display line, so the
+        // two paste as one line.
+        if (anyLine && lineEnded) out += '\n';
         anyLine = true;
+        lineEnded = ends;
         TakeLine(out, dc, line, n, x, band, gbk);
     }
     return out;

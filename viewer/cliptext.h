@@ -10,10 +10,12 @@
 // The characters of the shown document whose cells have their centre (half
 // the character's advance right of where it is drawn, 8 pixels above the
 // bottom of its line) inside band, an ordered rectangle of client
-// coordinates: each display line's left to right, the lines top to bottom
-// joined by "\n", as UTF-8. Bytes are read in the code in use: GB and HZ as
-// GB2312, GBK and UTF-8 as GBK; a cell that is no character of that code
-// gives U+FFFD. Single-byte widths come from dc's font, as painting draws
+// coordinates: each display line's left to right, the lines top to bottom,
+// with "\n" between two of them only where the text has a line end, as
+// UTF-8. Bytes are read in the code in use: GB and HZ as GB2312, GBK and
+// the converted codes as GBK; a cell that is no character of that code
+// gives U+FFFD, and with FanTi in use a GB2312 character gives the
+// traditional character its glyph shows. Single-byte widths come from dc's font, as painting draws
 // them. Empty while no document is shown.
 std::string SelectionText(HDC dc, const RECT& band);
 

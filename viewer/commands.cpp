@@ -41,6 +41,7 @@ constexpr LPCSTR kUsage =
 
 // Each pair is a description and its pattern; the empty string ends the list.
 constexpr char kOpenFilter[] = "GuoBiao Files (*.gb)\0*.gb\0HZ Files (*.hz)\0*.hz\0All Files (*.*)\0*.*\0";
+constexpr int16_t kOpenFilters = 3;
 
 void Mark(WORD item, bool on) { CheckMenuItem(PopupMenu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 
@@ -109,18 +110,36 @@ void RecentCommand(HWND hwnd, int16_t index) {
     OpenAndShow(hwnd, path.c_str());
 }
 
+// The dialog starts in the folder of the file shown, else in the one the
+// last choice came from, with the filter last used.
 void OpenCommand(HWND hwnd) {
     char file[256] = "";
+    char folder[kStatePathBytes] = "";
+    if (TextDocument.Loaded && DocumentPath()) FolderOf(DocumentPath(), folder);
+    else lstrcpy(folder, SessionState.OpenFolder);
     OPENFILENAME ofn{};
     ofn.lStructSize = OPENFILENAME_SIZE_16;
     ofn.hwndOwner = MainWindow;
     ofn.lpstrFilter = kOpenFilter;
-    ofn.nFilterIndex = 1;
+    ofn.nFilterIndex = SessionState.OpenFilter >= 1 && SessionState.OpenFilter <= kOpenFilters
+                           ? static_cast<DWORD>(SessionState.OpenFilter)
+                           : 1;
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
     if (!GetOpenFileName(&ofn)) return;
+    if (ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= kOpenFilters)
+        SessionState.OpenFilter = static_cast<int16_t>(ofn.nFilterIndex);
+    FolderOf(file, SessionState.OpenFolder);
     OpenAndShow(hwnd, file);
+}
+
+// F5: the shown file read again in the code in use, at the same top line.
+void ReloadCommand(HWND hwnd) {
+    if (!TextDocument.Loaded) return;
+    ClearSelection(hwnd);
+    ReadAgainWithCode(hwnd, ViewSettings.CodeUsed);
 }
 
 // A set that fails to load hides the document, since its text would be
@@ -194,7 +213,12 @@ int16_t OpenKnownDocument(LPCSTR file) {
     const int16_t before = ViewSettings.CodeUsed;
     const int32_t top = known ? known->TopLine : 0;
     if (known) TakeCode(known->Code);
-    if (!OpenDocument(file)) {
+    // The code the reader last saw the file in wins over detection.
+    const int16_t detect = ViewSettings.Detect;
+    if (known) ViewSettings.Detect = 0;
+    const int16_t opened = OpenDocument(file);
+    ViewSettings.Detect = detect;
+    if (!opened) {
         // The text that stays keeps the code it was shown in.
         if (ViewSettings.CodeUsed != before) TakeCode(before);
         return 0;
@@ -309,6 +333,7 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_BIG5: CodeCommand(hwnd, CODE_BIG5); return 0;
     case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
     case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
+    case IDM_RELOAD: ReloadCommand(hwnd); return 0;
     case IDM_DETECT: DetectCommand(); return 0;
     case IDM_RECENT_FIRST + 0:
     case IDM_RECENT_FIRST + 1:

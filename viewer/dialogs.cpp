@@ -69,6 +69,13 @@ void RunDialog(HWND window, LPCSTR templateName, DLGPROC proc) {
     FreeProcInstance(instanceProc);
 }
 
+// What a dialog's edit shows of its text, a double-byte character as the
+// view draws it: from the set in use, read in the code in use.
+int16_t DrawControlText(HDC dc, int16_t x, int16_t y, LPCSTR text, int16_t count) {
+    if (IsGbkText(ViewSettings.CodeUsed)) return CHNTEXTOUTEX(dc, x, y, text, count, QORL_TEXT_GBK);
+    return CHNTEXTOUT(dc, x, y, text, count);
+}
+
 // The number typed, when it is one: digits alone, blanks around them.
 bool ReadLineNumber(HWND dialog, int64_t* number) {
     char text[24];
@@ -160,6 +167,11 @@ extern "C" BOOL GOTOLINEPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     default: return 0;
     }
+}
+
+void DrawChineseInControls(BOOL on) {
+    const int16_t width = FontMetrics ? FontMetrics->tmAveCharWidth : 0;
+    PlatformSetControlTextOut(on ? DrawControlText : nullptr, on ? width : 0);
 }
 
 LRESULT OnGoToCommand(HWND window) {

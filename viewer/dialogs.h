@@ -36,6 +36,11 @@ LRESULT OnAboutCommand(HWND window);
 // button ended it. Returns 0.
 LRESULT OnPageCommand(HWND window);
 
+// With on, the dialogs' controls draw double-byte characters with the font
+// set loaded (read as GBK while GBK text is in use); off gives them back
+// their own drawing, before the set is unloaded.
+void DrawChineseInControls(BOOL on);
+
 // Go To (73): asks for a display line, 1 to LineCount, and makes it the top
 // line, clamped as scrolling clamps; anything else is refused with a beep
 // and the dialog stays. Returns 0.

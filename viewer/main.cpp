@@ -8,6 +8,7 @@
 
 #include "cliptext.h"
 #include "commands.h"
+#include "dialogs.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/viewsettings.h"
@@ -147,6 +148,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
         return 0;
     }
     FontMetrics = metrics;
+    DrawChineseInControls(TRUE);
     SettleLineSpace(FontMetrics ? FontMetrics->tmHeight : 0);
     // Start-up with GB or HZ never pays for the extension set.
     if (IsGbkText(ViewSettings.CodeUsed)) UseExtFonts();
@@ -154,6 +156,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     // The early exits below write no settings, but they do give back the
     // set and the classes, so nothing stays registered behind them.
     if (!RegisterClasses(instance)) {
+        DrawChineseInControls(FALSE);
         ReleaseExtFonts();
         CLEARCHINESEFONTS(ViewSettings.FontUsed);
         ReleaseClasses(instance);
@@ -163,6 +166,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, instance, nullptr);
     if (!MainWindow) {
         DestroyPopupMenus();
+        DrawChineseInControls(FALSE);
         ReleaseExtFonts();
         CLEARCHINESEFONTS(ViewSettings.FontUsed);
         ReleaseClasses(instance);
@@ -196,6 +200,7 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
 
     NoteShownPlace();
     ReleaseDocument();
+    DrawChineseInControls(FALSE);
     ReleaseExtFonts();
     CLEARCHINESEFONTS(ViewSettings.FontUsed);
     SaveSettings();

@@ -36,6 +36,8 @@ enum : WORD {
     // The items of the Recent pop-up, the newest file first.
     IDM_RECENT_FIRST = 80,
     IDM_RECENT_LAST = 88,
+    // No item carries it: F5 reads the shown file again.
+    IDM_RELOAD = 93,
 };
 
 // The Recent pop-up's place in the File pop-up.

@@ -19,6 +19,7 @@ namespace {
 
 constexpr LPCSTR kWindowSection = "window";
 constexpr LPCSTR kRecentSection = "recent";
+constexpr LPCSTR kOpenSection = "open";
 
 // The state file's path, or empty when there is no folder of the user's own
 // for it: then nothing is read or written.
@@ -105,6 +106,10 @@ void LoadState() {
         SessionState.Maximised = ReadNumber(kWindowSection, "Maximized", 0, file) == 1;
     }
     ReadRecent(file);
+    const int32_t filter = ReadNumber(kOpenSection, "Filter", 0, file);
+    SessionState.OpenFilter = static_cast<int16_t>(filter >= 1 && filter <= INT16_MAX ? filter : 0);
+    GetPrivateProfileString(kOpenSection, "Folder", "", SessionState.OpenFolder, kStatePathBytes, file);
+    if (!Keepable(SessionState.OpenFolder)) SessionState.OpenFolder[0] = 0;
 }
 
 BOOL SaveState() {
@@ -130,7 +135,18 @@ BOOL SaveState() {
         Key(key, sizeof key, "Code", i);
         WriteNumber(kRecentSection, key, entry.Code, file);
     }
+    if (SessionState.OpenFilter > 0) WriteNumber(kOpenSection, "Filter", SessionState.OpenFilter, file);
+    if (SessionState.OpenFolder[0]) WritePrivateProfileString(kOpenSection, "Folder", SessionState.OpenFolder, file);
     return WritePrivateProfileString(nullptr, nullptr, nullptr, file);
+}
+
+void FolderOf(LPCSTR path, char* folder) {
+    char full[kStatePathBytes];
+    folder[0] = 0;
+    if (!path || !AbsoluteOf(path, full)) return;
+    const std::string parent = std::filesystem::path(full).parent_path().string();
+    if (parent.size() < static_cast<size_t>(kStatePathBytes)) std::memcpy(folder, parent.c_str(), parent.size() + 1);
+    if (!Keepable(folder)) folder[0] = 0;
 }
 
 void KeepWindowPlacement(HWND hwnd) {

@@ -27,6 +27,8 @@ struct SessionStateRecord {
     int16_t RecentCount;
     RecentFileRecord Recent[kRecentFiles];  // the newest first
     BOOL FirstIsShown;                      // Recent[0] is the document in the window
+    int16_t OpenFilter;                     // the open dialog's filter last used, from 1; 0: none yet
+    char OpenFolder[kStatePathBytes];       // the folder of the file last chosen there
 };
 extern SessionStateRecord SessionState;
 
@@ -41,6 +43,10 @@ void KeepWindowPlacement(HWND hwnd);
 // Gives the main window its remembered placement and shows it: maximised
 // or at its rectangle. FALSE (nothing done) when none is remembered.
 BOOL RestoreWindowPlacement(HWND hwnd, int16_t cmdShow);
+
+// The absolute folder of a path into folder (kStatePathBytes); empty when
+// it has none that can be kept.
+void FolderOf(LPCSTR path, char* folder);
 
 // The entry of the recent list for that path, or nullptr.
 const RecentFileRecord* FindRecent(LPCSTR path);

@@ -15,6 +15,7 @@
 #include "mainwnd.h"
 #include "win/entry.h"
 #include "wintest/user.h"
+#include "inviewer.h"
 #include "win/user.h"
 
 namespace fs = std::filesystem;
@@ -77,30 +78,8 @@ BENCHMARK(BM_WalkToLastPage)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    fs::path home = fs::temp_directory_path() / ("orvane-paint-bench-" + std::to_string(getpid()));
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-    fs::path doc = home / "long.gb";
-    std::ofstream(doc, std::ios::binary) << LongDocument();
-
-    bool ran = false;
-    PlatformTest_SetIdleHook([&] {
-        if (ran || !MainWindow) return;
-        ran = true;
-        benchmark::RunSpecifiedBenchmarks();
-        PostMessage(MainWindow, WM_CLOSE, 0, 0);
+    return RunBenchmarksInViewer(argc, argv, "paint-bench", [](const fs::path& home) {
+        std::ofstream(home / "long.gb", std::ios::binary) << LongDocument();
+        return home / "long.gb";
     });
-    std::string path = doc.string();
-    char name[] = "orvane";
-    char* args[] = {name, path.data(), nullptr};
-    int code = PlatformMain(2, args, WinMain, "orvane");
-    benchmark::Shutdown();
-    fs::remove_all(home);
-    return code;
 }

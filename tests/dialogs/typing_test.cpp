@@ -56,7 +56,17 @@ protected:
         *beeps = PlatformTest_RecordedOf("MessageBeep").size();
         return g_chars;
     }
+    // A find dialog over the window: an edit (edt1) to type into.
+    HWND OpenFind(char* what, UINT size) {
+        fr_ = FINDREPLACE{};
+        fr_.lStructSize = FINDREPLACE_SIZE_16;
+        fr_.hwndOwner = window_;
+        fr_.lpstrFindWhat = what;
+        fr_.wFindWhatLen = size;
+        return FindText(&fr_);
+    }
     HWND window_ = 0;
+    FINDREPLACE fr_{};
 };
 
 }  // namespace
@@ -93,12 +103,7 @@ TEST_F(Typing, CharactersBecomeTheBytesOfTheCodePage) {
 TEST_F(Typing, AnEditPastesAndStepsOverPairs) {
     ASSERT_TRUE(PlatformSetCodePage(CP_GB2312));
     char what[32] = "";
-    FINDREPLACE fr{};
-    fr.lStructSize = FINDREPLACE_SIZE_16;
-    fr.hwndOwner = window_;
-    fr.lpstrFindWhat = what;
-    fr.wFindWhatLen = sizeof what;
-    HWND dialog = FindText(&fr);
+    HWND dialog = OpenFind(what, sizeof what);
     ASSERT_NE(dialog, 0);
     HWND edit = GetDlgItem(dialog, edt1);
     SetFocus(edit);
@@ -133,5 +138,35 @@ TEST_F(Typing, AnEditPastesAndStepsOverPairs) {
     PlatformTest_Pump();
     GetDlgItemText(dialog, edt1, text, sizeof text);
     EXPECT_STREQ("xy\xD6\xD0", text);
+    DestroyWindow(dialog);
+}
+
+namespace {
+std::vector<std::string> g_drawn;
+int16_t FakeChinese(HDC, int16_t, int16_t, LPCSTR text, int16_t count) {
+    g_drawn.emplace_back(text, static_cast<size_t>(count));
+    return 1;
+}
+}  // namespace
+
+// An edit draws text with double-byte characters through the program's
+// drawing, and lays its caret out by the width the program gave.
+TEST_F(Typing, AnEditDrawsPairsThroughTheProgramsDrawing) {
+    ASSERT_TRUE(PlatformSetCodePage(CP_GB2312));
+    char what[32] = "ab";
+    PlatformSetControlTextOut(FakeChinese, 16);
+    HWND dialog = OpenFind(what, sizeof what);
+    ASSERT_NE(dialog, 0);
+    g_drawn.clear();
+    SetDlgItemText(dialog, edt1, "a\xD6\xD0");
+    UpdateWindow(GetDlgItem(dialog, edt1));
+    ASSERT_FALSE(g_drawn.empty());
+    EXPECT_EQ("a\xD6\xD0", g_drawn.back());
+    // Plain text is the control's own to draw.
+    g_drawn.clear();
+    SetDlgItemText(dialog, edt1, "plain");
+    UpdateWindow(GetDlgItem(dialog, edt1));
+    EXPECT_TRUE(g_drawn.empty());
+    PlatformSetControlTextOut(nullptr, 0);
     DestroyWindow(dialog);
 }

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/viewsettings.h"
 #include "mainwnd.h"
+#include "qorl.h"
 #include "win/win.h"
 
 // The view whose characters the copy reads; the window code that owns it
@@ -122,6 +123,26 @@ TEST_F(ClipText, ChineseCellsAreTakenByTheirOwnCentres) {
     ViewGeometry.HScrollPos = 0;
     ViewGeometry.VScrollPos = 1;
     EXPECT_EQ(Under(0, 0, 640, 480), "second");
+}
+
+// A line the width cuts pastes as one line: "\n" only where the text has a
+// line end, also when the cut falls right before it.
+TEST_F(ClipText, ADisplayLineCutByTheWidthJoinsTheNext) {
+    ViewSettings.BytePerLine = 4;
+    Show("abcdefgh\nijkl\nmn\n", CODE_GB);
+    EXPECT_EQ(Under(0, 0, 640, 480), "abcdefgh\nijkl\nmn");
+    EXPECT_EQ(Under(0, 20, 640, 480), "efgh\nijkl\nmn");
+}
+
+// With FanTi in use, a GB2312 character is copied as the traditional one
+// its glyph draws; with JianTi as itself. Characters beyond GB2312 stay.
+TEST_F(ClipText, FanTiCopiesTheTraditionalCharacters) {
+    const std::string text = "\xB9\xFA\xCC\xE5\xD6\xD0 \x86\xB4\n";  // 国体中 喆
+    ViewSettings.FontUsed = QORL_FANTI;
+    Show(text, CODE_GBK);
+    EXPECT_EQ(Under(0, 0, 640, 480), "\xE5\x9C\x8B\xE9\xAB\x94\xE4\xB8\xAD \xE5\x96\x86");  // 國體中 喆
+    ViewSettings.FontUsed = QORL_JIANTI;
+    EXPECT_EQ(Under(0, 0, 640, 480), "\xE5\x9B\xBD\xE4\xBD\x93\xE4\xB8\xAD \xE5\x96\x86");
 }
 
 TEST_F(ClipText, NothingShownGivesNoText) {

@@ -211,7 +211,9 @@ TEST(InChild, Open) {
                           EXPECT_EQ("", ofn.initialFile);
                           EXPECT_EQ("", ofn.title);
                           EXPECT_EQ(0x1804u, ofn.flags);
-                          EXPECT_FALSE(ofn.customFilter || ofn.fileTitle || ofn.initialDir || ofn.defExt || ofn.hook ||
+                          // It starts in the shown file's folder.
+                          EXPECT_TRUE(ofn.initialDir);
+                          EXPECT_FALSE(ofn.customFilter || ofn.fileTitle || ofn.defExt || ofn.hook ||
                                        ofn.templateName);
                       },
                       [&] {

@@ -100,6 +100,8 @@ TEST(State, ARecentFileOpensInItsCodeAtItsLineAndAGoneOneIsGray) {
     fs::path b = sb.AddFile("b.gb", lines);
     WriteState(sb, "[recent]\nFile1=" + a.string() + "\nLine1=40\nCode1=1\nFile2=" + b.string() +
                        "\nLine2=7\nCode2=0\nFile3=" + (sb.Root() / "gone.gb").string() + "\nLine3=2\nCode3=0\n");
+    // Detection would take the plain text for GB; the remembered HZ wins.
+    sb.WriteIni(IniText({{"Detect", "1"}}));
     ASSERT_TRUE(sb.RunChild("RecentMenu", {{"ORVANE_A", a.string()}, {"ORVANE_B", b.string()}}));
     auto recent = StateKeys(sb, "recent");
     EXPECT_EQ(recent["File1"], a.string());
@@ -215,4 +217,87 @@ TEST(State, AStateFolderThatCannotBeUsedStopsNothing) {
     EXPECT_TRUE(folder.RunChild("Place", {{"ORVANE_FILE", other.string()}, {"ORVANE_UNPLACED", "1"}}));
     EXPECT_TRUE(fs::is_directory(StateFile(folder)));
     EXPECT_EQ(folder.IniKeys().size(), 10u);
+}
+
+// ---------------------------------------------------------------- the open dialog and reload
+
+TEST(State, TheOpenDialogStartsInTheShownFilesFolderWithTheLastFilter) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::create_directories(sb.Root() / "texts");
+    fs::create_directories(sb.Root() / "other");
+    fs::path a = sb.AddFile("texts/a.gb", "text\n");
+    WriteState(sb, "[open]\nFilter=3\nFolder=" + (sb.Root() / "other").string() + "\n");
+    ASSERT_TRUE(sb.RunChild("OpenDialog", {{"ORVANE_A", a.string()}, {"ORVANE_ROOT", sb.Root().string()}}));
+    auto open = StateKeys(sb, "open");
+    EXPECT_EQ(open["Folder"], (sb.Root() / "texts").string());
+    EXPECT_EQ(open["Filter"], "3");
+}
+
+TEST(InChild, OpenDialog) {
+    CHILD_ONLY();
+    const fs::path root = ChildArg("ORVANE_ROOT");
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);  // the usage of a start without a file
+    int code = RunViewer({}, {
+                                 // Nothing shown: the folder of the last choice, and its filter.
+                                 [&] { Command(IDM_OPEN); },
+                                 [&] {
+                                     ASSERT_TRUE(PlatformTest_FileDialogOpen());
+                                     EXPECT_EQ(PlatformTest_FileDialogFolder(), (root / "other").string());
+                                     EXPECT_EQ(PlatformTest_LastOpenFileName().filterIndex, 3u);
+                                     EXPECT_TRUE(PlatformTest_FileDialogAccept(ChildArg("ORVANE_A").c_str()));
+                                 },
+                                 [&] {
+                                     EXPECT_TRUE(TextDocument.Loaded);
+                                     Command(IDM_OPEN);
+                                 },
+                                 // A file shown: its folder.
+                                 [&] {
+                                     ASSERT_TRUE(PlatformTest_FileDialogOpen());
+                                     EXPECT_EQ(PlatformTest_FileDialogFolder(), (root / "texts").string());
+                                     EXPECT_EQ(PlatformTest_LastOpenFileName().filterIndex, 3u);
+                                     EXPECT_TRUE(PlatformTest_FileDialogCancel());
+                                 },
+                             });
+    EXPECT_EQ(0, code);
+}
+
+TEST(State, F5ReadsTheFileAgainAtItsTopLineAndAGoneFileLeavesTheText) {
+    Sandbox sb({FontFile::Gbj16});
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "line\n";
+    fs::path file = sb.AddFile("a.gb", lines);
+    ASSERT_TRUE(sb.RunChild("Reload", {{"ORVANE_FILE", file.string()}}));
+}
+
+TEST(InChild, Reload) {
+    CHILD_ONLY();
+    const std::string file = ChildArg("ORVANE_FILE");
+    auto f5 = [] {
+        PlatformTest_Key(MainWindow, VK_F5, true);
+        PlatformTest_Key(MainWindow, VK_F5, false);
+    };
+    int code = RunViewer({file}, {
+                                     [&] {
+                                         for (int i = 0; i < 40; ++i) SendMessage(MainWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+                                         std::string changed;
+                                         for (int i = 0; i < 300; ++i) changed += "\xB0\xA1\n";
+                                         std::ofstream(file, std::ios::binary) << changed;
+                                         f5();
+                                     },
+                                     [&] {
+                                         EXPECT_EQ(std::string(TextDocument.Text, 3), "\xB0\xA1\n");
+                                         EXPECT_EQ(ViewGeometry.VScrollPos, 40);
+                                         fs::remove(file);
+                                         PlatformTest_ScriptAnswer("MessageBox", IDOK);
+                                         f5();
+                                     },
+                                     [&] {
+                                         auto boxes = PlatformTest_RecordedOf("MessageBox");
+                                         ASSERT_EQ(boxes.size(), 1u);
+                                         EXPECT_EQ(boxes[0].text, "Can't open file " + file);
+                                         EXPECT_EQ(std::string(TextDocument.Text, 3), "\xB0\xA1\n");
+                                         EXPECT_EQ(ViewGeometry.VScrollPos, 40);
+                                     },
+                                 });
+    EXPECT_EQ(0, code);
 }

@@ -1,5 +1,6 @@
 #include "charmaps.h"
 #include "pair.h"
+#include "unifont.h"
 
 #include <iconv.h>
 
@@ -142,6 +143,12 @@ char32_t Traditional::Convert(char32_t cp) const {
 #else
     return cp;
 #endif
+}
+
+char32_t FanTiCharacter(const Traditional& traditional, const Unifont& uni, char32_t cp) {
+    // A traditional form Unifont cannot draw is no better than none.
+    const char32_t t = traditional.Convert(cp);
+    return uni.Find(t).width ? t : cp;
 }
 
 }  // namespace mkfonset

@@ -44,4 +44,9 @@ private:
     void* cc_ = nullptr;
 };
 
+class Unifont;
+// The character the FanTi set draws for the simplified character cp: its
+// traditional form when Unifont can draw that, else cp itself.
+char32_t FanTiCharacter(const Traditional& traditional, const Unifont& uni, char32_t cp);
+
 }  // namespace mkfonset

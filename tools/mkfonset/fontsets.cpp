@@ -47,11 +47,7 @@ std::vector<RasterFace> GbFaces(const GbSetShape& shape, const std::vector<char3
             const int place = GbPlaceOf(shape, face, code);
             if (place < 0 || static_cast<size_t>(place) >= gb.size() || gb[static_cast<size_t>(place)] == 0) continue;
             char32_t cp = gb[static_cast<size_t>(place)];
-            if (traditional) {
-                // A traditional form Unifont cannot draw is no better than none.
-                const char32_t t = traditional->Convert(cp);
-                if (uni.Find(t).width) cp = t;
-            }
+            if (traditional) cp = FanTiCharacter(*traditional, uni, cp);
             const UnifontGlyph& g = uni.Find(cp);
             if (g.width) PutGlyph(f.Glyph(code), g, f.width);
         }

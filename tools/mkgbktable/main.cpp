@@ -1,7 +1,7 @@
 // mkgbktable: writes the viewer's tables between Unicode and GBK (and
 // GB2312), read from glibc iconv's converters, as a C++ source file.
 //
-//   mkgbktable OUT.cpp
+//   mkgbktable OUT.cpp [UNIFONT.hex]
 //
 // The table has two levels: for each block of 256 code points of the Basic
 // Multilingual Plane, the number of its page (0 for a block without a GBK
@@ -14,8 +14,10 @@
 // (lead 0xA1..0xF9, trail 0x40..0x7E or 0xA1..0xFE) and each four-byte
 // GB18030 sequence of the Basic Multilingual Plane (0x81308130 to
 // 0x8431A439, in the order of their bytes), the Unicode character it
-// stands for, 0 for none. Last, the set of characters detection counts as
-// common (CommonCharacters).
+// stands for, 0 for none. Then the set of characters detection counts as
+// common (CommonCharacters), and for each GB2312 pair the character the
+// FanTi set draws for it (the traditional form, by OpenCC and Unifont as
+// mkfonset makes that set; the GB2312 character itself without them).
 #include <iconv.h>
 
 #include <cerrno>
@@ -25,7 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "charmaps.h"
 #include "pair.h"
+#include "unifont.h"
 
 namespace {
 
@@ -94,6 +98,20 @@ std::vector<uint16_t> CommonCharacters(const std::vector<uint16_t>& fromGb, cons
     return bits;
 }
 
+// What the FanTi set draws for each GB2312 place.
+std::vector<uint16_t> FanTiTable(const std::vector<uint16_t>& fromGb, const char* unifontPath) {
+    std::vector<uint16_t> table = fromGb;
+    std::string error;
+    mkfonset::Unifont uni;
+    mkfonset::Traditional traditional;
+    if (!unifontPath || !uni.Load(unifontPath, &error) || !traditional.Open(&error)) return table;
+    for (uint16_t& cp : table) {
+        const char32_t t = cp ? mkfonset::FanTiCharacter(traditional, uni, cp) : 0;
+        if (t <= 0xFFFF) cp = static_cast<uint16_t>(t);
+    }
+    return table;
+}
+
 void WriteArray(std::FILE* f, const char* declaration, const std::vector<uint16_t>& values) {
     std::fprintf(f, "\n%s = {", declaration);
     for (size_t i = 0; i < values.size(); ++i) std::fprintf(f, "%s0x%04X,", i % 12 ? "" : "\n    ", values[i]);
@@ -116,8 +134,8 @@ std::vector<uint16_t> PairTable(const char* code, unsigned firstLead, unsigned l
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkgbktable OUT.cpp\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: mkgbktable OUT.cpp [UNIFONT.hex]\n");
         return 2;
     }
     iconv_t cd = iconv_open("GBK", "UTF-32LE");
@@ -185,6 +203,7 @@ int main(int argc, char** argv) {
     WriteArray(f, "const uint16_t kUnicodeOfBig5[89 * 157]", fromBig5);
     WriteArray(f, "const uint16_t kUnicodeOfGb18030Four[39420]", fromFourBytes);
     WriteArray(f, "const uint16_t kCommonCharacters[4096]", CommonCharacters(fromGb, fromBig5));
+    WriteArray(f, "const uint16_t kFanTiOfGb2312[94 * 94]", FanTiTable(fromGb, argc == 3 ? argv[2] : nullptr));
     const bool ok = std::fflush(f) == 0 && !std::ferror(f);
     std::fclose(f);
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {

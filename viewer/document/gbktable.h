@@ -33,3 +33,7 @@ extern const uint16_t kUnicodeOfGb18030Four[39420];
 // They are GB2312's first level and punctuation and Big5's frequently
 // used characters and symbols.
 extern const uint16_t kCommonCharacters[4096];
+
+// The character the FanTi set draws for GB2312 pair (lead, trail), at the
+// place of kUnicodeOfGb2312: its traditional form where the set has one.
+extern const uint16_t kFanTiOfGb2312[94 * 94];

@@ -70,6 +70,15 @@ DWORD GetDialogBaseUnits(void);
 
 COLORREF GetSysColor(int16_t index);
 
+// Layer extension: how edits, buttons and statics draw text that holds
+// double-byte characters of the code page in use. proc draws count bytes at
+// (x, y) as TextOut would, single bytes in the context's font, and may read
+// one byte past count; pairWidth is the advance of each double-byte
+// character. A program with Chinese fonts of its own hands them in; with a
+// null proc or a pairWidth below 1 the controls draw every byte themselves.
+typedef int16_t (*CONTROLTEXTPROC)(HDC dc, int16_t x, int16_t y, LPCSTR text, int16_t count);
+void PlatformSetControlTextOut(CONTROLTEXTPROC proc, int16_t pairWidth);
+
 }  // extern "C"
 
 // ---------------------------------------------------------------- writing templates

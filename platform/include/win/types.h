@@ -409,6 +409,7 @@ enum : WPARAM {
     VK_DELETE = 0x2E,
     VK_F1 = 0x70,
     VK_F3 = 0x72,
+    VK_F5 = 0x74,
     VK_APPS = 0x5D,
     VK_F10 = 0x79,
 };

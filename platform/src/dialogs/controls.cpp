@@ -13,6 +13,7 @@
 #include "user/window.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
+#include "win/kernel.h"
 #include "win/resource.h"
 
 namespace plat {
@@ -89,9 +90,49 @@ std::string StripMnemonic(const std::string& text, int* marked) {
     return out;
 }
 
+namespace {
+
+// The program's drawing of double-byte text, and the advance of each such
+// character; none until the program hands one in.
+CONTROLTEXTPROC g_controlTextOut = nullptr;
+int16_t g_pairWidth = 0;
+
+bool HasPairs(const std::string& s, size_t from, size_t n) {
+    if (!g_controlTextOut) return false;
+    for (size_t i = from; i < from + n && i < s.size(); ++i)
+        if (IsDBCSLeadByte(static_cast<BYTE>(s[i]))) return true;
+    return false;
+}
+
+}  // namespace
+
 int16_t TextWidth(HDC hdc, const std::string& s, size_t n) {
+    n = std::min<size_t>(n, s.size());
     if (n == 0) return 0;
-    return static_cast<int16_t>(LOWORD(GetTextExtent(hdc, s.data(), static_cast<int16_t>(std::min<size_t>(n, 255)))));
+    if (!HasPairs(s, 0, n))
+        return static_cast<int16_t>(LOWORD(GetTextExtent(hdc, s.data(), static_cast<int16_t>(std::min<size_t>(n, 255)))));
+    int32_t width = 0;
+    for (size_t i = 0; i < n;) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
+            width += g_pairWidth;
+            i += 2;
+        } else {
+            width += LOWORD(GetTextExtent(hdc, s.data() + i, 1));
+            i += 1;
+        }
+    }
+    return static_cast<int16_t>(std::min<int32_t>(width, INT16_MAX));
+}
+
+void DrawControlText(HDC hdc, int32_t x, int32_t y, const std::string& s, size_t from, size_t n) {
+    if (from >= s.size()) return;
+    n = std::min<size_t>({n, s.size() - from, 255});
+    if (n == 0) return;
+    const auto px = static_cast<int16_t>(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX));
+    const auto py = static_cast<int16_t>(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX));
+    // The drawing may read one byte past the count: a std::string has its NUL there.
+    if (HasPairs(s, from, n)) g_controlTextOut(hdc, px, py, s.c_str() + from, static_cast<int16_t>(n));
+    else TextOut(hdc, px, py, s.data() + from, static_cast<int16_t>(n));
 }
 int16_t TextHeight(HDC hdc) {
     TEXTMETRIC tm{};
@@ -111,8 +152,7 @@ void DrawLabel(HDC hdc, const std::string& text, const RECT& rect, DWORD align, 
     int32_t y = vcentre ? rect.top + (rect.bottom - rect.top - height) / 2 : rect.top;
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, colour);
-    TextOut(hdc, static_cast<int16_t>(x), static_cast<int16_t>(y), s.data(),
-            static_cast<int16_t>(std::min<size_t>(s.size(), 255)));
+    DrawControlText(hdc, x, y, s, 0, s.size());
     if (marked >= 0) {
         int32_t ux = x + TextWidth(hdc, s, static_cast<size_t>(marked));
         int32_t uw = TextWidth(hdc, s, static_cast<size_t>(marked) + 1) - (ux - x);
@@ -158,3 +198,8 @@ void FrameSolid(HDC hdc, const RECT& r, COLORREF colour) {
 }
 
 }  // namespace plat
+
+extern "C" void PlatformSetControlTextOut(CONTROLTEXTPROC proc, int16_t pairWidth) {
+    plat::g_controlTextOut = pairWidth > 0 ? proc : nullptr;
+    plat::g_pairWidth = pairWidth > 0 ? pairWidth : 0;
+}

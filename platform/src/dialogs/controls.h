@@ -60,7 +60,13 @@ RECT ClientRectOf(HWND hwnd);
 HBRUSH ControlBrush(HWND hwnd, HDC hdc, WORD type, int16_t fallbackColour, HBRUSH* made);
 // A label's text without its '&' marks, and where the marked letter is.
 std::string StripMnemonic(const std::string& text, int* marked);
+// The width of the first n bytes of s: a double-byte character of the code
+// page in use is as wide as the program's drawing of it says, once the
+// program handed one in (PlatformSetControlTextOut).
 int16_t TextWidth(HDC hdc, const std::string& s, size_t n);
+// Draws n bytes of s from byte `from` at (x, y) with the DC's font, through
+// the program's drawing when they hold a double-byte character.
+void DrawControlText(HDC hdc, int32_t x, int32_t y, const std::string& s, size_t from, size_t n);
 int16_t TextHeight(HDC hdc);
 // Draws a label in rect: left, centred or right, vertically centred when
 // asked, the mnemonic letter underlined.

@@ -139,7 +139,7 @@ void PaintEdit(HWND hwnd) {
     int16_t y = static_cast<int16_t>((r.bottom - th) / 2);
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    TextOut(hdc, 2, y, shown.data(), static_cast<int16_t>(std::min<size_t>(shown.size(), 255)));
+    DrawControlText(hdc, 2, y, shown, 0, shown.size());
     if (st.focused) {
         size_t a = std::clamp(SelStart(st), from, text.size()) - from;
         size_t b = std::clamp(SelEnd(st), from, text.size()) - from;
@@ -148,8 +148,7 @@ void PaintEdit(HWND hwnd) {
             int32_t xa = 2 + TextWidth(hdc, shown, a), xb = 2 + TextWidth(hdc, shown, b);
             FillSolid(hdc, MakeRect(xa, y, xb, y + th), 0);
             SetTextColor(hdc, RGB(255, 255, 255));
-            TextOut(hdc, static_cast<int16_t>(xa), y, shown.data() + a,
-                    static_cast<int16_t>(std::min<size_t>(b - a, 255)));
+            DrawControlText(hdc, xa, y, shown, a, b - a);
         }
         int32_t xc = 2 + TextWidth(hdc, shown, std::min(st.caret, text.size()) - std::min(from, st.caret));
         FillSolid(hdc, MakeRect(xc, y, xc + 1, y + th), 0);
