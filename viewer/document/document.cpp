@@ -146,7 +146,18 @@ void ConvertTextOnce(int16_t code) {
 
 LPCSTR DocumentPath() { return OpenedPath.c_str(); }
 
+namespace {
+int16_t g_toldChangedOnDisk = 0;  // for the current document
+}  // namespace
+
+void TellIfChangedOnDisk() {
+    if (g_toldChangedOnDisk || !TextDocument.Block || !GlobalFileChanged(TextDocument.Block)) return;
+    g_toldChangedOnDisk = 1;
+    MessageBox(MainWindow, "The file changed on disk; press F5 to read it again", DocumentPath(), MB_ICONEXCLAMATION);
+}
+
 void ReleaseDocument() {
+    g_toldChangedOnDisk = 0;
     if (TextDocument.Block != 0) {
         GlobalUnlock(TextDocument.Block);
         GlobalFree(TextDocument.Block);

@@ -44,3 +44,7 @@ extern int16_t Utf16BigEndian;
 void ConvertTextOnce(int16_t code);
 // Unlocks and frees the block and clears every field.
 void ReleaseDocument();
+// Tells the user, once per document, when pages of its file went missing
+// while it was shown (the file was cut short or rewritten on disk): the
+// text reads zeros there until the file is read again.
+void TellIfChangedOnDisk();

@@ -31,6 +31,11 @@ WINAPI_C BOOL GlobalUnlock(HGLOBAL block);
 WINAPI_C HGLOBAL GlobalFree(HGLOBAL block);
 // Byte count asked for at allocation (or the last resize); 0 for a bad handle.
 WINAPI_C DWORD GlobalSize(HGLOBAL block);
+// Layer extension: TRUE once a page of the file whose bytes the block holds
+// went missing from the file while the block lived (the file was cut short
+// or rewritten shorter); the block reads zeros there. FALSE otherwise and
+// for a bad handle.
+WINAPI_C BOOL GlobalFileChanged(HGLOBAL block);
 // Low byte: the lock count (saturating at 255). Bad handle: GMEM_INVALID_HANDLE.
 WINAPI_C UINT GlobalFlags(HGLOBAL block);
 inline constexpr UINT GMEM_INVALID_HANDLE = 0x8000;

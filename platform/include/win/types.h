@@ -411,6 +411,8 @@ enum : WPARAM {
     VK_F3 = 0x72,
     VK_F5 = 0x74,
     VK_APPS = 0x5D,
+    VK_OEM_PLUS = 0xBB,
+    VK_OEM_MINUS = 0xBD,
     VK_F10 = 0x79,
 };
 

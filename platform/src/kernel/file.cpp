@@ -19,6 +19,7 @@
 
 #include "kernel/handles.h"
 #include "kernel/hooks.h"
+#include "kernel/mapping.h"
 #include "kernel/replace.h"
 #include "win/kernel.h"
 
@@ -123,6 +124,8 @@ int64_t ReadSequentially(int fd, unsigned char* p, int64_t count) {
 constexpr int64_t kParallelReadBytes = int64_t{16} << 20;
 constexpr int64_t kReadPieceBytes = int64_t{4} << 20;  // at least, and a multiple of this
 constexpr unsigned kMostReaders = 8;
+// Blocks this large are mappings of their own, which a file can be mapped into.
+constexpr int64_t kMappedReadBytes = int64_t{2} << 20;
 // How many pieces a read was shared into, for an observer to see.
 void NoteReadPieces(unsigned pieces) {
     if (plat::Observer* o = plat::TheObserver()) o->ReadPieces(static_cast<int16_t>(pieces));
@@ -198,10 +201,31 @@ int64_t ReadInPieces(int fd, unsigned char* buffer, off_t from, int64_t count) {
     return failed ? -1 : done;
 }
 
+// A read of a whole regular file into a mapped memory block takes the
+// file's pages themselves, privately: no copy, no fresh pages to zero, and
+// no second copy of the page cache. Only whole pages are mapped; the last
+// part of a page, and whatever the file holds beyond what was measured,
+// is read as usual. False when nothing was mapped; else *result is what
+// the read gives.
+bool ReadByMapping(int fd, unsigned char* p, int64_t count, int64_t* result) {
+    struct stat st;
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= here) return false;
+    const auto page = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+    const int64_t whole = std::min<int64_t>(count, st.st_size - here) / page * page;
+    if (whole <= 0 || !plat::MapFileIntoBlock(p, fd, here, static_cast<size_t>(whole))) return false;
+    ::lseek(fd, here + static_cast<off_t>(whole), SEEK_SET);
+    const int64_t rest = ReadSequentially(fd, p + whole, count - whole);
+    *result = rest < 0 ? -1 : whole + rest;
+    return true;
+}
+
 // Reads until count bytes or the end of the file; -1 on an error.
 int64_t ReadFully(int fd, void* buffer, int64_t count) {
     auto* p = static_cast<unsigned char*>(buffer);
     NoteReadPieces(1);
+    int64_t mapped = 0;
+    if (count >= kMappedReadBytes && ReadByMapping(fd, p, count, &mapped)) return mapped;
     if (count >= kParallelReadBytes) {
         struct stat st;
         off_t here = ::lseek(fd, 0, SEEK_CUR);

@@ -10,17 +10,28 @@
 // one per 4 KiB; freeing it gives the memory straight back to the system.
 // The mapping ends with the block's last page: a tail shorter than a huge
 // page stays in small pages rather than cost a whole huge page of memory.
+//
+// A whole file read into such a block gets the file's pages mapped there,
+// privately, in place of fresh ones (see kernel/mapping.h): the text then
+// costs no copy and no second copy of the page cache, and a page becomes
+// the block's own only when it is written. A page the file no longer has
+// (it was cut short while shown) would fault: the fault gets a page of
+// zeros instead, and the block remembers that its file changed.
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "clamp.h"
 #include "kernel/handles.h"
 #include "kernel/hooks.h"
+#include "kernel/mapping.h"
 #include "win/kernel.h"
 #include "kernel/memory.h"
 
@@ -30,9 +41,104 @@ struct MemBlock {
     unsigned char* data = nullptr;
     DWORD size = 0;
     uint32_t locks = 0;
-    size_t mapped = 0;  // length of the block's own mapping; 0 for heap storage
+    size_t mapped = 0;         // length of the block's own mapping; 0 for heap storage
+    int fileRange = -1;        // its slot in g_fileRanges while it maps a file's pages
+    bool fileChanged = false;  // a page of its file went missing and reads as zeros
 };
 
+// ---------------------------------------------------------------- file pages
+// The stretches of blocks that hold a file's pages, for the fault handler,
+// which may run on any thread at any moment and so reads only these.
+struct FileRange {
+    std::atomic<uintptr_t> start{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> changed{false};
+};
+constexpr int kFileRanges = 16;
+FileRange g_fileRanges[kFileRanges];
+uintptr_t g_pageBytes = 4096;
+struct sigaction g_previousBusHandler;
+
+// Mapped blocks, so a read can tell whether its buffer is one.
+std::vector<MemBlock*>& MappedBlocks() {
+    static auto* v = new std::vector<MemBlock*>;
+    return *v;
+}
+
+void ForgetMappedBlock(MemBlock* b) {
+    auto& v = MappedBlocks();
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i] == b) {
+            v[i] = v.back();
+            v.pop_back();
+            return;
+        }
+}
+
+// A fault on a page of a block's file that the file no longer has: a page
+// of zeros takes its place and the read or write is made again. Any other
+// fault goes where it would have gone without this handler.
+void OnBusError(int sig, siginfo_t* info, void* context) {
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (FileRange& r : g_fileRanges) {
+        const uintptr_t start = r.start.load(std::memory_order_acquire);
+        if (start == 0 || at < start || at >= r.end.load(std::memory_order_acquire)) continue;
+        void* page = reinterpret_cast<void*>(at & ~(g_pageBytes - 1));
+        if (::mmap(page, g_pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            r.changed.store(true, std::memory_order_relaxed);
+            return;
+        }
+    }
+    const struct sigaction& was = g_previousBusHandler;
+    if ((was.sa_flags & SA_SIGINFO) && was.sa_sigaction) {
+        was.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (!(was.sa_flags & SA_SIGINFO) && was.sa_handler != SIG_DFL && was.sa_handler != SIG_IGN) {
+        was.sa_handler(sig);
+        return;
+    }
+    // The default: the fault comes again and ends the process, as it would have.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(SIGBUS, &fallback, nullptr);
+}
+
+bool InstallBusHandler() {
+    static const bool installed = [] {
+        g_pageBytes = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction act {};
+        act.sa_sigaction = OnBusError;
+        act.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&act.sa_mask);
+        return ::sigaction(SIGBUS, &act, &g_previousBusHandler) == 0;
+    }();
+    return installed;
+}
+
+int TakeFileRange(uintptr_t start, uintptr_t end) {
+    for (int i = 0; i < kFileRanges; ++i) {
+        FileRange& r = g_fileRanges[i];
+        if (r.start.load(std::memory_order_relaxed) != 0) continue;
+        r.changed.store(false, std::memory_order_relaxed);
+        r.end.store(end, std::memory_order_relaxed);
+        r.start.store(start, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+// The block no longer holds its file's pages where the slot says (it is
+// freed or moved): what the slot saw stays with the block.
+void DropFileRange(MemBlock& b) {
+    if (b.fileRange < 0) return;
+    FileRange& r = g_fileRanges[b.fileRange];
+    r.start.store(0, std::memory_order_release);
+    r.end.store(0, std::memory_order_release);
+    if (r.changed.load(std::memory_order_relaxed)) b.fileChanged = true;
+    b.fileRange = -1;
+}
 
 bool ShouldFailAlloc() { return plat::ShouldFail(plat::Fault::GlobalAlloc); }
 
@@ -73,6 +179,7 @@ bool AcquireStorage(MemBlock& b, size_t n, bool zero) {
         size_t length = (n + page - 1) / page * page;
         b.data = MapAligned(length);
         b.mapped = b.data ? length : 0;
+        if (b.data) MappedBlocks().push_back(&b);
     } else {
         b.data = static_cast<unsigned char*>(zero ? std::calloc(n, 1) : std::malloc(n));
         b.mapped = 0;
@@ -80,9 +187,14 @@ bool AcquireStorage(MemBlock& b, size_t n, bool zero) {
     return b.data != nullptr;
 }
 
-void ReleaseStorage(const MemBlock& b) {
-    if (b.mapped != 0) ::munmap(b.data, b.mapped);
-    else std::free(b.data);
+void ReleaseStorage(MemBlock& b) {
+    if (b.mapped != 0) {
+        DropFileRange(b);
+        ForgetMappedBlock(&b);
+        ::munmap(b.data, b.mapped);
+    } else {
+        std::free(b.data);
+    }
 }
 
 HANDLE AllocBlock(ObjectKind kind, bool zero, DWORD bytes) {
@@ -114,6 +226,10 @@ bool MoveStorage(MemBlock& b, size_t n) {
     if (!AcquireStorage(fresh, n, false)) return false;
     std::memcpy(fresh.data, b.data, n < b.size ? n : static_cast<size_t>(b.size));
     ReleaseStorage(b);
+    if (fresh.mapped != 0) {
+        ForgetMappedBlock(&fresh);
+        MappedBlocks().push_back(&b);
+    }
     b.data = fresh.data;
     b.mapped = fresh.mapped;
     return true;
@@ -157,6 +273,41 @@ HANDLE FreeBlock(ObjectKind kind, HANDLE h) {
 
 }  // namespace
 
+namespace plat {
+
+bool MapFileIntoBlock(unsigned char* at, int fd, off_t offset, size_t length) {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(at);
+    if (length == 0 || start % page != 0 || length % page != 0 || static_cast<uintptr_t>(offset) % page != 0)
+        return false;
+    MemBlock* b = nullptr;
+    for (MemBlock* m : MappedBlocks()) {
+        const auto data = reinterpret_cast<uintptr_t>(m->data);
+        if (start >= data && start - data <= m->mapped && length <= m->mapped - (start - data)) b = m;
+    }
+    // One stretch of a file per block: a second read into it is copied.
+    if (!b || b->fileRange >= 0 || !InstallBusHandler()) return false;
+    // Mapped elsewhere first, then moved over the block's pages in one
+    // step, so a file that cannot be mapped leaves the block as it was.
+    void* pages = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, offset);
+    if (pages == MAP_FAILED) return false;
+    const int slot = TakeFileRange(start, start + length);
+    if (slot < 0) {
+        ::munmap(pages, length);
+        return false;
+    }
+    if (::mremap(pages, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+        b->fileRange = slot;
+        DropFileRange(*b);
+        ::munmap(pages, length);
+        return false;
+    }
+    b->fileRange = slot;
+    return true;
+}
+
+}  // namespace plat
+
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     return AllocBlock(ObjectKind::GlobalMem, (flags & GMEM_ZEROINIT) != 0, bytes);
 }
@@ -168,6 +319,13 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags) {
 LPVOID GlobalLock(HGLOBAL block) { return LockBlock(ObjectKind::GlobalMem, block); }
 BOOL GlobalUnlock(HGLOBAL block) { return UnlockBlock(ObjectKind::GlobalMem, block); }
 HGLOBAL GlobalFree(HGLOBAL block) { return FreeBlock(ObjectKind::GlobalMem, block); }
+
+BOOL GlobalFileChanged(HGLOBAL block) {
+    MemBlock* b = plat::HandleGet<MemBlock>(ObjectKind::GlobalMem, block);
+    if (!b) return FALSE;
+    if (b->fileRange >= 0 && g_fileRanges[b->fileRange].changed.load(std::memory_order_relaxed)) return TRUE;
+    return b->fileChanged ? TRUE : FALSE;
+}
 
 DWORD GlobalSize(HGLOBAL block) {
     MemBlock* b = plat::HandleGet<MemBlock>(ObjectKind::GlobalMem, block);
