@@ -1,9 +1,7 @@
 // GetSaveFileName over a non-native QFileDialog, so it runs in-process on any
 // display (Xvfb, offscreen) and can be driven like any of our windows.
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPointer>
 #include <QStringList>
 
@@ -13,6 +11,7 @@
 #include "commdlg/deliver.h"
 #include "commdlg/filters.h"
 #include "commdlg/folder.h"
+#include "kernel/folders.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "observer.h"
@@ -30,12 +29,6 @@ BOOL Deliver(OPENFILENAME* ofn, std::string path, DWORD filterIndex) {
     if (!plat::DeliverPath(ofn, path)) return FALSE;
     if (filterIndex > 0) ofn->nFilterIndex = filterIndex;
     return TRUE;
-}
-
-bool FolderExists(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return true;
-    return QFileInfo(QFile::decodeName(QByteArray(path.data(), static_cast<int>(slash == 0 ? 1 : slash)))).isDir();
 }
 
 }  // namespace
@@ -83,7 +76,7 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
         const QByteArray chosen = QFile::encodeName(dialog->selectedFiles().first());
         std::string path(chosen.constData(), static_cast<size_t>(chosen.size()));
         // A folder that does not exist keeps the dialog open, as the flag asks.
-        if ((ofn->Flags & OFN_PATHMUSTEXIST) && !FolderExists(path)) continue;
+        if ((ofn->Flags & OFN_PATHMUSTEXIST) && !plat::FolderOfExists(path)) continue;
         const DWORD index = static_cast<DWORD>(names.indexOf(dialog->selectedNameFilter()) + 1);
         ok = Deliver(ofn, path, index);
         break;
