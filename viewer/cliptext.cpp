@@ -88,7 +88,9 @@ void WalkWholeText(bool gbk, Take take) {
 int32_t CellAdvance(HDC dc, const unsigned char* at, bool gbk, bool* pair) {
     *pair = at[0] != 0 && IsPair(at[0], at[1], gbk);
     if (*pair) return ViewGeometry.CharWidth;
-    return LOWORD(GetTextExtent(dc, reinterpret_cast<const char*>(at), 1));
+    // Drawn at the zoom: every pixel of the advance is that many wide.
+    const int32_t zoom = ViewGeometry.Zoom < 1 ? 1 : ViewGeometry.Zoom;
+    return LOWORD(GetTextExtent(dc, reinterpret_cast<const char*>(at), 1)) * zoom;
 }
 
 HGLOBAL SelectionPrimaryText() {
@@ -136,7 +138,8 @@ std::string SelectionText(HDC dc, const RECT& band) {
     if (!TextDocument.Loaded || g.LineHeight < 1) return out;
     const bool gbk = IsGbkText(ViewSettings.CodeUsed);
     // Line i is drawn with its bottom at (i - VScrollPos + 1) * LineHeight.
-    const int32_t firstRow = (int32_t{band.top} + kCentreAbove) / g.LineHeight - 1;
+    const int32_t above = kCentreAbove * (g.Zoom < 1 ? 1 : g.Zoom);
+    const int32_t firstRow = (int32_t{band.top} + above) / g.LineHeight - 1;
     int32_t first = g.VScrollPos + (firstRow < 0 ? 0 : firstRow);
     if (first < 0) first = 0;
     const int32_t x = int32_t{g.CharWidth} * (1 - g.HScrollPos);
@@ -144,7 +147,7 @@ std::string SelectionText(HDC dc, const RECT& band) {
     int32_t offset = -1;
     bool anyLine = false, lineEnded = false;
     for (int32_t i = first; i < TextDocument.LineCount; ++i) {
-        const int64_t centre = (int64_t{i} - g.VScrollPos + 1) * g.LineHeight - kCentreAbove;
+        const int64_t centre = (int64_t{i} - g.VScrollPos + 1) * g.LineHeight - above;
         if (centre >= band.bottom) break;
         if (offset < 0) offset = LineOffset(i);
         const int16_t n = ExtractLine(line, offset);

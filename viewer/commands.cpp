@@ -135,6 +135,12 @@ void OpenCommand(HWND hwnd) {
     OpenAndShow(hwnd, file);
 }
 
+void FitWindowCommand(HWND hwnd) {
+    ViewGeometry.FitWindow = ViewGeometry.FitWindow ? FALSE : TRUE;
+    MarkFitWindow();
+    if (ViewGeometry.FitWindow) ResizeView(hwnd);
+}
+
 // F5: the shown file read again in the code in use, at the same top line.
 void ReloadCommand(HWND hwnd) {
     if (!TextDocument.Loaded) return;
@@ -249,7 +255,7 @@ int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
     // The top line stays where it is while the text still has it; the size
     // message brings it within the new range.
     ForgetPaintStart();
-    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    SetViewMetrics();
     ResizeView(hwnd);
     RepaintView(hwnd);
     return 1;
@@ -261,6 +267,7 @@ void LoadPopupMenu() {
     LoadedMenu = LoadMenu(ProgramInstance, "PopMenu");
     PopupMenu = GetSubMenu(LoadedMenu, 0);
     MarkCode();
+    MarkFitWindow();
     Mark(IDM_DETECT, ViewSettings.Detect != 0);
     // A set the library did not find stays gray for the whole run.
     if (ViewSettings.FontUsed == QORL_JIANTI) {
@@ -334,6 +341,10 @@ LRESULT OnCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case IDM_UTF16: CodeCommand(hwnd, CODE_UTF16); return 0;
     case IDM_GB18030: CodeCommand(hwnd, CODE_GB18030); return 0;
     case IDM_RELOAD: ReloadCommand(hwnd); return 0;
+    case IDM_FITWINDOW: FitWindowCommand(hwnd); return 0;
+    case IDM_ZOOMIN: SetZoom(hwnd, static_cast<int16_t>(ViewGeometry.Zoom + 1)); return 0;
+    case IDM_ZOOMOUT: SetZoom(hwnd, static_cast<int16_t>(ViewGeometry.Zoom - 1)); return 0;
+    case IDM_ZOOMRESET: SetZoom(hwnd, 1); return 0;
     case IDM_DETECT: DetectCommand(); return 0;
     case IDM_RECENT_FIRST + 0:
     case IDM_RECENT_FIRST + 1:

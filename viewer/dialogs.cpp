@@ -47,6 +47,9 @@ BOOL OnCtlColor(HWND dialog, LPARAM lParam, UINT drawMessage) {
 void StoreWidth(UINT chars) {
     if (chars == 0 || chars > static_cast<UINT>(kMaxLineChars)) return;
     ViewSettings.BytePerLine = static_cast<int16_t>(chars + chars);
+    // A width chosen by hand ends Fit Window.
+    ViewGeometry.FitWindow = FALSE;
+    MarkFitWindow();
 }
 
 void StoreSpacing(UINT spacing) {

@@ -4,9 +4,12 @@
 // it uncovers.
 #include "mainwnd.h"
 
+#include <algorithm>
+
 #include "document/document.h"
 #include "document/layout.h"
 #include "document/viewsettings.h"
+#include "menu.h"
 #include "qorl.h"
 #include "selection.h"
 #include "settings.h"
@@ -37,6 +40,7 @@ int32_t RememberedRule = 0;
 // horizontal wheel, and the wheel turned with Shift held, keep their own.
 int32_t WheelRest = 0;
 int32_t AcrossRest = 0;
+int32_t ZoomRest = 0;
 
 constexpr int16_t kWheelLines = 3;
 constexpr int16_t kWheelNotch = 120;
@@ -129,6 +133,59 @@ int32_t Notches(int32_t* rest, WPARAM delta) {
     return notches;
 }
 
+int16_t ZoomInUse() {
+    const int16_t z = ViewGeometry.Zoom;
+    return z < 1 ? 1 : z > kMaxZoom ? kMaxZoom : z;
+}
+
+int16_t BaseCharWidth() {
+    const int16_t w = FontMetrics ? FontMetrics->tmAveCharWidth : 0;
+    return w < 1 ? 1 : w;
+}
+
+// Zoomed, each line is drawn at its own size into a strip of memory and
+// stretched onto the window: every pixel of a glyph becomes a square.
+void PaintZoomedLines(HDC dc, int32_t first, int32_t last) {
+    const ViewGeometryRecord& g = ViewGeometry;
+    const int16_t z = ZoomInUse();
+    const int16_t lineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    const int32_t stripWidth = g.ClientWidth / z + 2;
+    if (stripWidth * z > INT16_MAX) return;
+    HDC strip = CreateCompatibleDC(dc);
+    HBITMAP bits = CreateCompatibleBitmap(dc, static_cast<int16_t>(stripWidth), lineHeight);
+    if (!strip || !bits) {
+        if (bits) DeleteObject(bits);
+        if (strip) DeleteDC(strip);
+        return;
+    }
+    HGDIOBJ before = SelectObject(strip, bits);
+    HBRUSH background = CreateSolidBrush(ViewSettings.BkColor);
+    SetTextColor(strip, ViewSettings.TextColor);
+    SetBkColor(strip, ViewSettings.BkColor);
+    SetTextAlign(strip, TA_BOTTOM);
+    const bool gbk = IsGbkText(ViewSettings.CodeUsed);
+    const RECT whole{0, 0, static_cast<int16_t>(stripWidth), lineHeight};
+    const int32_t x = int32_t{BaseCharWidth()} * (1 - g.HScrollPos);
+    char line[kLineBufferBytes];
+    int32_t offset = LineStart(first);
+    for (int32_t i = first; i < last; ++i) {
+        int16_t n;
+        const int32_t next = ExtractAndStep(line, offset, &n);
+        const int32_t top = (i - g.VScrollPos) * int32_t{g.LineHeight};
+        offset = next;
+        if (n == 0 || top + g.LineHeight > INT16_MAX || x < INT16_MIN) continue;
+        FillRect(strip, &whole, background);
+        if (gbk) CHNTEXTOUTEX(strip, static_cast<int16_t>(x), lineHeight, line, n, QORL_TEXT_GBK);
+        else CHNTEXTOUT(strip, static_cast<int16_t>(x), lineHeight, line, n);
+        StretchBlt(dc, 0, static_cast<int16_t>(top), static_cast<int16_t>(stripWidth * z), g.LineHeight, strip, 0, 0,
+                   static_cast<int16_t>(stripWidth), lineHeight, SRCCOPY);
+    }
+    DeleteObject(background);
+    SelectObject(strip, before);
+    DeleteObject(bits);
+    DeleteDC(strip);
+}
+
 void PaintLines(HDC dc, const RECT& damaged) {
     const ViewGeometryRecord& g = ViewGeometry;
     SetTextColor(dc, ViewSettings.TextColor);
@@ -140,6 +197,10 @@ void PaintLines(HDC dc, const RECT& damaged) {
     int32_t first = damaged.top / g.LineHeight + g.VScrollPos;
     if (first < 0) first = 0;
     if (first >= last) return;
+    if (ZoomInUse() > 1) {
+        PaintZoomedLines(dc, first, last);
+        return;
+    }
 
     // Room for the widest display line the layout makes, its NUL and its end mark.
     char line[kLineBufferBytes];
@@ -191,12 +252,48 @@ void ScrollToColumn(HWND hwnd, int32_t column) {
 
 int32_t VisibleLines() { return PageLines(); }
 
+void SetViewMetrics() {
+    ViewGeometryRecord& g = ViewGeometry;
+    g.Zoom = ZoomInUse();
+    g.CharWidth = static_cast<int16_t>(BaseCharWidth() * g.Zoom);
+    int32_t height = int32_t{ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0)} * g.Zoom;
+    g.LineHeight = static_cast<int16_t>(height > kMaxLineHeight ? kMaxLineHeight : height);
+}
+
+void MarkFitWindow() {
+    CheckMenuItem(PopupMenu, IDM_FITWINDOW, MF_BYCOMMAND | (ViewGeometry.FitWindow ? MF_CHECKED : MF_UNCHECKED));
+}
+
+int16_t FitBytePerLine(int32_t clientWidth, int32_t charWidth, int16_t zoom) {
+    // A byte is 8 pixels wide at zoom 1, as the layout counts widths.
+    constexpr int32_t kBytePixels = 8;
+    int32_t columns = (clientWidth - charWidth) / (kBytePixels * (zoom < 1 ? 1 : zoom));
+    columns -= columns % 2;
+    if (columns < 2) columns = 2;
+    if (columns > kLineBufferBytes - 4) columns = kLineBufferBytes - 4;
+    return static_cast<int16_t>(columns);
+}
+
+void SetZoom(HWND hwnd, int16_t zoom) {
+    if (zoom < 1) zoom = 1;
+    if (zoom > kMaxZoom) zoom = kMaxZoom;
+    if (zoom == ViewGeometry.Zoom) return;
+    // The band lies over pixels that are about to move.
+    ClearSelection(hwnd);
+    ViewGeometry.Zoom = zoom;
+    SetViewMetrics();
+    // The size message fits the width again under Fit Window, else only
+    // works the ranges out for the new steps.
+    ResizeView(hwnd);
+    RepaintView(hwnd);
+}
+
 void Reflow(HWND hwnd) {
     if (!TextDocument.Loaded) return;
     ForgetPaintStart();
     ViewGeometry.VScrollPos = 0;
     TextDocument.LineCount = CountLines();
-    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    SetViewMetrics();
     ResizeView(hwnd);
     RepaintView(hwnd);
 }
@@ -204,9 +301,7 @@ void Reflow(HWND hwnd) {
 LRESULT OnCreate(HWND hwnd) {
     // The text is drawn from the character width of the set and moved in
     // steps of it, so it may never be 0 even for a set without its first face.
-    int16_t charWidth = FontMetrics ? FontMetrics->tmAveCharWidth : 0;
-    ViewGeometry.CharWidth = charWidth < 1 ? 1 : charWidth;
-    ViewGeometry.LineHeight = ComputeLineHeight(FontMetrics ? FontMetrics->tmHeight : 0);
+    SetViewMetrics();
     ViewGeometry.VScrollPos = 0;
     InstallBackgroundBrush(hwnd);
     return 0;
@@ -217,13 +312,24 @@ LRESULT OnSize(HWND hwnd, LPARAM lParam) {
     g.ClientWidth = static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam)));
     g.ClientHeight = static_cast<int16_t>(HIWORD(static_cast<DWORD>(lParam)));
     FitWholeTextBand(g.ClientWidth, g.ClientHeight);
+    if (g.FitWindow) {
+        const int16_t fit = FitBytePerLine(g.ClientWidth, g.CharWidth, ZoomInUse());
+        if (fit != ViewSettings.BytePerLine) {
+            // The reflow sends this message again, at the same width.
+            ViewSettings.BytePerLine = fit;
+            if (TextDocument.Loaded) {
+                Reflow(hwnd);
+                return 0;
+            }
+        }
+    }
 
     int32_t vmax = TextDocument.LineCount - g.ClientHeight / g.LineHeight + 1;
     g.VScrollMax = vmax < 0 ? 0 : vmax;
     if (g.VScrollPos > g.VScrollMax) g.VScrollPos = g.VScrollMax;
     SetVerticalBar(hwnd);
 
-    int32_t hmax = (int32_t{TextDocument.Width} - g.ClientWidth) / g.CharWidth + 2;
+    int32_t hmax = (int32_t{TextDocument.Width} * ZoomInUse() - g.ClientWidth) / g.CharWidth + 2;
     if (hmax < 0) hmax = 0;
     if (hmax > INT16_MAX) hmax = INT16_MAX;
     g.HScrollMax = static_cast<int16_t>(hmax);
@@ -308,6 +414,12 @@ LRESULT OnKeyUp(HWND hwnd, WPARAM key) {
 }
 
 LRESULT OnMouseWheel(HWND hwnd, WPARAM delta) {
+    // With Ctrl the wheel zooms: away from the user is larger.
+    if (GetKeyState(VK_CONTROL) < 0) {
+        const int32_t notches = Notches(&ZoomRest, delta);
+        if (notches) SetZoom(hwnd, static_cast<int16_t>(std::clamp<int32_t>(ViewGeometry.Zoom + notches, 1, kMaxZoom)));
+        return 0;
+    }
     ClearSelection(hwnd);
     // With Shift the wheel turns the text sideways: away from the user is left.
     if (GetKeyState(VK_SHIFT) < 0) return HorizontalTail(hwnd, -Notches(&AcrossRest, delta) * kWheelLines);

@@ -16,6 +16,11 @@ struct ViewGeometryRecord {
     int32_t VScrollMax;
     int16_t HScrollPos;
     int16_t HScrollMax;
+    // The text is drawn this many times its size, 1 to 4: every glyph
+    // pixel a square; CharWidth and LineHeight above are multiplied by it.
+    int16_t Zoom;
+    // While set, BytePerLine follows the client width (FitBytePerLine).
+    BOOL FitWindow;
 };
 extern ViewGeometryRecord ViewGeometry;
 
@@ -50,6 +55,19 @@ void ScrollToColumn(HWND hwnd, int32_t column);
 int32_t VisibleLines();
 // Erases and repaints the whole client area now.
 void RepaintView(HWND hwnd);
+inline constexpr int16_t kMaxZoom = 4;
+// The check of Fit Window in the menu follows ViewGeometry.FitWindow.
+void MarkFitWindow();
+// CharWidth and LineHeight from the loaded set, the spacing and the zoom.
+void SetViewMetrics();
+// Sets the zoom (held to 1..4), keeping the top line; with Fit Window the
+// text is laid out again for the new width.
+void SetZoom(HWND hwnd, int16_t zoom);
+// The largest even number of bytes (8 pixels each, times the zoom) that a
+// client of that width shows after the blank margin of one character
+// width where every line starts: 2 to 252.
+int16_t FitBytePerLine(int32_t clientWidth, int32_t charWidth, int16_t zoom);
+
 // The step after a change of line width, spacing or code: top line, lines
 // counted again, line height recomputed, ranges recomputed, repainted.
 void Reflow(HWND hwnd);

@@ -36,6 +36,11 @@ enum : WORD {
     // The items of the Recent pop-up, the newest file first.
     IDM_RECENT_FIRST = 80,
     IDM_RECENT_LAST = 88,
+    IDM_FITWINDOW = 89,
+    // No item carries these: Ctrl with plus, minus and 0 (and the wheel).
+    IDM_ZOOMIN = 90,
+    IDM_ZOOMOUT = 91,
+    IDM_ZOOMRESET = 92,
     // No item carries it: F5 reads the shown file again.
     IDM_RELOAD = 93,
 };

@@ -75,6 +75,7 @@ std::vector<uint8_t> BuildPopupMenu() {
     PutItem(m, "FanTi", IDM_FANTI, 0, true);
     PutItem(m, "C&olors", IDM_COLORS, 0, false);
     PutItem(m, "&Page", IDM_PAGE, 0, false);
+    PutItem(m, "Fit &Window", IDM_FITWINDOW, 0, false);
     PutPopup(m, "&Help", true);
     PutItem(m, "How to &use ...\tF1", IDM_USAGE, 0, false);
     PutItem(m, "&About Orvane...", IDM_ABOUT, 0, true);
@@ -95,7 +96,10 @@ std::vector<uint8_t> BuildAccelerators() {
         {FVIRTKEY | FCONTROL, 'O', IDM_OPEN},   {FVIRTKEY | FCONTROL, 'C', IDM_TO_CLIPBOARD},
         {FVIRTKEY | FCONTROL, 'S', IDM_TO_DIB}, {FVIRTKEY | FCONTROL, 'Q', IDM_EXIT},
         {FVIRTKEY, VK_F1, IDM_USAGE},           {FVIRTKEY | FSHIFT, VK_F10, IDM_KEYMENU},
-        {FVIRTKEY, VK_APPS, IDM_KEYMENU},        {FVIRTKEY, VK_F5, IDM_RELOAD},       {FVIRTKEY | FCONTROL, 'F', IDM_FIND},
+        {FVIRTKEY, VK_APPS, IDM_KEYMENU},        {FVIRTKEY, VK_F5, IDM_RELOAD},
+        {FVIRTKEY | FCONTROL, VK_OEM_PLUS, IDM_ZOOMIN},
+        {FVIRTKEY | FCONTROL, VK_OEM_MINUS, IDM_ZOOMOUT},
+        {FVIRTKEY | FCONTROL, '0', IDM_ZOOMRESET},       {FVIRTKEY | FCONTROL, 'F', IDM_FIND},
         {FVIRTKEY, VK_F3, IDM_FINDNEXT},        {FVIRTKEY | FSHIFT, VK_F3, IDM_FINDPREV},
         {FVIRTKEY | FCONTROL, 'G', IDM_GOTO},   {FVIRTKEY | FCONTROL, 'A', IDM_SELECTALL},
     };

@@ -20,6 +20,7 @@ namespace {
 constexpr LPCSTR kWindowSection = "window";
 constexpr LPCSTR kRecentSection = "recent";
 constexpr LPCSTR kOpenSection = "open";
+constexpr LPCSTR kViewSection = "view";
 
 // The state file's path, or empty when there is no folder of the user's own
 // for it: then nothing is read or written.
@@ -90,6 +91,8 @@ void ReadRecent(LPCSTR file) {
 
 void LoadState() {
     SessionState = SessionStateRecord{};
+    ViewGeometry.Zoom = 1;
+    ViewGeometry.FitWindow = FALSE;
     char file[kStatePathBytes];
     if (!StatePath(file, sizeof file)) return;
     RECT& r = SessionState.NormalRect;
@@ -106,6 +109,9 @@ void LoadState() {
         SessionState.Maximised = ReadNumber(kWindowSection, "Maximized", 0, file) == 1;
     }
     ReadRecent(file);
+    const int32_t zoom = ReadNumber(kViewSection, "Zoom", 1, file);
+    ViewGeometry.Zoom = static_cast<int16_t>(zoom >= 1 && zoom <= kMaxZoom ? zoom : 1);
+    ViewGeometry.FitWindow = ReadNumber(kViewSection, "FitWindow", 0, file) == 1;
     const int32_t filter = ReadNumber(kOpenSection, "Filter", 0, file);
     SessionState.OpenFilter = static_cast<int16_t>(filter >= 1 && filter <= INT16_MAX ? filter : 0);
     GetPrivateProfileString(kOpenSection, "Folder", "", SessionState.OpenFolder, kStatePathBytes, file);
@@ -135,6 +141,8 @@ BOOL SaveState() {
         Key(key, sizeof key, "Code", i);
         WriteNumber(kRecentSection, key, entry.Code, file);
     }
+    WriteNumber(kViewSection, "Zoom", ViewGeometry.Zoom < 1 ? 1 : ViewGeometry.Zoom, file);
+    WriteNumber(kViewSection, "FitWindow", ViewGeometry.FitWindow ? 1 : 0, file);
     if (SessionState.OpenFilter > 0) WriteNumber(kOpenSection, "Filter", SessionState.OpenFilter, file);
     if (SessionState.OpenFolder[0]) WritePrivateProfileString(kOpenSection, "Folder", SessionState.OpenFolder, file);
     return WritePrivateProfileString(nullptr, nullptr, nullptr, file);

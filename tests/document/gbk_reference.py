@@ -112,6 +112,8 @@ def from_gb18030(data: bytes) -> bytes:
 
 def main() -> None:
     code = sys.argv[1] if len(sys.argv) > 1 else "utf-8"
+    if code == "none":  # imported by another writer
+        return
     big5 = Iconv(b"BIG5") if code == "big5" else None
     convert = {
         "utf-8": from_utf8,

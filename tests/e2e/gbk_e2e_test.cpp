@@ -45,11 +45,18 @@ bool ChooseFromMenu(const std::vector<std::string>& env, const std::string& wind
 
 }  // namespace
 
-TEST(GbkEndToEnd, Utf8ChosenFromTheMenuShowsItsTextAndACopyCarriesIt) {
-    if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    for (const char* tool : {"xdotool", "xclip", "import", "convert"})
-        ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
-    if (!fs::exists(ORVANE_BIN_DIR "/GBKX16.FON")) GTEST_SKIP() << "the build made no GBKX16.FON here";
+// A test body runs only where this machine has what it needs.
+class GbkEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        for (const char* tool : {"xdotool", "xclip", "import", "convert"})
+            ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
+        if (!fs::exists(ORVANE_BIN_DIR "/GBKX16.FON")) GTEST_SKIP() << "the build made no GBKX16.FON here";
+    }
+};
+
+TEST_F(GbkEndToEnd, Utf8ChosenFromTheMenuShowsItsTextAndACopyCarriesIt) {
     xsession::Server server;
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
     const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-gbk-e2e", server.Display());
@@ -109,6 +116,66 @@ TEST(GbkEndToEnd, Utf8ChosenFromTheMenuShowsItsTextAndACopyCarriesIt) {
     EXPECT_TRUE(ChooseFromMenu(env, window, {{"f"}, {"x"}}));
     EXPECT_EQ(0, xsession::WaitFor(viewer, 10)) << "the viewer did not end from its Exit command";
     EXPECT_EQ("UTF-8", xsession::IniKeys(home / "config" / "Orvane.ini")["Encoding"]);
+    if (HasFailure() || std::getenv("ORVANE_KEEP_SCREENSHOTS")) std::printf("screenshots in %s\n", home.c_str());
+    else fs::remove_all(home);
+}
+
+// A new user, without settings: a UTF-8 file and then a Big5 file named on
+// the command line show their characters with no code chosen, and a copy
+// of the first three cells reads back as those characters.
+TEST_F(GbkEndToEnd, ANewUserSeesUtf8AndBig5FilesWithoutChoosingACode) {
+    xsession::Server server;
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-detect-e2e", server.Display());
+    const fs::path& home = sandbox.root;
+    auto env = sandbox.env;
+    ASSERT_FALSE(fs::exists(home / "config" / "Orvane.ini"));
+
+    struct File {
+        const char* name;
+        std::string bytes;
+        char32_t shown;     // a character that must be on the screen
+        std::string first;  // the first three characters, as UTF-8
+    };
+    const File files[] = {
+        {"today.txt", "\xE5\x96\x86\xE9\x95\x95\xE5\xA0\x83\xE4\xB8\xAD\xE6\x96\x87 a\n", U'\u5586',
+         "\xE5\x96\x86\xE9\x95\x95\xE5\xA0\x83"},                                           // 喆镕堃中文
+        {"old.b5", "\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5 b\n", U'\u9AD4', "\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD"},  // 繁體中文
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const fs::path file = home / f.name;
+        std::ofstream(file, std::ios::binary) << f.bytes;
+        pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", file.string()}, env, (home / "viewer.log").string());
+        ASSERT_GT(viewer, 0);
+        xsession::Reaper reaper(viewer);
+        const std::string window = xsession::FindWindow(env, "Tulvex - ");
+        ASSERT_FALSE(window.empty()) << "no window captioned with the file appeared";
+        const auto glyph = UnifontRows(UNIFONT_HEX, f.shown);
+        ASSERT_EQ(glyph.size(), 16u);
+        const fs::path png = home / (std::string(f.name) + ".png");
+        xsession::Screen shot;
+        EXPECT_TRUE(xsession::WaitForScreen(env, png, [&](const xsession::Screen& s) { return ShowsGlyph(s, glyph); },
+                                            &shot))
+            << "see " << png;
+
+        xsession::Xdo(env, {"mousemove", "--window", window, "20", "5", "mousedown", "1", "mousemove", "--window",
+                            window, "40", "12", "mousemove", "--window", window, "60", "20", "mouseup", "1"});
+        ASSERT_TRUE(ChooseFromMenu(env, window, {{"c"}, {"l"}}));
+        std::string text;
+        EXPECT_TRUE(xsession::WaitUntil(
+            [&] {
+                xsession::Run({"xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"}, env, &text, 5);
+                return text == f.first;
+            },
+            15))
+            << "the clipboard holds \"" << text << "\"";
+        EXPECT_TRUE(ChooseFromMenu(env, window, {{"f"}, {"x"}}));
+        EXPECT_EQ(0, xsession::WaitFor(viewer, 10)) << "the viewer did not end from its Exit command";
+    }
+    auto keys = xsession::IniKeys(home / "config" / "Orvane.ini");
+    EXPECT_EQ("1", keys["Detect"]);
+    EXPECT_EQ("Big5", keys["Encoding"]);
     if (HasFailure() || std::getenv("ORVANE_KEEP_SCREENSHOTS")) std::printf("screenshots in %s\n", home.c_str());
     else fs::remove_all(home);
 }

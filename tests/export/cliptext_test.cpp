@@ -24,7 +24,7 @@ class ClipText : public ::testing::Test {
 protected:
     void SetUp() override {
         ViewSettings = kDefaultViewSettings;
-        ViewGeometry = ViewGeometryRecord{640, 480, 16, 22, 0, 0, 0, 0};
+        ViewGeometry = ViewGeometryRecord{640, 480, 16, 22, 0, 0, 0, 0, 1, FALSE};
         dc_ = GetDC(0);
     }
     void TearDown() override {

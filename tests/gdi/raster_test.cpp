@@ -1,4 +1,4 @@
-// PatBlt, BitBlt and FillRect, read back pixel by pixel from memory bitmaps.
+// PatBlt, BitBlt, StretchBlt and FillRect, read back pixel by pixel from memory bitmaps.
 #include "gdi_fixture.h"
 
 namespace {
@@ -130,6 +130,32 @@ TEST_F(GdiTest, BitBltCopiesAndClipsBothSides) {
                 EXPECT_EQ(dst.At(x, y), want) << "case at " << c.x << "," << c.y << " pixel " << x << "," << y;
             }
     }
+}
+
+TEST_F(GdiTest, StretchBltRepeatsEachPixelAsASquareAndClips) {
+    Canvas src(4, 4);
+    PaintGradient(src);
+    for (int16_t zoom : {2, 3, 4}) {
+        Canvas dst(20, 20);
+        // Placed at (1, 2), the part past the destination's edge cut off.
+        EXPECT_TRUE(StretchBlt(dst.dc, 1, 2, int16_t(4 * zoom), int16_t(4 * zoom), src.dc, 0, 0, 4, 4, SRCCOPY));
+        for (int16_t y = 0; y < 20; ++y)
+            for (int16_t x = 0; x < 20; ++x) {
+                const bool in = x >= 1 && x < 1 + 4 * zoom && y >= 2 && y < 2 + 4 * zoom;
+                const COLORREF want = in ? RGB(static_cast<BYTE>((x - 1) / zoom), static_cast<BYTE>((y - 2) / zoom), 7)
+                                         : kWhite;
+                ASSERT_EQ(dst.At(x, y), want) << "zoom " << zoom << " pixel " << x << "," << y;
+            }
+    }
+    // A source rectangle reaching past its bitmap leaves those pixels alone.
+    Canvas dst(8, 8);
+    EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 8, 8, src.dc, 2, 2, 4, 4, SRCCOPY));
+    EXPECT_EQ(dst.At(3, 3), RGB(3, 3, 7));
+    EXPECT_EQ(dst.At(4, 3), kWhite);
+    EXPECT_EQ(dst.At(3, 4), kWhite);
+    // Mirroring is refused.
+    EXPECT_FALSE(StretchBlt(dst.dc, 4, 0, -4, 4, src.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 0, 2, SRCCOPY));
 }
 
 TEST_F(GdiTest, BitBltWithinOneBitmapMovesPixelsLikeAScroll) {

@@ -1,6 +1,7 @@
 // The codes beyond GB and HZ: GBK, UTF-8, Big5, UTF-16 and GB18030 in the
 // menu, their marks and settings, the extension set they bring, reading the
 // file again when a code is chosen, and what their text looks like.
+#include <cstdlib>
 #include <fstream>
 
 #include "commands.h"
@@ -10,6 +11,7 @@
 #include "harness.h"
 #include "mainwnd.h"
 #include "qorl.h"
+#include "qorltest.h"
 #include "wintest/answerer.h"
 #include "wintest/user.h"
 #include "win/user.h"
@@ -33,6 +35,32 @@ void ExpectMarked(WORD code) {
 // UTF-8 bytes of the same text.
 const std::string kGbkText = "\x86\xB4\xD6\xD0 a\n\xE9\x46\x88\xD2\n\xA9\x96\n";
 const std::string kUtf8Text = "\xEF\xBB\xBF\xE5\x96\x86\xE4\xB8\xAD a\n\xE9\x95\x95\xE5\xA0\x83\n\xE3\x80\x87\n";
+
+// In a child: the main window sized w x h and painted; its pixels.
+std::vector<uint32_t> PaintedPixels(int16_t w, int16_t h, int32_t* width) {
+    MoveWindow(MainWindow, 0, 0, w, h, TRUE);
+    UpdateWindow(MainWindow);
+    PlatformTest_Pump();
+    std::vector<uint32_t> px;
+    int32_t height = 0;
+    PlatformTest_WindowPixels(MainWindow, &px, width, &height);
+    return px;
+}
+
+// In a child: the pixels kept in the sandbox file ORVANE_SHOT names.
+void SavePixels(const std::vector<uint32_t>& px) {
+    std::ofstream out(ChildSandbox() / ChildArg("ORVANE_SHOT"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(px.data()), static_cast<std::streamsize>(px.size() * 4));
+}
+
+// In the parent: whether two children saved the same picture, not empty.
+::testing::AssertionResult SamePictures(const Sandbox& sb, const char* a, const char* b) {
+    std::ifstream fa(sb.Root() / a, std::ios::binary), fb(sb.Root() / b, std::ios::binary);
+    const std::string pa(std::istreambuf_iterator<char>(fa), {}), pb(std::istreambuf_iterator<char>(fb), {});
+    if (pa.empty()) return ::testing::AssertionFailure() << a << " holds no picture";
+    if (pa != pb) return ::testing::AssertionFailure() << a << " and " << b << " differ";
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace
 
@@ -221,10 +249,7 @@ TEST(Codes, GbkAndConvertedFilesOfOneTextPaintTheSamePixels) {
         EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", gbk.string()}, {"ORVANE_SHOT", "gbk.px"}}));
         sb.WriteIni(IniText({{"Encoding", f.encoding}}));
         EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", other.string()}, {"ORVANE_SHOT", "other.px"}}));
-        std::ifstream a(sb.Root() / "gbk.px", std::ios::binary), b(sb.Root() / "other.px", std::ios::binary);
-        const std::string pa(std::istreambuf_iterator<char>(a), {}), pb(std::istreambuf_iterator<char>(b), {});
-        ASSERT_FALSE(pa.empty());
-        EXPECT_TRUE(pa == pb);
+        EXPECT_TRUE(SamePictures(sb, "gbk.px", "other.px"));
     }
 }
 
@@ -235,10 +260,42 @@ TEST(Codes, ControlBytesDrawAsBlankCells) {
     fs::path controls = sb.AddFile("a.gb", "\xD6\xD0\ta\x01\x1F\x7F" "b\n"), spaces = sb.AddFile("b.gb", "\xD6\xD0 a   b\n");
     EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", controls.string()}, {"ORVANE_SHOT", "controls.px"}}));
     EXPECT_TRUE(sb.RunChild("Shot", {{"ORVANE_FILE", spaces.string()}, {"ORVANE_SHOT", "spaces.px"}}));
-    std::ifstream a(sb.Root() / "controls.px", std::ios::binary), b(sb.Root() / "spaces.px", std::ios::binary);
-    const std::string pa(std::istreambuf_iterator<char>(a), {}), pb(std::istreambuf_iterator<char>(b), {});
-    ASSERT_FALSE(pa.empty());
-    EXPECT_TRUE(pa == pb);
+    EXPECT_TRUE(SamePictures(sb, "controls.px", "spaces.px"));
+}
+
+// Each file of the corpus (real Chinese text written in every code by
+// Python's codecs, tests/corpus) that the viewer converts, opened with
+// Detect on, paints the pixels of the same text written as GBK.
+TEST(Codes, EachConvertedCorpusFilePaintsItsTextAsGbk) {
+    Sandbox sb({FontFile::Gbj16, FontFile::Gbkx16});
+    const fs::path corpus = sb.Root() / "corpus";
+    const std::string cmd = "python3 '" ORVANE_TESTS_DIR "/corpus/variants.py' '" + corpus.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no python3 here";
+    std::ifstream manifest(corpus / "manifest");
+    int files = 0;
+    for (std::string name, code; manifest >> name >> code;) {
+        if (!fs::exists(corpus / (name + ".gbk"))) continue;
+        SCOPED_TRACE(name);
+        ++files;
+        sb.WriteIni(IniText({{"Encoding", "GBK"}}));
+        EXPECT_TRUE(sb.RunChild("Picture", {{"ORVANE_FILE", (corpus / (name + ".gbk")).string()}, {"ORVANE_SHOT", "gbk.px"}}));
+        sb.WriteIni(IniText({{"Detect", "1"}}));
+        EXPECT_TRUE(sb.RunChild("Picture", {{"ORVANE_FILE", (corpus / name).string()}, {"ORVANE_SHOT", "other.px"}}));
+        EXPECT_TRUE(SamePictures(sb, "gbk.px", "other.px"));
+    }
+    EXPECT_EQ(files, 25);
+}
+
+TEST(InChild, Picture) {
+    CHILD_ONLY();
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [&] {
+                                 int32_t w = 0;
+                                 SavePixels(PaintedPixels(640, 400, &w));
+                             },
+                         });
+    EXPECT_EQ(0, code);
 }
 
 TEST(InChild, Shot) {
@@ -246,12 +303,8 @@ TEST(InChild, Shot) {
     int code = RunViewer({ChildArg("ORVANE_FILE")},
                          {
                              [&] {
-                                 MoveWindow(MainWindow, 0, 0, 320, 120, TRUE);
-                                 UpdateWindow(MainWindow);
-                                 PlatformTest_Pump();
-                                 std::vector<uint32_t> px;
-                                 int32_t w = 0, h = 0;
-                                 PlatformTest_WindowPixels(MainWindow, &px, &w, &h);
+                                 int32_t w = 0;
+                                 const std::vector<uint32_t> px = PaintedPixels(320, 120, &w);
                                  ASSERT_GT(w, 40);
                                  // The first cell: 16 x 16 from x = 16, bottom at the line height.
                                  const int top = ViewGeometry.LineHeight - 16;
@@ -262,9 +315,7 @@ TEST(InChild, Shot) {
                                  EXPECT_GT(ink, 20);
                                  // The hollow box would have its corner pixel one in from the cell.
                                  EXPECT_NE(0u, px[static_cast<size_t>(top + 1) * w + 17] & 0xFFFFFF);
-                                 std::ofstream out(ChildSandbox() / ChildArg("ORVANE_SHOT"), std::ios::binary);
-                                 out.write(reinterpret_cast<const char*>(px.data()),
-                                           static_cast<std::streamsize>(px.size() * 4));
+                                 SavePixels(px);
                              },
                          });
     EXPECT_EQ(0, code);

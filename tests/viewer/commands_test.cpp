@@ -312,7 +312,7 @@ TEST(InChild, Menu) {
                     return t;
                 };
                 using V = std::vector<std::string>;
-                EXPECT_EQ((V{"&File", "&Copy", "Co&des", "Fo&nts", "C&olors", "&Page", "&Help"}),
+                EXPECT_EQ((V{"&File", "&Copy", "Co&des", "Fo&nts", "C&olors", "&Page", "Fit &Window", "&Help"}),
                           texts(PlatformTest_MenuItems()));
                 // Each key of the accelerator table shows after a tab.
                 EXPECT_EQ((V{"&Open\tCtrl+O", "&Recent", "&Find...\tCtrl+F", "&Go To...\tCtrl+G", "-", "E&xit\tCtrl+Q"}),

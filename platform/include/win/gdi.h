@@ -88,6 +88,11 @@ int16_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC hdc, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop);
 BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t xSrc, int16_t ySrc,
             DWORD rop);
+// BitBlt between rectangles of any two sizes: each destination pixel takes
+// the source pixel its centre falls on, so a whole-number enlargement
+// repeats each pixel as a square. Negative extents (mirroring) are refused.
+BOOL StretchBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t xSrc, int16_t ySrc,
+                int16_t srcWidth, int16_t srcHeight, DWORD rop);
 // The colour of one pixel; CLR_INVALID outside what the DC may draw.
 COLORREF GetPixel(HDC hdc, int16_t x, int16_t y);
 

@@ -1,4 +1,4 @@
-// Raster operations: PatBlt, BitBlt, FillRect.
+// Raster operations: PatBlt, BitBlt, StretchBlt, FillRect.
 //
 // A raster operation's middle byte is the truth table of the result over
 // pattern (brush), source and destination bits; evaluating that table lets
@@ -162,6 +162,63 @@ BOOL BitBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC sr
             else if (toMono) sp = sp == srcBk ? kWhite : 0;
             drow[i] = code == 0xCC ? sp : Rop3(code, pattern, sp, drow[i]);
         }
+    }
+    Touch(*d, db);
+    return TRUE;
+}
+
+BOOL StretchBlt(HDC dst, int16_t x, int16_t y, int16_t width, int16_t height, HDC src, int16_t xSrc, int16_t ySrc,
+                int16_t srcWidth, int16_t srcHeight, DWORD rop) {
+    if (width == srcWidth && height == srcHeight) return BitBlt(dst, x, y, width, height, src, xSrc, ySrc, rop);
+    uint8_t code = RopCode(rop);
+    if (!UsesSource(code)) return PatBlt(dst, x, y, width, height, rop);
+    DCObj* d = LookupDC(dst);
+    DCObj* s = LookupDC(src);
+    // Mirrored copies (a negative extent) are not needed by any caller.
+    if (!d || !s || !s->surface || width < 0 || height < 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
+    uint32_t pattern = 0;
+    if (UsesPattern(code) && !PatternPixel(*d, d->brushObj, pattern)) return TRUE;
+    const int32_t dx = x + d->originX, dy = y + d->originY;
+    const int32_t sx = xSrc + s->originX, sy = ySrc + s->originY;
+    const Box db = Intersection(Box{dx, dy, dx + width, dy + height}, DrawableBox(*d));
+    const Box sbox = DrawableBox(*s);
+    if (IsEmpty(db)) return TRUE;
+    const bool toColour = s->mono && !d->mono;
+    const bool toMono = !s->mono && d->mono;
+    const uint32_t fg = DevicePixel(*d, d->textColor), bg = DevicePixel(*d, d->bkColor);
+    const uint32_t srcBk = ColorRefToPixel(s->bkColor);
+
+    // Each destination pixel takes the source pixel its centre falls on:
+    // a whole-number enlargement repeats every pixel as a square, crisp.
+    const int32_t cw = db.right - db.left;
+    std::vector<int32_t> column(static_cast<size_t>(cw));
+    for (int32_t i = 0; i < cw; ++i)
+        column[static_cast<size_t>(i)] =
+            sx + static_cast<int32_t>((int64_t{db.left + i - dx} * srcWidth + srcWidth / 2) / width);
+    bool inside = true;
+    for (int32_t c : column) inside = inside && c >= sbox.left && c < sbox.right;
+    // A row that repeats a source row may repeat the row just made when
+    // every pixel of it came from the source unchanged.
+    const bool plainCopy = inside && code == 0xCC && !toColour && !toMono && s->surface != d->surface;
+    int32_t lastRow = INT32_MIN;
+    for (int32_t yy = db.top; yy < db.bottom; ++yy) {
+        const int32_t row = sy + static_cast<int32_t>((int64_t{yy - dy} * srcHeight + srcHeight / 2) / height);
+        if (row < sbox.top || row >= sbox.bottom) continue;
+        uint32_t* drow = d->surface->Row(yy) + db.left;
+        if (plainCopy && row == lastRow) {
+            std::copy(drow - d->surface->RowPixels(), drow - d->surface->RowPixels() + cw, drow);
+            continue;
+        }
+        const uint32_t* srow = s->surface->Row(row);
+        for (int32_t i = 0; i < cw; ++i) {
+            const int32_t c = column[static_cast<size_t>(i)];
+            if (c < sbox.left || c >= sbox.right) continue;
+            uint32_t sp = srow[c] & kWhite;
+            if (toColour) sp = sp ? bg : fg;
+            else if (toMono) sp = sp == srcBk ? kWhite : 0;
+            drow[i] = code == 0xCC ? sp : Rop3(code, pattern, sp, drow[i]);
+        }
+        lastRow = row;
     }
     Touch(*d, db);
     return TRUE;

@@ -91,6 +91,10 @@ WPARAM VirtualKeyOf(int qtKey) {
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return VK_MENU;
     case Qt::Key_Menu: return VK_APPS;
+    // The key of '=' and '+', and of '-', on the main block or the keypad.
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
     default: return 0;
     }
 }
@@ -119,6 +123,8 @@ int QtKeyOf(WPARAM vk) {
     case VK_CONTROL: return Qt::Key_Control;
     case VK_MENU: return Qt::Key_Alt;
     case VK_APPS: return Qt::Key_Menu;
+    case VK_OEM_PLUS: return Qt::Key_Equal;
+    case VK_OEM_MINUS: return Qt::Key_Minus;
     default: return 0;
     }
 }
@@ -198,9 +204,11 @@ void KeyEventToMessage(HWND hwnd, QKeyEvent* e, bool press) {
     // A key no virtual key stands for (a sign, a character of another
     // script, as a keyboard map or a typing tool sends it) brings only its
     // text.
-    if (!vk) {
-        if (press && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-            PostTextAsChars(hwnd, e->text());
+    // The sign keys ('=' '+' and '-') are keys only with Ctrl or Alt, for
+    // the shortcuts they carry; typed alone they are their text.
+    const bool held = (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0;
+    if (!vk || ((vk == VK_OEM_PLUS || vk == VK_OEM_MINUS) && !held)) {
+        if (press && !held) PostTextAsChars(hwnd, e->text());
         e->accept();
         return;
     }
