@@ -540,16 +540,27 @@ TEST(DesktopEndToEnd, AnInputMethodsCommittedStringIsFound) {
     const std::string dialog = Output({"xdotool", "search", "--onlyvisible", "--name", "^Find$"}, v.home.env);
     ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
     // Pinyin on for the edit that has the focus, then the syllables and
-    // Space, which commits the first candidate.
-    ASSERT_TRUE(PollUntil([&] {
-        Output({"fcitx5-remote", "-o"}, env);
-        return state() == "2";
-    })) << "the pinyin engine did not come on";
-    xsession::Run({"xdotool", "type", "--delay", "80", "zhongwen"}, v.home.env, &out);
-    v.Keys("space");
-    v.Keys("Return");
+    // Space, which commits the first candidate. The input method hears of
+    // the edit's focus over the bus a moment after the window has it: keys
+    // typed before that pass it by, so a string that found nothing ("Cannot
+    // find", closed with Return) is cleared and typed again, a few times.
     Picture shown;
-    EXPECT_TRUE(PollUntil([&] { return BandTop(shown = Grab(v)) == 22; }))
-        << "the committed string found no hit; band at " << BandTop(shown);
+    bool found = false;
+    for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+        ASSERT_TRUE(PollUntil([&] {
+            Output({"fcitx5-remote", "-o"}, env);
+            return state() == "2";
+        })) << "the pinyin engine did not come on";
+        xsession::Run({"xdotool", "type", "--delay", "80", "zhongwen"}, v.home.env, &out);
+        v.Keys("space");
+        v.Keys("Return");
+        found = PollUntil([&] { return BandTop(shown = Grab(v)) == 22; }, 5);
+        if (!found) {
+            if (PollUntil([&] { return Shown(v, "Find") && Output({"xdotool", "getactivewindow"}, v.home.env) != dialog; }, 2))
+                v.Keys("Return");
+            v.Keys("End shift+Home Delete");
+        }
+    }
+    EXPECT_TRUE(found) << "the committed string found no hit; band at " << BandTop(shown);
     EXPECT_EQ(0, v.Quit());
 }
