@@ -5,6 +5,7 @@
 
 #include "libstate.h"
 #include "qorl.h"
+#include "qorltest.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"

@@ -34,14 +34,21 @@
 // hold no character, or one the set cannot draw, hold the hollow box that
 // a pair without a glyph draws as. Pairs in rows 0xAA..0xAF and 0xF8..0xFE
 // with a trail of 0xA1 or more have no place.
-#pragma once
+#ifndef QORL_H
+#define QORL_H
 
-#include "win/types.h"
+// A C interface: C programs include it as well as C++ ones.
+#include "win/base.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
+// The library is built with its symbols hidden: what is declared here is
+// what libQORL.so exports (qorl.map lists it).
+#pragma GCC visibility push(default)
 
 // Font set ids.
-enum : int16_t { QORL_JIANTI = 1, QORL_FANTI = 2 };
+enum { QORL_JIANTI = 1, QORL_FANTI = 2 };
 
 // Loads set id and stores the address of the set's metrics (the text
 // metrics of its face 01) through metrics; that record stays valid while
@@ -70,7 +77,7 @@ int16_t ISAVAILABLECHFONT(int16_t id);
 int16_t CHNTEXTOUT(HDC hdc, int16_t x, int16_t y, LPCSTR str, int16_t count);
 
 // Flags of CHNTEXTOUTEX.
-enum : uint16_t { QORL_TEXT_GBK = 1 };
+enum { QORL_TEXT_GBK = 1 };
 
 // CHNTEXTOUT with flags. With QORL_TEXT_GBK the text is read as GBK: a
 // byte 0x81..0xFE and the byte after it are one Chinese character when
@@ -99,12 +106,9 @@ int16_t ENUMCHFONTPROC(const LOGFONT* logfont, const TEXTMETRIC* metrics, int16_
 // Library exit: 1. Fonts still loaded then are not released.
 int16_t WEP(int16_t exitType);
 
-// ---------------------------------------------------------------- test hooks
-// For tests only, not for programs: the font in face slot k (0..36; 0 for
-// an empty slot or any other k), and the glyph places the loaded set skips.
-HFONT QorlTest_FaceSlot(int16_t k);
-uint16_t QorlTest_RowSkip();
-// The font in face slot k (0..71) of the extension set; 0 for an empty slot.
-HFONT QorlTest_ExtFaceSlot(int16_t k);
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
 
-}  // extern "C"
+#endif

@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "qorl.h"
+#include "qorltest.h"
 #include "win/gdi.h"
 #include "wintest/counts.h"
 

@@ -57,6 +57,17 @@ QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-
 # Large reads run on several threads too.
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/kernel_tests" \
   --gtest_filter='Files.*:GlobalMemory.*'
+# The hand-over is read on a thread of its own: the viewer built with
+# ThreadSanitizer takes the flood, the trickling and silent peers, a stopped
+# instance and the file: addresses. Qt is not built with it, so what Qt does
+# between its own threads is left out (ignore_noninstrumented_modules); our
+# code on every thread is checked. Without X11 there is no such target.
+if cmake --build "$root/build-tsan" --target help | grep -q desktop_e2e_test; then
+  cmake --build "$root/build-tsan" -j "$jobs" --target desktop_e2e_test
+  (cd "$root/build-tsan" &&
+    TSAN_OPTIONS=halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1 \
+    ctest --output-on-failure -j3 -R 'HandOverEndToEnd|FileAddressEndToEnd')
+fi
 ORVANE_FUZZ_BUILD="$root/build-fuzz" ORVANE_FUZZ_JOBS="$jobs" \
   bash "$root/fuzz/run-fuzz.sh" "${ORVANE_FUZZ_SECONDS:-30}"
 (cd "$root/build" && ctest --output-on-failure -L install)

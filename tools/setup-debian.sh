@@ -15,6 +15,7 @@ packages=(
   xfce4-settings dbus  # a clipboard manager, for the copy that outlives the viewer
   wmctrl  # maximising and restoring a window from outside, as a desktop does
   weston qt6-wayland wl-clipboard  # a Wayland session: the compositor, Qt's platform, the clipboard
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6  # an input method with pinyin, for typed Chinese
 )
 
 missing=()

@@ -60,6 +60,21 @@ void BM_PaintAfterThumbToLastPage(benchmark::State& state) {
     state.counters["lines"] = TextDocument.LineCount;
 }
 
+// A whole window repainted at zoom 1 and at zoom 4: the zoomed paint draws
+// a sixteenth of the glyphs and stretches each line onto the window, so it
+// should cost no more than about twice the plain one.
+void BM_PaintFullWindowAtZoom(benchmark::State& state) {
+    SetZoom(MainWindow, static_cast<int16_t>(state.range(0)));
+    SendMessage(MainWindow, WM_VSCROLL, SB_TOP, 0);
+    for (auto _ : state) {
+        InvalidateRect(MainWindow, nullptr, TRUE);
+        UpdateWindow(MainWindow);
+    }
+    SetZoom(MainWindow, 1);
+    state.counters["width"] = ViewGeometry.ClientWidth;
+    state.counters["height"] = ViewGeometry.ClientHeight;
+}
+
 // The part of that paint spent finding where its first line starts: the
 // layout's walk from the top, and the paint's own walk on from a known line.
 void BM_LineOffsetOfLastPage(benchmark::State& state) {
@@ -72,6 +87,12 @@ void BM_WalkToLastPage(benchmark::State& state) {
 // Medians of several runs: the machine is shared, and single runs wander.
 BENCHMARK(BM_PaintFirstPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PaintAfterThumbToLastPage)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintFullWindowAtZoom)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_LineOffsetOfLastPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkToLastPage)->Unit(benchmark::kMicrosecond);
 

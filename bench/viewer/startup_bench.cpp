@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "gbtext.h"
 #include "turns.h"
@@ -35,10 +36,17 @@ fs::path Home;
 // paint is on the screen (its shutdown is not counted); negative when it
 // did not paint and end normally. peakKiB, when given, receives the
 // process's peak resident set.
-double TimeToFirstPaint(const std::vector<std::string>& argv, long* peakKiB = nullptr) {
+double TimeToFirstPaint(const std::vector<std::string>& argv, long* peakKiB = nullptr,
+                        const std::vector<std::string>& extraEnv = {}) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     std::vector<std::string> env = Env;
+    // A later entry of a name wins over the earlier one in the child.
+    for (const std::string& e : extraEnv) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(env, [&](const std::string& old) { return old.compare(0, name.size(), name) == 0; });
+        env.push_back(e);
+    }
     env.push_back("FIRSTPAINT_FD=" + std::to_string(fds[1]));
     auto start = std::chrono::steady_clock::now();
     pid_t pid = xsession::Spawn(argv, env, "/dev/null");
@@ -122,6 +130,43 @@ void BM_ViewerFirstPaintOfLargeFileBesidePlainRead(benchmark::State& state) {
     state.counters["plain_peak_MiB"] = static_cast<double>(plainPeak) / 1024;
 }
 
+// The viewer's start on the sample with a state file holding everything it
+// keeps (a window place, nine recent files, the view, the open dialog's
+// folder), beside its start with no state file at all; both in turns.
+void BM_ViewerFirstPaintWithAFullStateFileBesideNone(benchmark::State& state) {
+    if (!Display || !Display->Ok()) {
+        state.SkipWithError("no X server (Xvfb) to start the programs on");
+        return;
+    }
+    // Both windows show maximised, as a first run with a file shows it.
+    const fs::path full = Home / "state-full", none = Home / "state-none";
+    std::string text = "[window]\nLeft=40\nTop=40\nRight=840\nBottom=640\nMaximized=1\n[recent]\n";
+    for (int i = 1; i <= 9; ++i) {
+        const std::string n = std::to_string(i);
+        text += "File" + n + "=" + (i == 1 ? std::string(ORVANE_SAMPLE_GB) : (Home / ("gone" + n + ".gb")).string());
+        text += "\nLine" + n + "=" + n + "\nCode" + n + "=0\n";
+    }
+    text += "[view]\nZoom=1\nFitWindow=0\n[open]\nFilter=1\nFolder=" + Home.string() + "\n";
+    const std::vector<std::string> viewer{FirstPaint, ORVANE_SAMPLE_GB};
+    Turns turns;
+    for (auto _ : state) {
+        // Each run starts from the same state: the exit writes its own.
+        fs::remove_all(full);
+        fs::remove_all(none);
+        fs::create_directories(full / "orvane");
+        fs::permissions(full, fs::perms::owner_all, fs::perm_options::replace);
+        fs::permissions(full / "orvane", fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(full / "orvane" / "state.ini") << text;
+        if (!turns.Round(
+                state, [&] { return TimeToFirstPaint(viewer, nullptr, {"XDG_STATE_HOME=" + full.string()}); },
+                [&] { return TimeToFirstPaint(viewer, nullptr, {"XDG_STATE_HOME=" + none.string()}); })) {
+            state.SkipWithError("a run did not paint and end normally");
+            return;
+        }
+    }
+    turns.Report(state, "full_state", "no_state");
+}
+
 // Medians of several runs: the machine is shared, and single runs wander.
 BENCHMARK(BM_ViewerFirstPaintBesideMinimalQt)
     ->ArgName("screen_sized_minimal")
@@ -131,6 +176,12 @@ BENCHMARK(BM_ViewerFirstPaintBesideMinimalQt)
     ->UseManualTime()
     ->Iterations(20)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewerFirstPaintWithAFullStateFileBesideNone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ViewerFirstPaintOfLargeFileBesidePlainRead)
     ->Unit(benchmark::kMillisecond)

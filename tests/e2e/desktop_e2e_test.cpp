@@ -1,6 +1,7 @@
 // The built viewer on a desktop with a window manager (openbox), as a person
 // meets it there: the keys of its commands, a second launch while it runs, a
-// file dropped from a file manager, and the two options.
+// file dropped from a file manager, the two options, and Find with Chinese
+// typed on the keyboard and through an input method.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
+#include <string>
+#include <map>
 
 #include "desktop.h"
 
@@ -401,6 +405,26 @@ TEST(DesktopEndToEnd, TheClassNamesTheProgramAndTheSessionsEndKeepsTheChoices) {
     EXPECT_EQ(xsession::IniKeys(lost.home.root / "config" / "Orvane.ini").size(), 11u) << lost.Log();
 }
 
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// The top of the band over a hit that starts after "ab: " (32 pixels, from
+// 16 in): its spacing rows show inverted, black where the page is white;
+// -1 when there is none.
+int BandTop(const Picture& p) {
+    for (int y = 0; y + 22 <= p.height; ++y)
+        if (p.At(50, y) == kBlack && p.At(50, y + 3) == kBlack && p.At(44, y) == kWhite) return y;
+    return -1;
+}
+
+// The environment env with these variables set.
+std::vector<std::string> With(std::vector<std::string> env, const std::map<std::string, std::string>& set) {
+    for (const auto& [k, v] : set) {
+        std::erase_if(env, [&](const std::string& e) { return e.rfind(k + "=", 0) == 0; });
+        env.push_back(k + "=" + v);
+    }
+    return env;
+}
+
 // Find as a person uses it: Ctrl+F, 中文 typed, Enter: the band stands over
 // the first hit; F3 moves it to the next, out of view before; the band's
 // text is the primary selection, as xclip reads it.
@@ -429,12 +453,7 @@ TEST(DesktopEndToEnd, FindTypedChineseShowsTheBandAndF3MovesIt) {
     // text starts 16 pixels in and "ab: " takes 32. The spacing rows of the
     // band show inverted: black where the page is white. The dialog covers
     // the middle of the window, so the band is looked for at its left end.
-    const uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
-    auto bandTop = [&](const Picture& p) {
-        for (int y = 0; y + 22 <= p.height; ++y)
-            if (p.At(50, y) == kBlack && p.At(50, y + 3) == kBlack && p.At(44, y) == kWhite) return y;
-        return -1;
-    };
+    auto bandTop = BandTop;
     Picture first;
     EXPECT_TRUE(PollUntil([&] { return bandTop(first = Grab(v)) == 3 * 22; }))
         << "no band over the first hit; band at " << bandTop(first);
@@ -459,5 +478,89 @@ TEST(DesktopEndToEnd, FindTypedChineseShowsTheBandAndF3MovesIt) {
 
     v.Keys("Escape");
     EXPECT_TRUE(PollUntil([&] { return !Shown(v, "Find"); }));
+    EXPECT_EQ(0, v.Quit());
+}
+
+// An input method's committed string reaches the edit: fcitx5 with its
+// pinyin engine, on a session bus of the test's own, turns "zhongwen" and
+// Space into 中文, which Find Next then finds.
+TEST(DesktopEndToEnd, AnInputMethodsCommittedStringIsFound) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    for (const char* tool : {"fcitx5", "fcitx5-remote", "dbus-daemon", "dbus-send"})
+        if (!xsession::HaveProgram(tool))
+            GTEST_SKIP() << "no input method to test with: " << tool
+                         << " is missing (fcitx5, fcitx5-chinese-addons, fcitx5-frontend-qt6, dbus)";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-im", desk.Display());
+    const fs::path config = v.home.root / "config";
+    fs::create_directories(config / "fcitx5");
+    std::ofstream(config / "fcitx5" / "profile") << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=pinyin\n\n"
+                                                    "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                                                    "[Groups/0/Items/1]\nName=pinyin\nLayout=\n\n"
+                                                    "[GroupOrder]\n0=Default\n";
+    // The bus and the input method keep to the test's home.
+    std::vector<std::string> env = With(v.home.env, {{"HOME", v.home.root.string()},
+                                                     {"XDG_DATA_HOME", (v.home.root / "data").string()},
+                                                     {"XDG_CACHE_HOME", (v.home.root / "cache").string()}});
+    std::string out;
+    ASSERT_EQ(0, xsession::Run({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}, env, &out))
+        << out;
+    std::istringstream bus(out);
+    std::string address;
+    pid_t busPid = -1;
+    bus >> address >> busPid;
+    env = With(env, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+    const pid_t im = xsession::Spawn({"fcitx5", "--replace"}, env, (v.home.root / "fcitx5.log").string());
+    struct Stop {
+        pid_t bus, im;
+        ~Stop() {
+            if (im > 0) kill(im, SIGTERM);
+            if (bus > 0) kill(bus, SIGTERM);
+            if (im > 0) xsession::WaitFor(im, 5);
+        }
+    } stop{busPid, im};
+    auto state = [&] { return Output({"fcitx5-remote"}, env); };
+    auto running = [&] {
+        return Output({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                       "org.freedesktop.DBus.NameHasOwner", "string:org.fcitx.Fcitx5"},
+                      env)
+                   .find("boolean true") != std::string::npos;
+    };
+    if (!PollUntil(running, 20))
+        GTEST_SKIP() << "fcitx5 did not start (fcitx5-remote: " << state() << ", bus " << address << "): " << Output({"tail", "-5", (v.home.root / "fcitx5.log").string()}, env);
+
+    v.home.env = With(env, {{"QT_IM_MODULE", "fcitx"}, {"XMODIFIERS", "@im=fcitx"}});
+    const fs::path file = v.dir / "im.gb";
+    std::ofstream(file, std::ios::binary) << "line\nab: \xD6\xD0\xCE\xC4\nline\n";
+    ASSERT_TRUE(v.Start(file.string(), "Tulvex - " + file.string())) << v.Log();
+    xsession::Run({"xdotool", "windowactivate", "--sync", v.window}, v.home.env, &out);
+    v.Keys("ctrl+f");
+    ASSERT_TRUE(PollUntil([&] { return Shown(v, "Find"); })) << "Ctrl+F showed no Find dialog";
+    const std::string dialog = Output({"xdotool", "search", "--onlyvisible", "--name", "^Find$"}, v.home.env);
+    ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
+    // Pinyin on for the edit that has the focus, then the syllables and
+    // Space, which commits the first candidate. The input method hears of
+    // the edit's focus over the bus a moment after the window has it: keys
+    // typed before that pass it by, so a string that found nothing ("Cannot
+    // find", closed with Return) is cleared and typed again, a few times.
+    Picture shown;
+    bool found = false;
+    for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+        ASSERT_TRUE(PollUntil([&] {
+            Output({"fcitx5-remote", "-o"}, env);
+            return state() == "2";
+        })) << "the pinyin engine did not come on";
+        xsession::Run({"xdotool", "type", "--delay", "80", "zhongwen"}, v.home.env, &out);
+        v.Keys("space");
+        v.Keys("Return");
+        found = PollUntil([&] { return BandTop(shown = Grab(v)) == 22; }, 5);
+        if (!found) {
+            if (PollUntil([&] { return Shown(v, "Find") && Output({"xdotool", "getactivewindow"}, v.home.env) != dialog; }, 2))
+                v.Keys("Return");
+            v.Keys("End shift+Home Delete");
+        }
+    }
+    EXPECT_TRUE(found) << "the committed string found no hit; band at " << BandTop(shown);
     EXPECT_EQ(0, v.Quit());
 }

@@ -73,6 +73,22 @@ int CountShown(const Viewer& v, const std::string& text) {
     return n;
 }
 
+// Presses Return on a box until it has gone (a key that reaches a box still
+// being set up is lost); a box that shows next under the same name is
+// another one.
+bool CloseBox(const Viewer& v, const std::string& box, const std::string& name) {
+    int tries = 0;
+    return PollUntil([&] {
+        if (tries++ % 10 == 0) {
+            std::string out;
+            xsession::Run({"xdotool", "windowactivate", "--sync", box, "key", "Return"}, v.home.env, &out);
+        }
+        std::string caption;
+        return !xsession::Xdo(v.home.env, {"getwindowname", box}, &caption) || CountShown(v, name) == 0 ||
+               xsession::FindWindow(v.home.env, name, 0) != box;
+    });
+}
+
 // Launches the built viewer with arg in its files folder; its pid.
 pid_t Launch(const Viewer& v, const std::string& arg, const std::vector<std::string>& env, const std::string& log) {
     return xsession::Spawn(
@@ -106,18 +122,7 @@ TEST(HandOverEndToEnd, AFloodOfMissingFilesShowsOneBoxAtATime) {
         std::string box = xsession::FindWindow(v.home.env, "missing-", closed == 0 ? 30 : 3);
         if (box.empty()) break;
         most = std::max(most, CountShown(v, "missing-"));
-        // A key that reaches a box still being set up is lost: pressed
-        // again until the box goes.
-        int tries = 0;
-        ASSERT_TRUE(PollUntil([&] {
-            if (tries++ % 10 == 0) {
-                std::string out;
-                xsession::Run({"xdotool", "windowactivate", "--sync", box, "key", "Return"}, v.home.env, &out);
-            }
-            std::string name;
-            return !xsession::Xdo(v.home.env, {"getwindowname", box}, &name) || CountShown(v, "missing-") == 0 ||
-                   xsession::FindWindow(v.home.env, "missing-", 0) != box;
-        })) << "a box did not close";
+        ASSERT_TRUE(CloseBox(v, box, "missing-")) << "a box did not close";
         ++closed;
     }
     EXPECT_LE(most, 1) << "boxes were shown inside one another";
@@ -286,4 +291,54 @@ TEST(HandOverEndToEnd, OnlyAnInstanceOnTheSameDisplayTakesALaunch) {
     xsession::Reaper seenReaper(seen);
     EXPECT_FALSE(xsession::FindWindow(v.home.env, "^Tulvex - " + mine.string() + "$").empty())
         << "the launch was handed to an instance nobody can see";
+}
+
+// A file: address names its file by bytes: a GBK name or a Latin-1 one opens,
+// from the command line, a hand-over or a drop, and an escaped NUL never cuts
+// the name short to open another file.
+TEST(FileAddressEndToEnd, NamesAreBytesAndANulIsRefused) {
+    if (!HaveTools()) GTEST_SKIP() << "the desktop tools are not installed";
+    Desktop desk("800x600x24");
+    ASSERT_TRUE(desk.Ok()) << "no X server with openbox";
+    Viewer v("orvane-bytes", desk.Display());
+    v.Text("\xD6\xD0\xCE\xC4.gb");
+    v.Text("caf\xE9.gb");
+    v.Text("dropped\xE9.gb");
+    const fs::path cut = v.Text("z.gb");
+    const std::string url = "file://" + v.dir.string() + "/";
+    // The caption shows the name however the window's text reads those bytes.
+    const auto names = [&](const std::string& start, const std::string& end) {
+        return [&v, start, end] {
+            const std::string c = v.Caption();
+            return c.rfind("Tulvex - " + v.dir.string() + "/" + start, 0) == 0 && c.size() > end.size() &&
+                   c.compare(c.size() - end.size(), end.size(), end) == 0;
+        };
+    };
+
+    v.pid = Launch(v, url + "%D6%D0%CE%C4.gb", v.home.env, "viewer.log");
+    v.window = xsession::FindWindow(v.home.env, "^Tulvex - " + v.dir.string() + "/");
+    ASSERT_FALSE(v.window.empty()) << v.Log();
+    EXPECT_EQ(CountShown(v, "Tulvex v1.31"), 0);
+    std::string out;
+    EXPECT_EQ(0, xsession::Run({ORVANE_BIN_DIR "/orvane", url + "caf%E9.gb"}, v.home.env, &out, 15)) << out;
+    EXPECT_TRUE(PollUntil(names("caf", ".gb"))) << v.Caption();
+    EXPECT_EQ(0, xsession::Run({XDND_DROP, v.window, url + "dropped%E9.gb"}, v.home.env, &out)) << out;
+    EXPECT_TRUE(PollUntil(names("dropped", ".gb"))) << v.Caption();
+
+    // The NUL: the drop is refused, and the launch's text is no address, so
+    // the running window is asked for a file of that odd name, which it
+    // cannot open.
+    const std::string before = v.Caption();
+    EXPECT_EQ(2, xsession::Run({XDND_DROP, v.window, url + "z.gb%00.txt"}, v.home.env, &out)) << out;
+    EXPECT_EQ(0, xsession::Run({"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\"", v.dir.string(), ORVANE_BIN_DIR "/orvane",
+                                url + "z.gb%00.txt"},
+                               v.home.env, &out, 15))
+        << out;
+    const std::string box = xsession::FindWindow(v.home.env, "z.gb%00.txt");
+    EXPECT_FALSE(box.empty()) << "no box said the file cannot be opened";
+    EXPECT_EQ(v.Caption(), before);
+    EXPECT_NE(v.Caption(), "Tulvex - " + cut.string());
+    EXPECT_TRUE(CloseBox(v, box, "z.gb%00.txt"));
+    xsession::Run({"xdotool", "windowactivate", "--sync", v.window}, v.home.env, &out);
+    EXPECT_EQ(0, v.Quit()) << v.Log();
 }

@@ -11,6 +11,7 @@
 #include "document/viewsettings.h"
 #include "harness.h"
 #include "qorl.h"
+#include "qorltest.h"
 #include "wintest/answerer.h"
 #include "wintest/counts.h"
 #include "wintest/user.h"

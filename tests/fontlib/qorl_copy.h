@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "qorl.h"
+#include "qorltest.h"
 #include "support/tempdir.h"
 
 // How one font file of a test folder is made.

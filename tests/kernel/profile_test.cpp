@@ -388,3 +388,47 @@ TEST(SettingsFolder, AFolderAnotherUserMadeIsNeitherReadNorWritten) {
         }
     });
 }
+
+namespace {
+
+// Bytes this process has read through read() and its kind so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return 0;
+}
+
+}  // namespace
+
+// Reading key after key reads the file once while it stays as it is; a file
+// replaced or written over in between is read again.
+TEST_F(Profile, KeysReadOneByOneReadTheFileOnce) {
+    std::string text = "[setting]\n";
+    for (int i = 0; i < 10; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += std::string(4 << 20, '\n');  // 4 MiB a read
+    text += "[last]\nEnd=7\n";
+    std::filesystem::create_directories(config_);
+    std::ofstream(Ini()) << text;
+
+    const uint64_t before = BytesRead();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(GetPrivateProfileInt("setting", ("Key" + std::to_string(i)).c_str(), -1, "Orvane.ini"),
+                  static_cast<UINT>(i));
+    EXPECT_EQ(GetPrivateProfileInt("last", "End", -1, "Orvane.ini"), 7u);
+    EXPECT_LT(BytesRead() - before, 2u * text.size()) << "the file was read more than once";
+
+    // Replaced whole, as every writer of ours does.
+    const std::string other = dir_.Write("other.ini", "[last]\nEnd=8\n");
+    ASSERT_EQ(std::rename(other.c_str(), Ini().c_str()), 0);
+    EXPECT_EQ(GetPrivateProfileInt("last", "End", -1, "Orvane.ini"), 8u);
+    // Written over in place, to the same length.
+    std::ofstream(Ini(), std::ios::in | std::ios::out) << "[last]\nEnd=9\n";
+    EXPECT_EQ(GetPrivateProfileInt("last", "End", -1, "Orvane.ini"), 9u);
+    // And a write of ours sees the file as it is now.
+    ASSERT_TRUE(WritePrivateProfileString("last", "Other", "1", "Orvane.ini"));
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(ReadAll(Ini()), "[last]\nEnd=9\nOther=1\n");
+}

@@ -57,6 +57,13 @@ TEST(EntryTest, ArgumentsJoinIntoOneCommandLineAndEachRunStartsClean) {
         {{"prog", "file://localhost/tmp/a.gb"}, "/tmp/a.gb"},
         {{"prog", "file://otherhost/tmp/a.gb"}, "file://otherhost/tmp/a.gb"},
         {{"prog", "http://example.com/a.gb"}, "http://example.com/a.gb"},
+        // Escapes are undone to bytes, whatever encoding they spell; raw
+        // bytes stay as they are; a NUL or a broken escape is no address.
+        {{"prog", "file:///tmp/caf%E9.gb"}, "/tmp/caf\xE9.gb"},
+        {{"prog", "file:///tmp/%D6%D0%CE%C4.gb"}, "/tmp/\xD6\xD0\xCE\xC4.gb"},
+        {{"prog", "file:///tmp/\xD6\xD0.gb"}, "/tmp/\xD6\xD0.gb"},
+        {{"prog", "file:///tmp/z.gb%00.txt"}, "file:///tmp/z.gb%00.txt"},
+        {{"prog", "file:///tmp/z%4"}, "file:///tmp/z%4"},
     };
     for (const Case& c : cases) {
         g_seen = EntrySeen{};

@@ -55,6 +55,10 @@ TEST_F(ShellTest, LocalFilesOfADropReachTheWindow) {
         {{"http://example.com/x.gb"}, {}},
         {{"file://otherhost/tmp/e.gb"}, {}},
         {{"sftp://host/tmp/f.gb", "trash:///g.gb"}, {}},
+        // Names are bytes: escapes of any encoding come back as those bytes,
+        // and a NUL refuses the address.
+        {{"file:///tmp/caf%E9.gb", "file:///tmp/%D6%D0%CE%C4.gb"}, {"/tmp/caf\xE9.gb", "/tmp/\xD6\xD0\xCE\xC4.gb"}},
+        {{"file:///tmp/z.gb%00.txt"}, {}},
     };
     HWND w = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 10, 10, 200, 100);
     ShowWindow(w, SW_SHOWNORMAL);

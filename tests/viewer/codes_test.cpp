@@ -11,6 +11,7 @@
 #include "harness.h"
 #include "mainwnd.h"
 #include "qorl.h"
+#include "qorltest.h"
 #include "wintest/answerer.h"
 #include "wintest/user.h"
 #include "win/user.h"

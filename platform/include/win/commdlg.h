@@ -52,7 +52,7 @@ BOOL ChooseColor(CHOOSECOLOR* cc);
 // The message a FindText dialog sends its owner: RegisterWindowMessage of
 // this name. lParam is a token for the FINDREPLACE record
 // (PlatformLParamToPointer), good while the dialog lives.
-inline constexpr const char FINDMSGSTRING[] = "commdlg_FindReplace";
+#define FINDMSGSTRING "commdlg_FindReplace"
 
 // Controls of the find dialog, in its own template and in any template a
 // program hands over: the string, "Match case", the direction, the label

@@ -98,6 +98,16 @@ struct DLGTEMPLATE {
     WORD pointSize;  // with DS_SETFONT
     LPCSTR faceName;
 };
-std::vector<uint8_t> BuildDialogTemplate(const DLGTEMPLATE& dialog, const DLGITEMTEMPLATE* items, BYTE count);
+// Writes the template bytes of the dialog and its count items into out
+// when size holds them, and returns how many bytes the template takes.
+extern "C" DWORD WriteDialogTemplate(const DLGTEMPLATE* dialog, const DLGITEMTEMPLATE* items, BYTE count, BYTE* out,
+                                     DWORD size);
 
 WIN_API_END
+
+// The same bytes, for C++ callers.
+inline std::vector<uint8_t> BuildDialogTemplate(const DLGTEMPLATE& dialog, const DLGITEMTEMPLATE* items, BYTE count) {
+    std::vector<uint8_t> bytes(WriteDialogTemplate(&dialog, items, count, nullptr, 0));
+    WriteDialogTemplate(&dialog, items, count, bytes.data(), static_cast<DWORD>(bytes.size()));
+    return bytes;
+}

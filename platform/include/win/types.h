@@ -15,51 +15,9 @@
 #define WIN_API_BEGIN _Pragma("GCC visibility push(default)")
 #define WIN_API_END _Pragma("GCC visibility pop")
 
+#include "win/base.h"
+
 WIN_API_BEGIN
-
-// ---------------------------------------------------------------- scalars
-typedef int16_t BOOL;
-typedef uint8_t BYTE;
-typedef uint16_t WORD;
-typedef uint32_t DWORD;
-typedef int32_t LONG;
-typedef uint16_t UINT;
-typedef uint16_t WPARAM;
-typedef int32_t LPARAM;
-typedef int32_t LRESULT;
-typedef uint32_t COLORREF;
-typedef int16_t HFILE;
-typedef char* LPSTR;
-typedef const char* LPCSTR;
-typedef void* LPVOID;
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
-
-// Every handle is a 16-bit number; 0 is never a valid handle.
-typedef uint16_t HANDLE;
-typedef HANDLE HWND;
-typedef HANDLE HDC;
-typedef HANDLE HGDIOBJ;
-typedef HANDLE HFONT;
-typedef HANDLE HBRUSH;
-typedef HANDLE HBITMAP;
-typedef HANDLE HPALETTE;
-typedef HANDLE HPEN;
-typedef HANDLE HMENU;
-typedef HANDLE HICON;
-typedef HANDLE HCURSOR;
-typedef HANDLE HINSTANCE;
-typedef HANDLE HMODULE;
-typedef HANDLE HGLOBAL;
-typedef HANDLE HLOCAL;
-typedef HANDLE HRSRC;
-typedef HANDLE HACCEL;
-typedef HANDLE HDROP;
 
 inline constexpr HFILE HFILE_ERROR = -1;
 inline constexpr HWND HWND_BROADCAST = 0xFFFF;
@@ -143,50 +101,8 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[16];
 };
 
-#pragma pack(push, 1)
-// The 31-byte text metrics record; its layout is part of QORL's interface.
-struct TEXTMETRIC {
-    int16_t tmHeight;
-    int16_t tmAscent;
-    int16_t tmDescent;
-    int16_t tmInternalLeading;
-    int16_t tmExternalLeading;
-    int16_t tmAveCharWidth;
-    int16_t tmMaxCharWidth;
-    int16_t tmWeight;
-    BYTE tmItalic;
-    BYTE tmUnderlined;
-    BYTE tmStruckOut;
-    BYTE tmFirstChar;
-    BYTE tmLastChar;
-    BYTE tmDefaultChar;
-    BYTE tmBreakChar;
-    BYTE tmPitchAndFamily;
-    BYTE tmCharSet;
-    int16_t tmOverhang;
-    int16_t tmDigitizedAspectX;
-    int16_t tmDigitizedAspectY;
-};
-#pragma pack(pop)
 static_assert(sizeof(TEXTMETRIC) == 31, "TEXTMETRIC is 31 bytes");
 
-inline constexpr int LF_FACESIZE = 32;
-struct LOGFONT {
-    int16_t lfHeight;
-    int16_t lfWidth;
-    int16_t lfEscapement;
-    int16_t lfOrientation;
-    int16_t lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    char lfFaceName[LF_FACESIZE];
-};
 
 #pragma pack(push, 1)
 // bmBits is kept as a 32-bit value so the record keeps its 14 bytes.
@@ -556,8 +472,8 @@ enum : WORD {
 };
 
 // Cursors and icons of the system.
-inline LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);
-inline LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDI_APPLICATION MAKEINTRESOURCE(32512)
 
 // Resource types.
 enum : WORD {

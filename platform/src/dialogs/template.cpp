@@ -125,7 +125,10 @@ bool ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate* out) 
 
 }  // namespace plat
 
-std::vector<uint8_t> BuildDialogTemplate(const DLGTEMPLATE& dialog, const DLGITEMTEMPLATE* items, BYTE count) {
+DWORD WriteDialogTemplate(const DLGTEMPLATE* template_, const DLGITEMTEMPLATE* items, BYTE count, BYTE* bytes,
+                          DWORD size) {
+    if (!template_) return 0;
+    const DLGTEMPLATE& dialog = *template_;
     using plat::PutDword;
     using plat::PutString;
     using plat::PutWord;
@@ -149,5 +152,6 @@ std::vector<uint8_t> BuildDialogTemplate(const DLGTEMPLATE& dialog, const DLGITE
         PutString(out, it.text);
         out.push_back(0);  // no extra bytes
     }
-    return out;
+    if (bytes && out.size() <= size) std::memcpy(bytes, out.data(), out.size());
+    return static_cast<DWORD>(out.size());
 }

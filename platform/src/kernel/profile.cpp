@@ -185,7 +185,7 @@ enum class ReadResult { Read, Missing, NotAFile, Failed };
 // else (a FIFO, a device, a socket, a folder) reads as no file at all and is
 // never opened in a way that could wait. A text that does not end its last
 // line gets the line end, as every later write would give it.
-ReadResult ReadText(const std::string& path, std::string* text) {
+ReadResult ReadText(const std::string& path, std::string* text, struct stat* read) {
     text->clear();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -222,7 +222,51 @@ ReadResult ReadText(const std::string& path, std::string* text) {
         return ReadResult::Failed;
     }
     ::close(fd);
+    *read = st;
     return ReadResult::Read;
+}
+
+// The last text read of each profile file, with what fstat said of the file
+// as it was read. A profile is replaced whole (a new file) and any other
+// write changes its change time, so while stat says the same the text is the
+// same: a program that reads its keys one by one reads the file once.
+struct Cached {
+    struct stat st;
+    std::string text;
+};
+
+std::map<std::string, Cached>& cache() {
+    static auto* m = new std::map<std::string, Cached>;
+    return *m;
+}
+
+bool Unchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// ReadText through the cache. On Read, *text is the cached text, good until
+// the next call.
+ReadResult ReadCached(const std::string& path, const std::string** text) {
+    struct stat st;
+    auto it = cache().find(path);
+    if (it != cache().end()) {
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && Unchanged(st, it->second.st)) {
+            *text = &it->second.text;
+            return ReadResult::Read;
+        }
+        cache().erase(it);
+    }
+    try {
+        Cached fresh;
+        ReadResult r = ReadText(path, &fresh.text, &fresh.st);
+        if (r != ReadResult::Read) return r;
+        *text = &cache().insert_or_assign(path, std::move(fresh)).first->second.text;
+        return r;
+    } catch (const std::bad_alloc&) {
+        return ReadResult::Failed;
+    }
 }
 
 // Texts with writes not yet on the disk, by the path of their file.
@@ -237,6 +281,7 @@ bool FlushFailed = false;
 
 bool Flush(std::map<std::string, std::string>::iterator it) {
     bool ok = plat::ReplaceFileAtomically(it->first, it->second.data(), it->second.size());
+    cache().erase(it->first);
     pending().erase(it);
     if (!ok) FlushFailed = true;
     return ok;
@@ -255,14 +300,14 @@ bool LookUp(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
     if (!section || !key || !file) return false;
     const std::string path = ProfilePath(file);
     if (path.empty()) return false;
-    std::string read;
     std::string_view text;
     auto it = pending().find(path);
     if (it != pending().end()) {
         text = it->second;
     } else {
-        if (ReadText(path, &read) != ReadResult::Read) return false;
-        text = read;
+        const std::string* read = nullptr;
+        if (ReadCached(path, &read) != ReadResult::Read) return false;
+        text = *read;
     }
     Line at = FindKey(text, FindSection(text, section), key);
     if (at.start == kNone) return false;
@@ -380,12 +425,14 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     try {
         auto it = pending().find(path);
         if (it == pending().end()) {
-            std::string text;
-            ReadResult read = ReadText(path, &text);
-            if (read == ReadResult::Failed || read == ReadResult::NotAFile) return FALSE;
+            const std::string* read = nullptr;
+            ReadResult result = ReadCached(path, &read);
+            if (result == ReadResult::Failed || result == ReadResult::NotAFile) return FALSE;
             static const bool registered = std::atexit(FlushAtExit) == 0;
             (void)registered;
-            it = pending().emplace(path, std::move(text)).first;
+            // The pending text takes over from the cached one.
+            it = pending().emplace(path, read ? std::move(cache()[path].text) : std::string()).first;
+            cache().erase(path);
         }
         Edit(&it->second, section, key, value);
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstring>
 
 #include "kernel/handles.h"
@@ -29,24 +31,22 @@ struct DropObj {
     POINT pt{0, 0};
 };
 
-bool LocalUrl(const QUrl& url, std::string* path) {
-    if (!url.isLocalFile()) return false;
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) return false;
-    // The path alone: Qt would keep "localhost" as a network share's name.
-    QString local = url.path(QUrl::FullyDecoded);
-    if (local.isEmpty()) return false;
-    *path = local.toLocal8Bit().toStdString();
-    // A path the handle could not tell whole is no path at all.
-    return path->size() < kCountQuery;
-}
-
+// The files of a drop: its uri-list as the peer sent it, byte for byte, so
+// a name in any encoding comes through as the bytes it is on the disk.
 std::vector<std::string> LocalFiles(const QMimeData* mime) {
+    if (!mime) return {};
+    static const QString kUriList = QStringLiteral("text/uri-list");
+    if (mime->hasFormat(kUriList)) {
+        const QByteArray list = mime->data(kUriList);
+        return LocalFilesOfUriList(std::string_view(list.constData(), static_cast<size_t>(list.size())));
+    }
     std::vector<std::string> files;
-    if (!mime || !mime->hasUrls()) return files;
+    if (!mime->hasUrls()) return files;
     for (const QUrl& url : mime->urls()) {
+        const QByteArray encoded = url.toEncoded();
         std::string path;
-        if (LocalUrl(url, &path)) files.push_back(path);
+        if (LocalPathOfFileUrl(std::string_view(encoded.constData(), static_cast<size_t>(encoded.size())), &path))
+            files.push_back(std::move(path));
     }
     return files;
 }
@@ -121,9 +121,72 @@ private:
 
 }  // namespace
 
-bool LocalPathOfFileUrl(const std::string& text, std::string* path) {
-    if (text.compare(0, 5, "file:") != 0) return false;
-    return LocalUrl(QUrl(QString::fromLocal8Bit(text.c_str()), QUrl::StrictMode), path);
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool LocalPathOfFileUrl(std::string_view text, std::string* path) {
+    if (text.size() < 5 || !SameLetters(text.substr(0, 5), "file:")) return false;
+    std::string_view rest = text.substr(5);
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return false;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !SameLetters(host, "localhost")) return false;
+        rest.remove_prefix(slash);
+    }
+    if (rest.empty() || rest[0] != '/') return false;
+    // A query or a fragment names no part of the file.
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string out;
+    out.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        char c = rest[i];
+        if (c == '%') {
+            if (rest.size() - i < 3) return false;
+            const int h = HexDigit(rest[i + 1]), l = HexDigit(rest[i + 2]);
+            if (h < 0 || l < 0) return false;
+            c = static_cast<char>(h * 16 + l);
+            i += 2;
+        }
+        // A NUL would cut the path short of the name it spells.
+        if (c == '\0') return false;
+        out.push_back(c);
+    }
+    // A path the handle could not tell whole is no path at all.
+    if (out.size() >= kCountQuery) return false;
+    *path = std::move(out);
+    return true;
+}
+
+std::vector<std::string> LocalFilesOfUriList(std::string_view list) {
+    std::vector<std::string> files;
+    while (!list.empty()) {
+        size_t nl = list.find('\n');
+        std::string_view line = list.substr(0, nl);
+        list.remove_prefix(nl == std::string_view::npos ? list.size() : nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line[0] == '#') continue;  // a comment of the list
+        std::string path;
+        if (LocalPathOfFileUrl(line, &path)) files.push_back(std::move(path));
+    }
+    return files;
 }
 
 bool HandFilesToWindow(const std::vector<std::string>& files, bool handOver) {

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/types.h"
 
 namespace plat {
 
-// The local file that a file:// address names ("file:///tmp/a%20b" is
-// "/tmp/a b"); false for any other text, or an address of another host.
-bool LocalPathOfFileUrl(const std::string& text, std::string* path);
+// The local file that a file: address names, its escapes undone byte for
+// byte ("file:///tmp/a%20b" is "/tmp/a b", "%D6%D0" the two bytes of a GBK
+// name), never read as text. False for any other text, an address of
+// another host, a broken escape, or a path that would hold a NUL.
+bool LocalPathOfFileUrl(std::string_view text, std::string* path);
+// The local files of a drop's text/uri-list (lines of addresses, comments
+// skipped), in their order; addresses that name no local file are left out.
+std::vector<std::string> LocalFilesOfUriList(std::string_view list);
 // Gives the files to the first top-level window that accepts them, as a
 // WM_DROPFILES without a point, and asks the window manager to bring that
 // window to the front (with no files, only that). False when no window

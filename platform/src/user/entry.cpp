@@ -37,6 +37,11 @@ extern "C" int PlatformMain(int argc, char** argv, WinMainFn winMain, LPCSTR pro
                      program.c_str());
         return 1;
     }
+    // On a Wayland session the program talks to the compositor itself, not
+    // through Xwayland: a copied picture then reaches Wayland programs as
+    // PNG, which Xwayland's clipboard bridge does not carry. Without Qt's
+    // Wayland platform it falls back to X11.
+    if (!Unset("WAYLAND_DISPLAY") && Unset("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
     EnsureApplication(program.c_str());
     if (programName) {
         // The desktop knows the program by these: the X11 window class is

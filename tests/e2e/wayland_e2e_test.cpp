@@ -1,0 +1,91 @@
+// The viewer on a Wayland desktop: weston, nested on a private X server so
+// that a test can see its screen and type into it. The viewer talks to the
+// compositor itself (Qt's Wayland platform), though an X display is there
+// too: its text shows, keys reach its commands, the copied text pastes into
+// a Wayland program (wl-paste), and a kill keeps the settings.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/xsession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::string out;
+    xsession::Run(argv, env, &out, 10);
+    return out;
+}
+
+}  // namespace
+
+TEST(WaylandEndToEnd, NativelyTheTextShowsKeysWorkAndTheCopyPastesInWayland) {
+    for (const char* tool : {"Xvfb", "weston", "wl-paste", "xdotool", "import", "convert"})
+        if (!xsession::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    xsession::Server server("1280x1024x24");
+    ASSERT_TRUE(server.Ok());
+    xsession::ViewerHome home = xsession::MakeViewerHome("orvane-wayland", server.Display());
+    const fs::path run = home.root / "run";
+    // No panel: nothing on the screen but the viewer.
+    std::ofstream(home.root / "weston.ini") << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n";
+    const auto westonEnv = xsession::EnvironmentWith({{"DISPLAY", server.Display()}, {"XDG_RUNTIME_DIR", run.string()}});
+    const pid_t weston = xsession::Spawn({"weston", "--config=" + (home.root / "weston.ini").string(),
+                                          "--backend=x11-backend.so", "--socket=wl-orvane", "--width=1024",
+                                          "--height=768"},
+                                         westonEnv, (home.root / "weston.log").string());
+    ASSERT_GT(weston, 0);
+    xsession::Reaper westonReaper(weston);
+    ASSERT_TRUE(xsession::WaitUntil([&] { return fs::exists(run / "wl-orvane"); }, 30)) << "weston did not start";
+
+    const fs::path text = home.root / "wayland.gb";
+    std::ofstream(text, std::ios::binary) << "\xD6\xD0\xCE\xC4 wayland\n";
+    // Both displays are there, and no platform is named: the viewer takes Wayland's.
+    const auto env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
+                                                {"WAYLAND_DISPLAY", "wl-orvane"},
+                                                {"QT_QPA_PLATFORM", ""},
+                                                {"XDG_RUNTIME_DIR", run.string()},
+                                                {"XDG_CONFIG_HOME", (home.root / "config").string()},
+                                                {"XDG_STATE_HOME", (home.root / "state").string()}});
+    const pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", text.string()}, env,
+                                         (home.root / "viewer.log").string());
+    ASSERT_GT(viewer, 0);
+    xsession::Reaper viewerReaper(viewer);
+
+    // The text in the top left of weston's output, which is the X screen.
+    xsession::Screen shown;
+    EXPECT_TRUE(xsession::WaitForScreen(
+        env, home.root / "shown.png",
+        [](const xsession::Screen& s) {
+            int dark = 0;
+            for (int y = 30; y < 90; ++y)
+                for (int x = 0; x < 200; ++x) dark += s.IsDark(x, y) ? 1 : 0;
+            return dark > 50;
+        },
+        &shown, 30))
+        << "no text on the screen; see " << (home.root / "shown.png");
+    EXPECT_EQ(Output({"xdotool", "search", "--name", "Tulvex"}, env), "") << "the window went through X";
+
+    // Select All and Ctrl+C from the keyboard; a Wayland program pastes the text.
+    Output({"xdotool", "mousemove", "500", "400", "click", "1"}, env);
+    Output({"xdotool", "key", "ctrl+a", "ctrl+c"}, env);
+    std::string pasted;
+    EXPECT_TRUE(xsession::WaitUntil(
+        [&] {
+            pasted = Output({"wl-paste", "-n", "-t", "text/plain;charset=utf-8"}, env);
+            // Select All takes the whole text, its last newline too.
+            return pasted == "\xE4\xB8\xAD\xE6\x96\x87 wayland\n";
+        },
+        15))
+        << pasted;
+
+    // A kill ends it as its exit does.
+    ASSERT_EQ(kill(viewer, SIGTERM), 0);
+    EXPECT_EQ(xsession::WaitFor(viewer, 15), 0);
+    EXPECT_TRUE(fs::exists(home.root / "config" / "Orvane.ini"));
+}
