@@ -1,56 +1,15 @@
-// The layer's side of the seam: the observer a test kit installed (none in
-// the shipped program) and what the kit may reach.
-#include <QScrollBar>
-
-#include "kernel/handles.h"
-#include "kernel/memory.h"
+// The observer a test kit installed; none in the shipped program.
 #include "observer.h"
-#include "user/input.h"
-#include "user/loop.h"
-#include "user/widget.h"
-#include "user/window.h"
 
 namespace plat {
 namespace {
 
 Observer* g_observer = nullptr;
 
-QScrollBar* ScrollBarOf(HWND hwnd, int16_t bar) {
-    Window* w = LookupWindow(hwnd);
-    return w && w->frame ? w->frame->bar(bar) : nullptr;
-}
-
-bool SurfacePixels(HWND hwnd, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
-    Window* w = LookupWindow(hwnd);
-    if (!w) return false;
-    if (pixels) {
-        const Surface& s = WindowPixels(*w);
-        pixels->clear();
-        pixels->reserve(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
-        for (int32_t y = 0; y < s.height; ++y) pixels->insert(pixels->end(), s.Row(y), s.Row(y) + s.width);
-    }
-    if (width) *width = w->surface.width;
-    if (height) *height = w->surface.height;
-    return true;
-}
-
-COLORREF SurfacePixel(HWND hwnd, int32_t x, int32_t y) {
-    Window* w = LookupWindow(hwnd);
-    if (!w || x < 0 || y < 0 || x >= w->surface.width || y >= w->surface.height) return 0xFFFFFFFFu;
-    return PixelToColorRef(WindowPixels(*w).Row(y)[x]);
-}
-
-constexpr LayerAccess kAccess{DrainQueue,    ClearQueue,   TakeQuit,     NothingPending, InQtLoop,
-                              DispatchPending, LiveCount,  GlobalLockCount, ClientWidget, FrameWidgetOf,
-                              ScrollBarOf,   QtKeyOf,      SurfacePixels, SurfacePixel,  LayoutWindow};
-
 }  // namespace
 
 Observer* TheObserver() { return g_observer; }
 
-}  // namespace plat
+void SetObserver(Observer* observer) { g_observer = observer; }
 
-const plat::LayerAccess* PlatformInstallObserver(plat::Observer* observer) {
-    plat::g_observer = observer;
-    return &plat::kAccess;
-}
+}  // namespace plat

@@ -66,6 +66,8 @@ protected:
 
 // nullptr in the shipped program.
 Observer* TheObserver();
+// PlatformInstallObserver's part (access.cpp).
+void SetObserver(Observer* observer);
 
 // What the layer's operations tell the observer, when there is one.
 inline void Record(const char* kind, HWND window, const std::string& text, const std::string& caption, UINT style) {

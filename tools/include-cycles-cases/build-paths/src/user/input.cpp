@@ -1,0 +1,2 @@
+#include "user/input.h"
+#include "user/window.h"

@@ -1,0 +1,2 @@
+#include "user/widget.h"
+#include "user/window.h"

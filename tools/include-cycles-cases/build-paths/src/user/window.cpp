@@ -1,0 +1,3 @@
+#include "user/input.h"
+#include "user/widget.h"
+#include "user/window.h"

@@ -1,0 +1,2 @@
+// The window core: its code uses the input and widget units.
+#pragma once
