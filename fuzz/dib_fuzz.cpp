@@ -2,7 +2,10 @@
 // of arbitrary sizes and depths with arbitrary palettes, whatever way the
 // layer completes the header. Every packed DIB must hold what its header
 // says, and every object must be given back.
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -71,6 +74,10 @@ void CheckPackedDib(PackedDib dib, int16_t width, int16_t height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The .dib files go to memory (a tmpfs), where flushing them to the disk
+    // costs nothing: the target spends its time in the code under test.
+    struct stat st;
+    if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) setenv("TMPDIR", "/dev/shm", 1);
     CheckHeaderFunctions(std::vector<uint8_t>(40, 0).data());  // loads the layer before counting
     return 0;
 }

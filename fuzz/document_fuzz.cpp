@@ -55,8 +55,8 @@ void WalkEveryLine() {
 }  // namespace
 
 // Byte 0: bit 0 the code, bit 1 a reflow afterwards, bit 2 the reflow's
-// code. Bytes 1-2: the width; bytes 3-4: the reflow's width. The rest is the
-// file.
+// code, bit 3 a count in pieces (bits 4-6: 2 to 64 of them). Bytes 1-2: the
+// width; bytes 3-4: the reflow's width. The rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     ViewSettings.CodeUsed = (data[0] & 1) ? CODE_HZ : CODE_GB;
@@ -65,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(OpenDocument(path.c_str()) == 1);
     FUZZ_CHECK(TextDocument.Size == static_cast<int32_t>(size - 5) + (size > 5 && data[size - 1] == '\n' ? 0 : 1));
     WalkEveryLine();
+
+    if (data[0] & 8) {
+        // The count in pieces on several threads, as a text of 16 MiB or
+        // more is counted, forced on this text: it must find what the one
+        // walk found, and the same layout.
+        const int32_t lines = TextDocument.LineCount;
+        const int32_t width = TextDocument.Width;
+        LayoutTest_CountInPieces(2 << ((data[0] >> 4) % 6), 0);
+        TextDocument.LineCount = CountLines();
+        LayoutTest_CountInPieces(0, 0);
+        FUZZ_CHECK(TextDocument.LineCount == lines && TextDocument.Width == width);
+        WalkEveryLine();
+    }
 
     if (data[0] & 2) {
         // As the Page Setup and code commands reflow the loaded text.

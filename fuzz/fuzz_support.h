@@ -18,6 +18,16 @@ inline std::string FuzzWrite(const char* name, const uint8_t* data, size_t size)
     return FuzzFolder().Write(name, std::string(reinterpret_cast<const char*>(data), size));
 }
 
+// Writes the file beside its place and renames it there: a new file each
+// time, as the profile writers make them, so nothing kept of the old one
+// can be taken for it.
+inline std::string FuzzReplace(const char* name, const std::string& bytes) {
+    const std::string temp = FuzzFolder().Write(std::string(name) + ".new", bytes);
+    const std::string path = FuzzFolder().File(name);
+    if (std::rename(temp.c_str(), path.c_str()) != 0) std::abort();
+    return path;
+}
+
 // A broken property is a finding like a crash: libFuzzer saves the input.
 #define FUZZ_CHECK(cond)                                                                      \
     do {                                                                                      \

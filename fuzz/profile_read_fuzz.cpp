@@ -1,13 +1,16 @@
-// The private profile reader on files with long lines and many sections:
-// the input, repeated, is the file, and every value the reader gives must be
+// The private profile reader on texts with long lines and many sections:
+// the input, repeated, is the text, and every value the reader gives must be
 // the one a plain reading of the text finds, section and key matched
-// without regard to case, the first of each winning.
+// without regard to case, the first of each winning. The reader runs on the
+// text in memory; one input in 32 goes through a file and the profile calls
+// as well, which must agree.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "kernel/profile.h"
 #include "win/kernel.h"
 
 namespace {
@@ -90,19 +93,24 @@ std::string Upper(std::string_view s) {
     return u;
 }
 
-void Check(const std::string& file, const std::vector<Section>& model, const std::string& section,
-           const std::string& key) {
+void Check(const std::string& text, const std::string* file, const std::vector<Section>& model,
+           const std::string& section, const std::string& key) {
     std::string_view want;
     const bool found = Expected(model, section, key, &want);
+    std::string value = "<unset>";
+    FUZZ_CHECK(plat::ProfileTextValue(text, section, key, &value) == found);
+    if (found) FUZZ_CHECK(value == want);
+    FUZZ_CHECK(plat::ProfileNumber(found ? value : std::string(), -7) == (found ? ExpectedInt(want, -7) : 65529u));
+    if (!file) return;
     for (int16_t room : {int16_t{8}, int16_t{32767}}) {
         std::string buf(static_cast<size_t>(room), '\x7f');
-        int16_t n = GetPrivateProfileString(section.c_str(), key.c_str(), "<none>", buf.data(), room, file.c_str());
+        int16_t n = GetPrivateProfileString(section.c_str(), key.c_str(), "<none>", buf.data(), room, file->c_str());
         std::string_view expect = found ? want : std::string_view("<none>");
         const size_t fits = std::min<size_t>(expect.size(), static_cast<size_t>(room) - 1);
         FUZZ_CHECK(n >= 0 && static_cast<size_t>(n) == fits);
         FUZZ_CHECK(buf.compare(0, fits, expect.substr(0, fits)) == 0 && buf[fits] == '\0');
     }
-    FUZZ_CHECK(GetPrivateProfileInt(section.c_str(), key.c_str(), -7, file.c_str()) ==
+    FUZZ_CHECK(GetPrivateProfileInt(section.c_str(), key.c_str(), -7, file->c_str()) ==
                (found ? ExpectedInt(want, -7) : 65529u));
 }
 
@@ -110,32 +118,39 @@ bool Nameable(std::string_view s) { return s.find('\0') == std::string_view::npo
 
 }  // namespace
 
-// Byte 0: how many times the rest is repeated to make the file (1 to 64).
+// Byte 0: how many times the rest is repeated to make the text (1 to 64),
+// and with its top bits whether it also goes through a file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t times = 1 + data[0] % 64;
+    const bool onDisk = (data[0] & 0xC0) == 0xC0 && (size & 7) == 0;
     const std::string_view piece(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string text;
     for (size_t i = 0; i < times && text.size() + piece.size() <= kMaxFile; ++i) text += piece;
-    // A path, so the reader never looks in the user's configuration folder.
-    const std::string file = FuzzFolder().Write("Orvane.ini", text);
+    // A path, so the reader never looks in the user's configuration folder;
+    // put in place whole, as every writer of profiles does.
+    std::string file;
+    if (onDisk) file = FuzzReplace("Orvane.ini", text);
+    // As the file reader gives it: every line ended.
+    if (!text.empty() && text.back() != '\n') text.push_back('\n');
     const std::vector<Section> model = Model(text);
+    const std::string* path = onDisk ? &file : nullptr;
 
-    // The names the file holds, as written and in capitals, and names it
+    // The names the text holds, as written and in capitals, and names it
     // does not hold.
     size_t asked = 0;
     for (const Section& s : model) {
         if (!Nameable(s.name)) continue;
         for (const Entry& e : s.entries) {
             if (!Nameable(e.key)) continue;
-            Check(file, model, std::string(s.name), std::string(e.key));
-            Check(file, model, Upper(s.name), Upper(e.key));
+            Check(text, path, model, std::string(s.name), std::string(e.key));
+            Check(text, path, model, Upper(s.name), Upper(e.key));
             if (++asked >= 6) break;
         }
-        Check(file, model, std::string(s.name), "no such key");
+        Check(text, path, model, std::string(s.name), "no such key");
         if (asked >= 6) break;
     }
-    Check(file, model, "no such section", "key");
-    Check(file, model, "setting", "FontUsed");
+    Check(text, path, model, "no such section", "key");
+    Check(text, path, model, "setting", "FontUsed");
     return 0;
 }

@@ -31,7 +31,7 @@ seconds=${1:-$default_seconds}
 workers=${ORVANE_FUZZ_WORKERS:-4}
 build=${ORVANE_FUZZ_BUILD:-$src/build-fuzz}
 jobs=${ORVANE_FUZZ_JOBS:-$(nproc)}
-all="document profile fonfile dib chntextout utf8 hz menu dialog profile_read"
+all="document profile fonfile dib chntextout utf8 hz menu dialog profile_read handover urilist"
 targets=${*:-$all}
 
 mkdir -p "$build"

@@ -14,7 +14,7 @@ packages=(
   lintian libx11-dev openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
   xfce4-settings dbus  # a clipboard manager, for the copy that outlives the viewer
   wmctrl  # maximising and restoring a window from outside, as a desktop does
-  weston qt6-wayland wl-clipboard  # a Wayland session: the compositor, Qt's platform, the clipboard
+  weston qt6-wayland wl-clipboard xwayland  # a Wayland session: compositor, Qt's platform, clipboard, X11 beside
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6  # an input method with pinyin, for typed Chinese
 )
 

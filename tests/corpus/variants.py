@@ -11,8 +11,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "document"))
-sys.argv, out = sys.argv[:1] + ["none"], sys.argv[1]
+_argv, sys.argv = sys.argv, sys.argv[:1] + ["none"]
 import gbk_reference  # noqa: E402  (its main reads nothing with "none")
+sys.argv = _argv
 
 # A character a code lacks is written as the white square, as the viewer
 # shows one GBK lacks.
@@ -24,12 +25,12 @@ BEYOND_GB2312 = "喆镕堃\n"            # GBK has them, GB2312 not
 FOUR_BYTES = "㐀䶵 𠀀\n"             # GB18030 writes them in four bytes
 
 
-def variants(text: str, simplified: bool):
+def variants(text: str, simplified: bool, extra: bool = True):
     v = []
     if simplified:
         v.append(("gb", "GB", text.encode("gb2312", "square")))
         v.append(("hz", "HZ", text.encode("hz", "square")))
-        v.append(("gbk", "GBK", (text + BEYOND_GB2312).encode("gbk", "square")))
+        v.append(("gbk", "GBK", (text + (BEYOND_GB2312 if extra else "")).encode("gbk", "square")))
     else:
         v.append(("big5", "Big5", text.encode("big5", "square")))
         v.append(("gbk", "GBK", text.encode("gbk", "square")))
@@ -38,7 +39,7 @@ def variants(text: str, simplified: bool):
     v.append(("utf16", "UTF-16", text.encode("utf-16")))           # with its mark
     v.append(("le.utf16", "UTF-16", text.encode("utf-16-le")))
     v.append(("be.utf16", "UTF-16BE", text.encode("utf-16-be")))
-    v.append(("gb18030", "GB18030", (text + FOUR_BYTES).encode("gb18030")))
+    v.append(("gb18030", "GB18030", (text + (FOUR_BYTES if extra else "")).encode("gb18030")))
     return v
 
 
@@ -49,19 +50,25 @@ CONVERTERS = {
     "GB18030": gbk_reference.from_gb18030,
 }
 
-os.makedirs(out, exist_ok=True)
-with open(os.path.join(out, "manifest"), "w") as manifest:
-    for name in SIMPLIFIED + TRADITIONAL:
-        with open(os.path.join(HERE, name), encoding="utf-8") as f:
-            text = f.read()
-        for suffix, code, data in variants(text, name in SIMPLIFIED):
-            file = f"{name[:-4]}.{suffix}"
-            with open(os.path.join(out, file), "wb") as f:
-                f.write(data)
-            manifest.write(f"{file} {code}\n")
-            convert = CONVERTERS.get(code)
-            if code == "Big5":
-                convert = lambda d: gbk_reference.from_big5(d, gbk_reference.Iconv(b"BIG5"))  # noqa: E731
-            if convert:
-                with open(os.path.join(out, file + ".gbk"), "wb") as f:
-                    f.write(convert(data))
+
+def main(out: str) -> None:
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "manifest"), "w") as manifest:
+        for name in SIMPLIFIED + TRADITIONAL:
+            with open(os.path.join(HERE, name), encoding="utf-8") as f:
+                text = f.read()
+            for suffix, code, data in variants(text, name in SIMPLIFIED):
+                file = f"{name[:-4]}.{suffix}"
+                with open(os.path.join(out, file), "wb") as f:
+                    f.write(data)
+                manifest.write(f"{file} {code}\n")
+                convert = CONVERTERS.get(code)
+                if code == "Big5":
+                    convert = lambda d: gbk_reference.from_big5(d, gbk_reference.Iconv(b"BIG5"))  # noqa: E731
+                if convert:
+                    with open(os.path.join(out, file + ".gbk"), "wb") as f:
+                        f.write(convert(data))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -3,6 +3,7 @@
 // runs (the dialogs' own loops among them).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "drive.h"
 #include "harness.h"
 #include "mainwnd.h"
+#include "menu.h"
 #include "qorl.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
@@ -99,6 +101,45 @@ constexpr char kSpaceLabel[] = "\xD0\xD0\xBE\xE0\x20\x28\x64\x6F\x74\x73\x29";
 }  // namespace
 
 // ---------------------------------------------------------------- Page Setup
+
+// A width chosen in Page Setup ends Fit Window, which would undo it at the
+// next size message.
+TEST(PageSetup, AWidthChosenEndsFitWindow) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path file = sb.AddFile("many.txt", ManyLines());
+    fs::create_directories(sb.Root() / "state" / "orvane");
+    fs::permissions(sb.Root() / "state", fs::perms::owner_all);
+    fs::permissions(sb.Root() / "state" / "orvane", fs::perms::owner_all);
+    std::ofstream(sb.Root() / "state" / "orvane" / "state.ini") << "[view]\nZoom=1\nFitWindow=1\n";
+    EXPECT_TRUE(sb.RunChild("PageSetupEndsFit", {{"ORVANE_FILE", file.string()}}));
+    EXPECT_EQ("60", sb.IniKeys()["BytePerLine"]);
+}
+
+TEST(InChild, PageSetupEndsFit) {
+    CHILD_ONLY();
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {
+                             [] {
+                                 EXPECT_TRUE(ViewGeometry.FitWindow);
+                                 EXPECT_TRUE(GetMenuState(PopupMenu, IDM_FITWINDOW, MF_BYCOMMAND) & MF_CHECKED);
+                                 Command(IDM_PAGE);
+                             },
+                             [] {
+                                 HWND dialog = FocusedDialog();
+                                 ASSERT_NE(0, dialog);
+                                 SetDlgItemInt(dialog, IDC_WIDTH, 30, FALSE);
+                                 SendMessage(dialog, WM_COMMAND, IDOK, 0);
+                             },
+                             [] {
+                                 EXPECT_EQ(ViewSettings.BytePerLine, 60);
+                                 EXPECT_FALSE(ViewGeometry.FitWindow);
+                                 EXPECT_FALSE(GetMenuState(PopupMenu, IDM_FITWINDOW, MF_BYCOMMAND) & MF_CHECKED);
+                                 MoveWindow(MainWindow, 0, 0, 300, 300, TRUE);
+                                 EXPECT_EQ(ViewSettings.BytePerLine, 60);
+                             },
+                         });
+    EXPECT_EQ(0, code);
+}
 
 TEST(PageSetup, ShowsTheSettingsTakesTypedValuesAndDrawsItsLabels) {
     Sandbox sb({FontFile::Gbj16});

@@ -51,6 +51,8 @@ TEST(DetectCode, EachRuleInItsOrder) {
         {"both, GBK the more common", "\xD6\xD0\xB9\xFA\xE9\x46", false, CODE_GBK, 0},
         {"neither, GBK the fewer invalid", "\x80\xD6\xD0\x86\xB4", false, CODE_GBK, 0},
         {"neither, Big5 the fewer invalid", "\xA4\x40\xA4\x41\xFF", false, CODE_BIG5, 0},
+        // Big5's user-defined rows (C6A1 on) hold no real text's characters.
+        {"a Big5 reading through user-defined rows", "\xC7\xA1\xD7\xFA", false, CODE_GBK, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

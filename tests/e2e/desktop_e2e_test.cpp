@@ -446,6 +446,12 @@ TEST(DesktopEndToEnd, FindTypedChineseShowsTheBandAndF3MovesIt) {
     ASSERT_TRUE(PollUntil([&] { return Shown(v, "Find"); })) << "Ctrl+F showed no Find dialog";
     const std::string dialog = Output({"xdotool", "search", "--onlyvisible", "--name", "^Find$"}, v.home.env);
     ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
+    // xdotool types a character no key has by mapping it to a spare key
+    // first; the first key after such a change of the map can reach the
+    // program before the new map does, and bring no text. One character
+    // typed and taken back first lets the map settle, whether it came or not.
+    xsession::Run({"xdotool", "type", "--delay", "50", "文"}, v.home.env, &out);
+    v.Keys("End shift+Home Delete");
     xsession::Run({"xdotool", "type", "--delay", "50", "中文"}, v.home.env, &out);
     v.Keys("Return");
 

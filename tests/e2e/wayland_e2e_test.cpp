@@ -1,8 +1,9 @@
 // The viewer on a Wayland desktop: weston, nested on a private X server so
-// that a test can see its screen and type into it. The viewer talks to the
-// compositor itself (Qt's Wayland platform), though an X display is there
-// too: its text shows, keys reach its commands, the copied text pastes into
-// a Wayland program (wl-paste), and a kill keeps the settings.
+// that a test can see its screen and type into it, once without Xwayland and
+// once with it. The viewer talks to the compositor itself (Qt's Wayland
+// platform) though an X display is there too: its text shows, keys reach its
+// commands, the copied text pastes into a Wayland program (wl-paste), and a
+// kill keeps the settings.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -25,28 +26,46 @@ std::string Output(const std::vector<std::string>& argv, const std::vector<std::
 
 }  // namespace
 
-TEST(WaylandEndToEnd, NativelyTheTextShowsKeysWorkAndTheCopyPastesInWayland) {
-    for (const char* tool : {"Xvfb", "weston", "wl-paste", "xdotool", "import", "convert"})
-        if (!xsession::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+// The X display weston's Xwayland serves, from weston's log; empty until it says.
+std::string XwaylandDisplay(const fs::path& log) {
+    std::ifstream in(log);
+    const std::string marker = "listening on display ";
+    for (std::string line; std::getline(in, line);)
+        if (size_t at = line.find(marker); at != std::string::npos) return line.substr(at + marker.size());
+    return "";
+}
+
+void RunOnWeston(bool xwayland) {
     xsession::Server server("1280x1024x24");
     ASSERT_TRUE(server.Ok());
     xsession::ViewerHome home = xsession::MakeViewerHome("orvane-wayland", server.Display());
+    // weston shows its output in a window of the outer server: the screen
+    // is taken there, and keys and the mouse reach weston through it.
+    const auto outer = xsession::EnvironmentWith({{"DISPLAY", server.Display()}});
     const fs::path run = home.root / "run";
     // No panel: nothing on the screen but the viewer.
     std::ofstream(home.root / "weston.ini") << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n";
     const auto westonEnv = xsession::EnvironmentWith({{"DISPLAY", server.Display()}, {"XDG_RUNTIME_DIR", run.string()}});
-    const pid_t weston = xsession::Spawn({"weston", "--config=" + (home.root / "weston.ini").string(),
-                                          "--backend=x11-backend.so", "--socket=wl-orvane", "--width=1024",
-                                          "--height=768"},
-                                         westonEnv, (home.root / "weston.log").string());
+    std::vector<std::string> westonArgs = {"weston", "--config=" + (home.root / "weston.ini").string(),
+                                           "--backend=x11-backend.so", "--socket=wl-orvane", "--width=1024",
+                                           "--height=768"};
+    if (xwayland) westonArgs.push_back("--xwayland");
+    const pid_t weston = xsession::Spawn(westonArgs, westonEnv, (home.root / "weston.log").string());
     ASSERT_GT(weston, 0);
     xsession::Reaper westonReaper(weston);
     ASSERT_TRUE(xsession::WaitUntil([&] { return fs::exists(run / "wl-orvane"); }, 30)) << "weston did not start";
 
     const fs::path text = home.root / "wayland.gb";
     std::ofstream(text, std::ios::binary) << "\xD6\xD0\xCE\xC4 wayland\n";
-    // Both displays are there, and no platform is named: the viewer takes Wayland's.
-    const auto env = xsession::EnvironmentWith({{"DISPLAY", server.Display()},
+    // With Xwayland its display is the session's X display; without, the
+    // outer server's stands in. No platform is named: the viewer takes Wayland's.
+    std::string xDisplay = server.Display();
+    if (xwayland) {
+        ASSERT_TRUE(xsession::WaitUntil([&] { return !(xDisplay = XwaylandDisplay(home.root / "weston.log")).empty(); },
+                                        30))
+            << "weston started no Xwayland";
+    }
+    const auto env = xsession::EnvironmentWith({{"DISPLAY", xDisplay},
                                                 {"WAYLAND_DISPLAY", "wl-orvane"},
                                                 {"QT_QPA_PLATFORM", ""},
                                                 {"XDG_RUNTIME_DIR", run.string()},
@@ -60,20 +79,25 @@ TEST(WaylandEndToEnd, NativelyTheTextShowsKeysWorkAndTheCopyPastesInWayland) {
     // The text in the top left of weston's output, which is the X screen.
     xsession::Screen shown;
     EXPECT_TRUE(xsession::WaitForScreen(
-        env, home.root / "shown.png",
+        outer, home.root / "shown.png",
         [](const xsession::Screen& s) {
-            int dark = 0;
+            // The window's white with the strokes of the text on it, not
+            // weston's dark background.
+            int dark = 0, white = 0;
             for (int y = 30; y < 90; ++y)
-                for (int x = 0; x < 200; ++x) dark += s.IsDark(x, y) ? 1 : 0;
-            return dark > 50;
+                for (int x = 0; x < 200; ++x) {
+                    dark += s.IsDark(x, y) ? 1 : 0;
+                    white += s.IsWhite(x, y) ? 1 : 0;
+                }
+            return white > 8000 && dark > 50;
         },
         &shown, 30))
         << "no text on the screen; see " << (home.root / "shown.png");
     EXPECT_EQ(Output({"xdotool", "search", "--name", "Tulvex"}, env), "") << "the window went through X";
 
     // Select All and Ctrl+C from the keyboard; a Wayland program pastes the text.
-    Output({"xdotool", "mousemove", "500", "400", "click", "1"}, env);
-    Output({"xdotool", "key", "ctrl+a", "ctrl+c"}, env);
+    Output({"xdotool", "mousemove", "500", "400", "click", "1"}, outer);
+    Output({"xdotool", "key", "ctrl+a", "ctrl+c"}, outer);
     std::string pasted;
     EXPECT_TRUE(xsession::WaitUntil(
         [&] {
@@ -88,4 +112,16 @@ TEST(WaylandEndToEnd, NativelyTheTextShowsKeysWorkAndTheCopyPastesInWayland) {
     ASSERT_EQ(kill(viewer, SIGTERM), 0);
     EXPECT_EQ(xsession::WaitFor(viewer, 15), 0);
     EXPECT_TRUE(fs::exists(home.root / "config" / "Orvane.ini"));
+}
+
+TEST(WaylandEndToEnd, NativelyTheTextShowsKeysWorkAndTheCopyPastesInWayland) {
+    for (const char* tool : {"Xvfb", "weston", "wl-paste", "xdotool", "import", "convert"})
+        if (!xsession::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    RunOnWeston(false);
+}
+
+TEST(WaylandEndToEnd, WithXwaylandTooTheViewerStaysNative) {
+    for (const char* tool : {"Xvfb", "weston", "Xwayland", "wl-paste", "xdotool", "import", "convert"})
+        if (!xsession::HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    RunOnWeston(true);
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-// At most this much of the file is read to decide.
+// At most this much of the file is read to decide; the pairs of GBK, Big5
+// and GB18030 are weighed over the first kDetectPairBytes of it.
 inline constexpr int32_t kDetectBytes = 1 << 20;
+inline constexpr int32_t kDetectPairBytes = 128 << 10;
 
 struct DetectedCode {
     int16_t code;       // a CodeMode
@@ -20,7 +22,10 @@ struct DetectedCode {
 // pair "~{" ... "~}" is there, else current; then, by the pairs: GB18030
 // when it has four-byte sequences and is otherwise valid GBK; GB when
 // every pair is a GB2312 character; valid as both GBK and Big5: the one
-// whose reading holds more common characters (kCommonCharacters); valid as
+// whose reading holds more common characters (kCommonCharacters); valid
+// means every pair stands for a character of iconv's table outside the
+// private use area, which the tables give the user-defined rows; valid as
 // only one: that one; neither: the one with fewer invalid sequences. A
-// sequence cut short by the end of what is read is not invalid when cut.
+// sequence cut short by the end of what is read is not invalid when cut
+// (the end of the first MiB, or of the part whose pairs are weighed).
 DetectedCode DetectCode(const uint8_t* text, int32_t size, bool cut, int16_t current);

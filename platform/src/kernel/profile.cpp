@@ -26,6 +26,7 @@
 
 #include "kernel/folders.h"
 #include "kernel/hooks.h"
+#include "kernel/profile.h"
 #include "kernel/replace.h"
 #include "win/kernel.h"
 
@@ -309,16 +310,7 @@ bool LookUp(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
         if (ReadCached(path, &read) != ReadResult::Read) return false;
         text = *read;
     }
-    Line at = FindKey(text, FindSection(text, section), key);
-    if (at.start == kNone) return false;
-    std::string_view k, v;
-    KeyLine(LineText(text, at), &k, &v);
-    try {
-        *value = std::string(v);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return plat::ProfileTextValue(text, section, key, value);
 }
 
 // One edit of a profile's text, as WritePrivateProfileString describes it.
@@ -367,9 +359,22 @@ void Edit(std::string* text, LPCSTR section, LPCSTR key, LPCSTR value) {
 
 }  // namespace
 
-UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int16_t defaultValue, LPCSTR file) {
-    std::string value;
-    if (!LookUp(section, key, file, &value) || value.empty()) return static_cast<UINT>(defaultValue);
+bool plat::ProfileTextValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string* value) {
+    Line at = FindKey(text, FindSection(text, section), key);
+    if (at.start == kNone) return false;
+    std::string_view k, v;
+    KeyLine(LineText(text, at), &k, &v);
+    try {
+        *value = std::string(v);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+UINT plat::ProfileNumber(const std::string& value, int16_t defaultValue) {
+    if (value.empty()) return static_cast<UINT>(defaultValue);
     const char* p = value.c_str();
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -377,6 +382,16 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int16_t defaultValue, LPCS
     for (; *p >= '0' && *p <= '9'; ++p) v = (v * 10u + static_cast<uint32_t>(*p - '0')) & 0xFFFFu;
     if (negative) v = (0x10000u - v) & 0xFFFFu;
     return static_cast<UINT>(v);
+}
+
+void plat::ProfileTextEdit(std::string* text, LPCSTR section, LPCSTR key, LPCSTR value) {
+    Edit(text, section, key, value);
+}
+
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int16_t defaultValue, LPCSTR file) {
+    std::string value;
+    if (!LookUp(section, key, file, &value)) return static_cast<UINT>(defaultValue);
+    return plat::ProfileNumber(value, defaultValue);
 }
 
 int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buf, int16_t bufSize,

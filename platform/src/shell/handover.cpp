@@ -373,13 +373,8 @@ void Listener::Read() {
 }
 
 void Listener::Take(Peer& peer) {
-    const std::string& m = peer.bytes;
-    size_t nul = m.find('\0');
-    if (nul == std::string::npos || m.compare(0, nul, display_) != 0) return;  // another display's launch
-    std::string path = m.substr(nul + 1);
-    // A relative path would be read against this instance's folder, not the
-    // sender's; a NUL would cut the path short.
-    if (path.find('\0') != std::string::npos || (!path.empty() && path[0] != '/')) return;
+    std::string path;
+    if (!ReadHandOver(peer.bytes, display_, &path)) return;
     {
         std::lock_guard<std::mutex> hold(g_waiting.lock);
         g_waiting.raise = true;
@@ -433,6 +428,18 @@ void DeliverAfterModalLoops() {
 }
 
 }  // namespace
+
+bool ReadHandOver(std::string_view message, std::string_view display, std::string* path) {
+    if (message.size() > kMaxMessage || display.empty()) return false;
+    const size_t nul = message.find('\0');
+    if (nul == std::string_view::npos || message.substr(0, nul) != display) return false;  // another display's
+    const std::string_view named = message.substr(nul + 1);
+    // A relative path would be read against this instance's folder, not the
+    // sender's; a NUL would cut the path short.
+    if (named.find('\0') != std::string_view::npos || (!named.empty() && named[0] != '/')) return false;
+    path->assign(named);
+    return true;
+}
 
 void ListenForLaterLaunches(const std::string& programName) {
     g_lockHolder = programName;

@@ -24,6 +24,12 @@ std::vector<std::string> LocalFilesOfUriList(std::string_view list);
 // before the call returns); a drop from the desktop is posted.
 bool HandFilesToWindow(const std::vector<std::string>& files, bool handOver);
 
+// A hand-over message as the running instance reads it: the sender's
+// display, a NUL, then an absolute path without a NUL, or nothing (only the
+// window to the front). False for a message of another display (or when
+// this instance has none), a relative path, or one too long.
+bool ReadHandOver(std::string_view message, std::string_view display, std::string* path);
+
 // The running instance listens for the files of later launches, from this
 // user and this display only, until StopListening. Nothing happens when it
 // cannot listen, or has no display of its own that a launch could share.
