@@ -211,3 +211,55 @@ TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
     xsession::WaitFor(manager, 5);
     if (!HasFailure()) fs::remove_all(home);
 }
+
+// While the viewer's exit waits for a clipboard manager that never answers
+// (up to five seconds), a launch is not lost: the ending viewer has given up
+// its lock, so the launch starts as the first and shows its file.
+TEST(ExportEndToEnd, ALaunchWhileTheViewerWaitsForTheClipboardManagerShowsItsFile) {
+    if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    for (const char* tool : {"xdotool", "xclip"}) ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
+    xsession::Server server;
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-silent-manager", server.Display());
+    const fs::path& home = sandbox.root;
+    const Env env = sandbox.env;
+
+    // A clipboard manager that takes the selection and never reads a request.
+    Display* silent = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(silent, nullptr);
+    const Window own = XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
+    const Atom manager = XInternAtom(silent, "CLIPBOARD_MANAGER", False);
+    XSetSelectionOwner(silent, manager, own, CurrentTime);
+    XSync(silent, False);
+    ASSERT_EQ(XGetSelectionOwner(silent, manager), own);
+
+    pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", ORVANE_SAMPLE_GB}, env, (home / "viewer.log").string());
+    xsession::Reaper first(viewer);
+    const std::string window = xsession::FindWindow(env, "Tulvex - ");
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
+    const fs::path copied = home / "copied.png";
+    ASSERT_TRUE(xsession::WaitUntil(
+        [&] {
+            Drag(env, window, 40, 30, 330, 170);
+            int c = -1;
+            auto paste = [&] {
+                Sh(env, {"sh", "-c", "xclip -selection clipboard -t image/png -o > '" + copied.string() + "'"}, &c);
+                return c == 0 && fs::exists(copied) && fs::file_size(copied) > 0;
+            };
+            return MenuCommand(env, window, "c", "l") && xsession::WaitUntil(paste, 2, 100);
+        },
+        20, 100))
+        << "the copy never reached the clipboard";
+
+    ASSERT_TRUE(MenuCommand(env, window, "f", "x")) << "the menu did not take Exit";
+    ASSERT_TRUE(xsession::WindowGone(env, "^Tulvex - "));
+    const fs::path other = home / "other.gb";
+    fs::copy_file(ORVANE_SAMPLE_GB, other);
+    pid_t launch = xsession::Spawn({ORVANE_BIN_DIR "/orvane", other.string()}, env, (home / "launch.log").string());
+    xsession::Reaper second(launch);
+    EXPECT_EQ(waitpid(viewer, nullptr, WNOHANG), 0) << "the first viewer ended before the launch: nothing was tried";
+    EXPECT_FALSE(xsession::FindWindow(env, "^Tulvex - " + other.string() + "$").empty())
+        << "the launch was lost while the first viewer ended";
+    EXPECT_EQ(0, xsession::WaitFor(viewer, 20));
+    XCloseDisplay(silent);
+}
