@@ -15,12 +15,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "document/layout.h"
+#include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "gbtext.h"
 #include "turns.h"
@@ -83,11 +86,213 @@ double ReportedSeconds(const std::vector<std::string>& argv, long* lines) {
     return static_cast<double>(ns) * 1e-9;
 }
 
+// What a first open reports: its seconds (negative when it failed), the
+// lines, and the kilobytes of the process's own memory with the text open.
+struct OpenReport {
+    double seconds = -1;
+    long lines = 0;
+    long privateDirtyKb = 0;
+    long anonymousKb = 0;
+};
+
+OpenReport Reported(const std::vector<std::string>& argv) {
+    OpenReport r;
+    std::string out;
+    if (xsession::Run(argv, xsession::EnvironmentWith({}), &out, 120) != 0) return r;
+    long long ns = 0;
+    if (std::sscanf(out.c_str(), "%lld %ld %ld %ld", &ns, &r.lines, &r.privateDirtyKb, &r.anonymousKb) < 2) return r;
+    r.seconds = static_cast<double>(ns) * 1e-9;
+    return r;
+}
+
+// The viewer's first open, by default the one of this build; ORVANE_FIRSTOPEN
+// names another build's program, so today's main can be timed the same way.
+std::string FirstOpenProgram() {
+    const char* other = std::getenv("ORVANE_FIRSTOPEN");
+    return other && *other ? other : ORVANE_BENCH_DIR "/document_firstopen";
+}
+
+// The same text in other codes, as files beside the GB one: `code` holds the
+// text in that code, `gb` the same text as the GB path reads it.
+struct CodedText {
+    std::string code, gb;
+    int16_t gbCode = CODE_GB;
+};
+
+// The generated GB text of about 1 GiB written as HZ: each line of Chinese
+// between "~{" and "~}", its bytes without their high bits.
+const CodedText& HzText() {
+    static CodedText t = [] {
+        CodedText c;
+        c.gb = Files().Of(size_t{1} << 30);
+        c.code = c.gb + ".hz";
+        std::ifstream in(c.gb, std::ios::binary);
+        std::ofstream out(c.code, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && static_cast<unsigned char>(line[0]) >= 0xA1) {
+                for (char& ch : line) ch = static_cast<char>(ch & 0x7F);
+                out << "~{" << line << "~}\n";
+            } else {
+                out << line << '\n';
+            }
+        }
+        return c;
+    }();
+    return t;
+}
+
+// About 1 GiB of UTF-8 Chinese text (the ideographs GBK holds, full-width
+// punctuation, a line of ASCII now and then), and the same text in GBK, as
+// the viewer's own conversion makes it.
+const CodedText& Utf8Text() {
+    static CodedText t = [] {
+        CodedText c;
+        c.gbCode = CODE_GBK;
+        c.code = Files().Of(size_t{1} << 30) + ".utf8";
+        c.gb = c.code + ".gbk";
+        std::ofstream utf8(c.code, std::ios::binary), gbk(c.gb, std::ios::binary);
+        std::mt19937 rng(23);
+        std::string chunk;
+        for (size_t written = 0; written < (size_t{1} << 30);) {
+            chunk.clear();
+            while (chunk.size() < (size_t{8} << 20)) {
+                if (rng() % 16 == 0) chunk += "Chapter " + std::to_string(rng() % 1000) + "\n";
+                const size_t chars = 20 + rng() % 380;
+                for (size_t i = 0; i < chars; ++i)
+                    AppendUtf8(chunk, rng() % 12 == 0 ? 0xFF0C : 0x4E00 + rng() % 0x51A6);
+                AppendUtf8(chunk, 0x3002);
+                chunk += '\n';
+            }
+            utf8 << chunk;
+            written += chunk.size();
+            chunk.resize(static_cast<size_t>(Utf8ToGbk(chunk.data(), static_cast<int32_t>(chunk.size()))));
+            gbk << chunk;
+        }
+        return c;
+    }();
+    return t;
+}
+
+// Touches and frees about 1.4 GiB, so the fresh pages a program then takes
+// are as cheap for all of them.
+void WarmMemory() {
+    const size_t bytes = size_t{1434} << 20;
+    char* p = static_cast<char*>(std::malloc(bytes));
+    if (!p) return;
+    for (size_t i = 0; i < bytes; i += 4096) p[i] = 1;
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+}
+
+// Runs a program after the warming; its seconds, as ReportedSeconds.
+double WarmedSeconds(const std::vector<std::string>& argv, long* lines) {
+    WarmMemory();
+    return ReportedSeconds(argv, lines);
+}
+
+// Times two programs in turns, each after the warming, for every iteration;
+// false (the run marked as failed) when either failed.
+bool WarmedTurns(benchmark::State& state, Turns& turns, const std::vector<std::string>& measured,
+                 const std::vector<std::string>& yardstick, long* measuredLines, long* yardstickLines) {
+    for (auto _ : state) {
+        if (!turns.Round(
+                state, [&] { return WarmedSeconds(measured, measuredLines); },
+                [&] { return WarmedSeconds(yardstick, yardstickLines); })) {
+            state.SkipWithError("a program failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+// 1 GiB of GB text: the viewer's open and count beside mapping the cached
+// file and touching every page with 8 threads, the limit of any open.
+// Also reports the open's own memory beside that of an open of 4 KiB, its
+// base: the dirty private pages and the anonymous ones.
+void BM_FirstOpenBesideMapAndTouch(benchmark::State& state) {
+    const std::string& path = Files().Of(size_t{1} << 30);
+    const std::vector<std::string> viewer{FirstOpenProgram(), path};
+    const std::vector<std::string> limit{ORVANE_BENCH_DIR "/map_touch", path};
+    long lines = 0, pages = 0;
+    OpenReport last;
+    Turns turns;
+    for (auto _ : state) {
+        if (!turns.Round(
+                state,
+                [&] {
+                    WarmMemory();
+                    last = Reported(viewer);
+                    lines = last.lines;
+                    return last.seconds;
+                },
+                [&] { return WarmedSeconds(limit, &pages); })) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+    }
+    turns.Report(state, "viewer", "map_touch");
+    const OpenReport base = Reported({FirstOpenProgram(), Files().Of(4096)});
+    state.counters["private_dirty_MiB"] = static_cast<double>(last.privateDirtyKb) / 1024;
+    state.counters["anonymous_MiB"] = static_cast<double>(last.anonymousKb) / 1024;
+    state.counters["base_private_dirty_MiB"] = static_cast<double>(base.privateDirtyKb) / 1024;
+    state.counters["base_anonymous_MiB"] = static_cast<double>(base.anonymousKb) / 1024;
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+// Argument: the code. The open and count of 1 GiB of text in that code,
+// converted as it is read, beside the GB path's on the same text.
+void BM_FirstOpenOfACodeBesideGb(benchmark::State& state) {
+    const auto code = static_cast<int16_t>(state.range(0));
+    const CodedText& t = code == CODE_HZ ? HzText() : Utf8Text();
+    const std::vector<std::string> coded{FirstOpenProgram(), "--code=" + std::to_string(code), t.code};
+    const std::vector<std::string> gb{FirstOpenProgram(), "--code=" + std::to_string(t.gbCode), t.gb};
+    long codedLines = 0, gbLines = 0;
+    Turns turns;
+    if (!WarmedTurns(state, turns, coded, gb, &codedLines, &gbLines)) return;
+    turns.Report(state, "coded", "gb");
+    state.counters["lines"] = static_cast<double>(codedLines);
+    state.counters["gb_lines"] = static_cast<double>(gbLines);
+}
+
+// The open and count of 1 GiB of GB text on two processors beside one.
+void BM_FirstOpenOnTwoCoresBesideOne(benchmark::State& state) {
+    const std::string& path = Files().Of(size_t{1} << 30);
+    long lines = 0;
+    Turns turns;
+    if (!WarmedTurns(state, turns, {FirstOpenProgram(), "--cores=2", path}, {FirstOpenProgram(), "--cores=1", path},
+                     &lines, &lines))
+        return;
+    turns.Report(state, "two", "one");
+}
+
+// The open and count of 1 GiB of GB text after a pause of two seconds with
+// nothing run before it, beside one right after memory was warmed.
+void BM_FirstOpenColdBesideWarm(benchmark::State& state) {
+    const std::string& path = Files().Of(size_t{1} << 30);
+    long lines = 0;
+    Turns turns;
+    for (auto _ : state) {
+        if (!turns.Round(
+                state,
+                [&] {
+                    sleep(2);
+                    return ReportedSeconds({FirstOpenProgram(), path}, &lines);
+                },
+                [&] {
+                    return WarmedSeconds({FirstOpenProgram(), path}, &lines);
+                })) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+    }
+    turns.Report(state, "cold", "warm");
+}
+
 // Argument: the text's size in MiB. The time of a sample is the viewer's
 // open and count, beside the plain program's read and count.
 void BM_FirstOpenBesidePlainRead(benchmark::State& state) {
     const std::string& path = Files().Of(static_cast<size_t>(state.range(0)) << 20);
-    const std::vector<std::string> viewer{ORVANE_BENCH_DIR "/document_firstopen", path};
+    const std::vector<std::string> viewer{FirstOpenProgram(), path};
     const std::vector<std::string> plain{ORVANE_BENCH_DIR "/plain_read", path};
     long viewerLines = 0, newlines = 0;
     Turns turns;
@@ -210,6 +415,16 @@ BENCHMARK(BM_FirstOpenBesidePlainRead)
     ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+// The comparisons at 1 GiB, each program in a fresh process, in turns.
+BENCHMARK(BM_FirstOpenBesideMapAndTouch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_FirstOpenOfACodeBesideGb)
+    ->Arg(CODE_UTF8)
+    ->Arg(CODE_HZ)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_FirstOpenOnTwoCoresBesideOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_FirstOpenColdBesideWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ReopenDocumentAndCountLines)->Arg(CODE_GB)->Arg(CODE_GBK)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrNewlineCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLines)

@@ -172,6 +172,22 @@ TEST(Files, WhatCannotBeMappedIntoABigBlockIsReadAsBefore) {
     EXPECT_EQ(std::string(status.text, 5), "Name:");
     EXPECT_EQ(MappingOf(status.text).path, "");
 
+    // A caller that will rewrite the bytes asks for a copy.
+    const std::string text = PatternOf(3 * kMiB);
+    const std::string path = dir.Write("text.txt", text);
+    {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 2));
+        auto* p = static_cast<char*>(GlobalLock(block));
+        HFILE f = _lopen(path.c_str(), OF_READ);
+        EXPECT_EQ(_hreadcopy(f, p, static_cast<LONG>(text.size())), static_cast<LONG>(text.size()));
+        EXPECT_EQ(_llseek(f, 0, 1), static_cast<LONG>(text.size()));
+        _lclose(f);
+        EXPECT_EQ(std::string(p, text.size()), text);
+        EXPECT_EQ(MappingOf(p).path, "");
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+
     const std::string small = dir.Write("small.txt", "ab\n");
     ReadBlock few(small, 4 * kMiB);
     EXPECT_EQ(few.read, 3);

@@ -177,6 +177,19 @@ int16_t AllocDocument() {
     return 1;
 }
 
+namespace {
+
+// Reads the whole file into the document's block. A text the code will
+// rewrite (decoded, converted, or perhaps so once its code is found) is
+// copied: were the file's pages mapped into the block, each one written
+// would cost a fault of its own, several times what the copy costs.
+LONG ReadText(HFILE file, LPSTR text, LONG bytes, int16_t code, bool detect) {
+    if (detect || code == CODE_HZ || IsConvertedCode(code)) return _hreadcopy(file, text, bytes);
+    return _hread(file, text, bytes);
+}
+
+}  // namespace
+
 int16_t OpenDocument(LPCSTR path) {
     if (!path) path = "";
     // Nothing has been released yet: a file we cannot open or measure
@@ -193,7 +206,7 @@ int16_t OpenDocument(LPCSTR path) {
         _lclose(file);
         return 0;
     }
-    LONG n = _hread(file, TextDocument.Text, TextDocument.Size);
+    LONG n = ReadText(file, TextDocument.Text, TextDocument.Size, ViewSettings.CodeUsed, ViewSettings.Detect != 0);
     _lclose(file);
     if (n < 0) {
         // The old document is gone already; keep none rather than bytes
@@ -204,8 +217,8 @@ int16_t OpenDocument(LPCSTR path) {
     }
     OpenedPath = path;
     if (ViewSettings.Detect) {
-        const DetectedCode found = DetectCode(reinterpret_cast<const uint8_t*>(TextDocument.Text), n, false,
-                                              ViewSettings.CodeUsed);
+        const DetectedCode found =
+            DetectCode(reinterpret_cast<const uint8_t*>(TextDocument.Text), n, false, ViewSettings.CodeUsed);
         ViewSettings.CodeUsed = found.code;
         Utf16BigEndian = found.bigEndian;
     } else {
@@ -234,7 +247,7 @@ int16_t ReadDocumentAgain(int16_t code) {
         return 0;
     }
     auto* text = static_cast<LPSTR>(GlobalLock(block));
-    LONG n = _hread(file, text, static_cast<LONG>(length));
+    LONG n = ReadText(file, text, static_cast<LONG>(length), code, false);
     _lclose(file);
     if (n < 0) {
         GlobalUnlock(block);

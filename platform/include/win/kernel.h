@@ -70,6 +70,11 @@ WINAPI_C HFILE _lcreat(LPCSTR path, int16_t attribute);
 // the 16-bit forms). A read stops early only at the end of the file.
 WINAPI_C UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
 WINAPI_C LONG _hread(HFILE file, LPVOID buffer, LONG bytes);
+// Layer extension: _hread for a caller that will rewrite the bytes it reads.
+// _hread of a whole file into a big block maps the file's pages there, and
+// a page written becomes the block's own one fault at a time; this one
+// always copies the bytes, which costs less when most pages will change.
+WINAPI_C LONG _hreadcopy(HFILE file, LPVOID buffer, LONG bytes);
 WINAPI_C UINT _lwrite(HFILE file, const void* buffer, UINT bytes);
 WINAPI_C LONG _hwrite(HFILE file, const void* buffer, LONG bytes);
 // Origin 0 start, 1 current, 2 end. New position, or HFILE_ERROR when the

@@ -220,12 +220,13 @@ bool ReadByMapping(int fd, unsigned char* p, int64_t count, int64_t* result) {
     return true;
 }
 
-// Reads until count bytes or the end of the file; -1 on an error.
-int64_t ReadFully(int fd, void* buffer, int64_t count) {
+// Reads until count bytes or the end of the file; -1 on an error. With
+// mayMap, a whole file read into a big block is mapped there.
+int64_t ReadFully(int fd, void* buffer, int64_t count, bool mayMap) {
     auto* p = static_cast<unsigned char*>(buffer);
     NoteReadPieces(1);
     int64_t mapped = 0;
-    if (count >= kMappedReadBytes && ReadByMapping(fd, p, count, &mapped)) return mapped;
+    if (mayMap && count >= kMappedReadBytes && ReadByMapping(fd, p, count, &mapped)) return mapped;
     if (count >= kParallelReadBytes) {
         struct stat st;
         off_t here = ::lseek(fd, 0, SEEK_CUR);
@@ -256,11 +257,11 @@ int64_t WriteFully(int fd, const void* buffer, int64_t count) {
     return done;
 }
 
-int64_t ReadChecked(HFILE file, LPVOID buffer, int64_t bytes) {
+int64_t ReadChecked(HFILE file, LPVOID buffer, int64_t bytes, bool mayMap = true) {
     int fd = FdOf(file);
     if (fd < 0 || bytes < 0 || (bytes > 0 && !buffer)) return -1;
     if (TakeReadFailure()) return -1;
-    return ReadFully(fd, buffer, bytes);
+    return ReadFully(fd, buffer, bytes, mayMap);
 }
 
 int64_t WriteChecked(HFILE file, const void* buffer, int64_t bytes) {
@@ -301,6 +302,10 @@ UINT _lread(HFILE file, LPVOID buffer, UINT bytes) {
 }
 
 LONG _hread(HFILE file, LPVOID buffer, LONG bytes) { return static_cast<LONG>(ReadChecked(file, buffer, bytes)); }
+
+LONG _hreadcopy(HFILE file, LPVOID buffer, LONG bytes) {
+    return static_cast<LONG>(ReadChecked(file, buffer, bytes, false));
+}
 
 UINT _lwrite(HFILE file, const void* buffer, UINT bytes) {
     int64_t n = WriteChecked(file, buffer, bytes);
