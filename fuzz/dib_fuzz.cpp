@@ -93,8 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t before[std::size(kKinds)];
     for (size_t i = 0; i < std::size(kKinds); ++i) before[i] = PlatformLiveCount(kKinds[i]);
 
-    const int16_t width = static_cast<int16_t>(Word(data + 40) % 400 + 1);
-    const int16_t height = static_cast<int16_t>(Word(data + 42) % 300 + 1);
+    // Every row padding and depth shows at these sizes; larger bitmaps only
+    // cost time a run should spend on other inputs.
+    const int16_t width = static_cast<int16_t>(Word(data + 40) % 256 + 1);
+    const int16_t height = static_cast<int16_t>(Word(data + 42) % 160 + 1);
     const uint8_t kind = data[44];
     HBITMAP bitmap = 0;
     switch (kind & 3) {

@@ -87,10 +87,13 @@ for run in $present; do
     if LD_LIBRARY_PATH="$libpath" "$build/bin/fuzz_$t" "$work" "$here/corpus/$t" "$mode" \
         -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
         -print_final_stats=1 >"$build/fuzz_$run.log" 2>&1; then
-        # One process prints its total at the end; fork mode counts on each
-        # progress line.
-        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$run.log")
-        [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9][0-9]*\):.*/\1/p' "$build/fuzz_$run.log" | tail -1)
+        # One process prints its total at the end; in fork mode that total
+        # is the parent's own, and the workers' sum is on each progress line.
+        if [ $long -eq 1 ]; then
+            runs=$(sed -n 's/^#\([0-9][0-9]*\):.*/\1/p' "$build/fuzz_$run.log" | tail -1)
+        else
+            runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$run.log")
+        fi
         echo "fuzz: $run clean, ${runs:-?} executions in ${seconds}s"
     else
         echo "fuzz: $run FOUND A FAULT; input saved in $findings/"

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "support/xsession.h"
 
@@ -70,7 +71,9 @@ void RunOnWeston(bool xwayland) {
                                                 {"QT_QPA_PLATFORM", ""},
                                                 {"XDG_RUNTIME_DIR", run.string()},
                                                 {"XDG_CONFIG_HOME", (home.root / "config").string()},
-                                                {"XDG_STATE_HOME", (home.root / "state").string()}});
+                                                {"XDG_STATE_HOME", (home.root / "state").string()},
+                                                // The client's side of the protocol, in its log: the app id.
+                                                {"WAYLAND_DEBUG", "client"}});
     const pid_t viewer = xsession::Spawn({ORVANE_BIN_DIR "/orvane", text.string()}, env,
                                          (home.root / "viewer.log").string());
     ASSERT_GT(viewer, 0);
@@ -94,14 +97,22 @@ void RunOnWeston(bool xwayland) {
         &shown, 30))
         << "no text on the screen; see " << (home.root / "shown.png");
     EXPECT_EQ(Output({"xdotool", "search", "--name", "Tulvex"}, env), "") << "the window went through X";
+    {
+        std::ifstream log(home.root / "viewer.log");
+        const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(said.find("set_app_id(\"orvane\")"), std::string::npos) << "the app id is not the desktop entry's";
+    }
 
     // Select All and Ctrl+C from the keyboard; a Wayland program pastes the text.
     Output({"xdotool", "mousemove", "500", "400", "click", "1"}, outer);
     Output({"xdotool", "key", "ctrl+a", "ctrl+c"}, outer);
+    // wl-paste without the protocol log, which would land in its output.
+    std::vector<std::string> pasteEnv = env;
+    std::erase_if(pasteEnv, [](const std::string& e) { return e.rfind("WAYLAND_DEBUG=", 0) == 0; });
     std::string pasted;
     EXPECT_TRUE(xsession::WaitUntil(
         [&] {
-            pasted = Output({"wl-paste", "-n", "-t", "text/plain;charset=utf-8"}, env);
+            pasted = Output({"wl-paste", "-n", "-t", "text/plain;charset=utf-8"}, pasteEnv);
             // Select All takes the whole text, its last newline too.
             return pasted == "\xE4\xB8\xAD\xE6\x96\x87 wayland\n";
         },
