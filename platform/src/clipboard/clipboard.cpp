@@ -24,6 +24,13 @@ struct ClipboardState {
     QImage image;
     QByteArray utf8;
     bool hasImage = false, hasText = false;
+    // Changed while open: the system clipboard is given one offer, at the
+    // close. A Wayland compositor keeps only the first offer made for one
+    // key press (weston ignores a second with the same serial), and once Qt
+    // drops that first offer weston is left holding its own copy of that
+    // offer's first format alone; so an offer per call lost the text and
+    // every picture format but Qt's own.
+    bool changed = false;
 };
 
 ClipboardState& state() {
@@ -56,6 +63,10 @@ void Publish() {
     ClipboardState& s = state();
     QClipboard* cb = SystemClipboard();
     if (!cb) return;
+    if (!s.hasImage && !s.hasText) {
+        cb->clear();
+        return;
+    }
     auto* data = new QMimeData;
     if (s.hasImage) data->setImageData(s.image);
     if (s.hasText) {
@@ -77,7 +88,7 @@ HANDLE TakeText(HGLOBAL block) {
     s.text = block;
     s.utf8 = utf8;
     s.hasText = true;
-    Publish();
+    s.changed = true;
     return block;
 }
 
@@ -97,7 +108,7 @@ BOOL EmptyClipboard(void) {
     if (!state().open) return FALSE;
     DropOwned();
     DropText();
-    if (QClipboard* cb = SystemClipboard()) cb->clear();
+    state().changed = true;
     return TRUE;
 }
 
@@ -118,7 +129,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
                     static_cast<size_t>(px.width) * sizeof(uint32_t));
     s.image = img;
     s.hasImage = true;
-    Publish();
+    s.changed = true;
     return data;
 }
 
@@ -127,6 +138,8 @@ BOOL CloseClipboard(void) {
     if (!s.open) return FALSE;
     s.open = false;
     s.opener = 0;
+    if (s.changed) Publish();
+    s.changed = false;
     return TRUE;
 }
 
