@@ -24,11 +24,28 @@ esac
 bash "$root/tools/build.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 jobs="${ORVANE_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
+# ctest in a build folder. With ORVANE_REQUIRE_TOOLS=1 (as .ci/run sets it) a
+# test that skipped, for a missing tool or package, fails the run: a green
+# run then has tested everything.
+run_ctest() {
+  local dir=$1 log
+  shift
+  log=$(mktemp)
+  local rc=0
+  (cd "$dir" && ctest "$@") | tee "$log" || rc=$?
+  if [[ $rc -eq 0 && "${ORVANE_REQUIRE_TOOLS:-0}" == 1 ]] && grep -q '(Skipped)' "$log"; then
+    echo "ORVANE_REQUIRE_TOOLS=1: these tests skipped instead of running:" >&2
+    grep '(Skipped)' "$log" >&2
+    rc=1
+  fi
+  rm -f "$log"
+  return "$rc"
+}
 if [[ $quick -eq 1 ]]; then
-  (cd "$root/build" && ctest --output-on-failure -j"$jobs" -L unit)
+  run_ctest "$root/build" --output-on-failure -j"$jobs" -L unit
   exit 0
 fi
-(cd "$root/build" && ctest --output-on-failure -j4 -LE install)
+run_ctest "$root/build" --output-on-failure -j4 -LE install
 
 # ---------------------------------------------------------------- hardening
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -41,11 +58,10 @@ fi
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
   -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
-(cd "$root/build-asan" &&
-  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan-suppressions.txt:print_suppressions=0" \
-  ctest --output-on-failure -j4 -LE install)
+  run_ctest "$root/build-asan" --output-on-failure -j4 -LE install
 # The document tests again under ThreadSanitizer (build-tsan/, only what
 # they need): counting a big text in pieces on several threads must show no
 # data race; any report fails it.
@@ -70,4 +86,4 @@ if cmake --build "$root/build-tsan" --target help | grep -q desktop_e2e_test; th
 fi
 ORVANE_FUZZ_BUILD="$root/build-fuzz" ORVANE_FUZZ_JOBS="$jobs" \
   bash "$root/fuzz/run-fuzz.sh" "${ORVANE_FUZZ_SECONDS:-30}"
-(cd "$root/build" && ctest --output-on-failure -L install)
+run_ctest "$root/build" --output-on-failure -L install

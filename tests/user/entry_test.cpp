@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/tempdir.h"
 #include "user_fixture.h"
@@ -161,6 +162,39 @@ TEST_F(OpenDialogTest, PathTooLongForTheBufferGivesZeroAndKeepsIt) {
     PlatformTest_ScriptAnswer("GetOpenFileName", 1, "/012345678901234567890123456789");
     EXPECT_TRUE(GetOpenFileName(&ofn_));
     EXPECT_EQ(ofn_.nFileExtension, 31);  // no extension: the NUL
+}
+
+// Open and save hand a path over alike: a name whose only dot starts it has
+// no extension, and a path too long for the 16-bit offsets is refused.
+TEST_F(OpenDialogTest, OpenAndSaveHandOverAPathAlike) {
+    std::vector<char> big(0x10010);
+    ofn_.lpstrFile = big.data();
+    ofn_.nMaxFile = static_cast<DWORD>(big.size());
+    const std::string tooLong = "/" + std::string(0xFFFF, 'a');
+    struct Case {
+        std::string path;
+        bool taken;
+        UINT offset, extension;
+    };
+    const Case cases[] = {
+        {"/home/u/.profile", true, 8, 16},  // no extension: the NUL
+        {"/home/u/notes.txt", true, 8, 14},
+        {"/home/u/archive.tar.gz", true, 8, 20},
+        {tooLong, false, 0, 0},
+    };
+    for (const char* kind : {"GetOpenFileName", "GetSaveFileName"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind) + " " + c.path.substr(0, 40));
+            std::strcpy(big.data(), "keep");
+            ofn_.nFileOffset = ofn_.nFileExtension = 0;
+            PlatformTest_ScriptAnswer(kind, 1, c.path.c_str());
+            const BOOL ok = kind[3] == 'O' ? GetOpenFileName(&ofn_) : GetSaveFileName(&ofn_);
+            EXPECT_EQ(ok != 0, c.taken);
+            EXPECT_STREQ(big.data(), c.taken ? c.path.c_str() : "keep");
+            EXPECT_EQ(ofn_.nFileOffset, c.offset);
+            EXPECT_EQ(ofn_.nFileExtension, c.extension);
+        }
+    }
 }
 
 TEST_F(OpenDialogTest, RealDialogChoosesAFileAndTellsTheFilter) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commdlg/deliver.h"
 #include "commdlg/filters.h"
 #include "commdlg/folder.h"
 #include "user/window.h"
@@ -17,27 +18,6 @@
 
 namespace plat {
 namespace {
-
-// Puts the path into the caller's buffer with its offsets. A path that does
-// not fit the buffer (with its NUL), or whose offsets would not fit 16 bits,
-// is refused: the caller's buffer stays as it was.
-BOOL Deliver(OPENFILENAME* ofn, const std::string& path) {
-    if (path.empty() || path.size() + 1 > ofn->nMaxFile || path.size() > 0xFFFE) return FALSE;
-    std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
-    size_t slash = path.rfind('/');
-    size_t name = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = path.rfind('.');
-    NoteChosenFile(path);
-    ofn->nFileOffset = static_cast<UINT>(name);
-    // Without an extension the offset names the terminating NUL.
-    ofn->nFileExtension = static_cast<UINT>(dot != std::string::npos && dot >= name ? dot + 1 : path.size());
-    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
-        size_t n = std::min<size_t>(path.size() - name, ofn->nMaxFileTitle - 1);
-        std::memcpy(ofn->lpstrFileTitle, path.data() + name, n);
-        ofn->lpstrFileTitle[n] = 0;
-    }
-    return TRUE;
-}
 
 bool Exists(const std::string& path, bool wholeFile) {
     QFileInfo f(QFile::decodeName(QByteArray(path.c_str())));
@@ -67,7 +47,7 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
     ForeignFocusScope focus;
     int16_t answered = 0;
     std::string answer;
-    if (TakeScriptedAnswer("GetOpenFileName", &answered, &answer)) return answered != 0 && Deliver(ofn, answer);
+    if (TakeScriptedAnswer("GetOpenFileName", &answered, &answer)) return answered != 0 && DeliverPath(ofn, answer);
 
     if (NobodyCanAnswer()) return FALSE;
     QFileDialog dialog(FrameWidgetOf(TopLevelOf(ofn->hwndOwner)));
@@ -89,7 +69,7 @@ extern "C" BOOL GetOpenFileName(OPENFILENAME* ofn) {
         // What the flags forbid keeps the dialog open, as it always did.
         if ((ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(path, true)) continue;
         if ((ofn->Flags & OFN_PATHMUSTEXIST) && !Exists(path, false)) continue;
-        result = Deliver(ofn, path);
+        result = DeliverPath(ofn, path);
         if (result && !names.isEmpty())
             ofn->nFilterIndex = static_cast<DWORD>(names.indexOf(dialog.selectedNameFilter()) + 1);
         break;

@@ -1,17 +1,17 @@
 // GetSaveFileName over a non-native QFileDialog, so it runs in-process on any
 // display (Xvfb, offscreen) and can be driven like any of our windows.
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPointer>
 #include <QStringList>
 
 #include <cstring>
 #include <string>
 
+#include "commdlg/deliver.h"
 #include "commdlg/filters.h"
 #include "commdlg/folder.h"
+#include "kernel/folders.h"
 #include "user/loop.h"
 #include "user/window.h"
 #include "observer.h"
@@ -19,40 +19,16 @@
 
 namespace {
 
-bool HasExtension(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-}
-
-// Hands the chosen path to the caller's record; 0 when it does not fit.
+// The path with the default extension when its name has none, handed to
+// the caller's record with the filter chosen; FALSE when it does not fit.
 BOOL Deliver(OPENFILENAME* ofn, std::string path, DWORD filterIndex) {
-    if (ofn->lpstrDefExt && *ofn->lpstrDefExt && !path.empty() && path.back() != '/' && !HasExtension(path)) {
+    if (ofn->lpstrDefExt && *ofn->lpstrDefExt && !path.empty() && path.back() != '/' && !plat::HasExtension(path)) {
         path += ".";
         path += ofn->lpstrDefExt;
     }
-    if (path.empty() || path.size() + 1 > ofn->nMaxFile) return FALSE;
-    std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    ofn->nFileOffset = static_cast<UINT>(nameStart);
-    const size_t dot = path.rfind('.');
-    ofn->nFileExtension = static_cast<UINT>(dot != std::string::npos && dot > nameStart ? dot + 1 : path.size());
-    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) {
-        const std::string title = path.substr(nameStart);
-        const size_t n = title.size() < ofn->nMaxFileTitle ? title.size() : ofn->nMaxFileTitle - 1;
-        std::memcpy(ofn->lpstrFileTitle, title.data(), n);
-        ofn->lpstrFileTitle[n] = '\0';
-    }
+    if (!plat::DeliverPath(ofn, path)) return FALSE;
     if (filterIndex > 0) ofn->nFilterIndex = filterIndex;
-    plat::NoteChosenFile(path);
     return TRUE;
-}
-
-bool FolderExists(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return true;
-    return QFileInfo(QFile::decodeName(QByteArray(path.data(), static_cast<int>(slash == 0 ? 1 : slash)))).isDir();
 }
 
 }  // namespace
@@ -100,7 +76,7 @@ extern "C" BOOL GetSaveFileName(OPENFILENAME* ofn) {
         const QByteArray chosen = QFile::encodeName(dialog->selectedFiles().first());
         std::string path(chosen.constData(), static_cast<size_t>(chosen.size()));
         // A folder that does not exist keeps the dialog open, as the flag asks.
-        if ((ofn->Flags & OFN_PATHMUSTEXIST) && !FolderExists(path)) continue;
+        if ((ofn->Flags & OFN_PATHMUSTEXIST) && !plat::FolderOfExists(path)) continue;
         const DWORD index = static_cast<DWORD>(names.indexOf(dialog->selectedNameFilter()) + 1);
         ok = Deliver(ofn, path, index);
         break;

@@ -10,6 +10,7 @@
 #include "kernel/handles.h"
 #include "gdi/surface.h"
 #include "rect.h"
+#include "user/resource.h"
 #include "win/dialog.h"
 #include "win/gdi.h"
 #include "win/resource.h"
@@ -17,52 +18,19 @@
 namespace plat {
 namespace {
 
-// Reads the first image of the named icon group into 32 x 32 pixels. Only
-// palette images (1, 4 or 8 bits a pixel) are read; anything else, or bytes
-// that end too soon, leave the icon empty.
+// The icon as USER decodes it, when it is the 32 x 32 a static shows.
 void LoadIconPixels(HINSTANCE instance, const std::string& name, ControlState* st) {
-    HRSRC groupInfo = FindResource(instance, name.c_str(), MAKEINTRESOURCE(RT_GROUP_ICON));
-    HGLOBAL group = groupInfo ? LoadResource(instance, groupInfo) : 0;
-    const auto* g = group ? static_cast<const uint8_t*>(LockResource(group)) : nullptr;
-    DWORD gsize = groupInfo ? SizeofResource(instance, groupInfo) : 0;
-    WORD imageId = 0;
-    if (g && gsize >= 6 + 14 && (g[4] | (g[5] << 8)) >= 1) imageId = static_cast<WORD>(g[18] | (g[19] << 8));
-    if (group) FreeResource(group);
-    if (!imageId) return;
-    HRSRC imageInfo = FindResource(instance, MAKEINTRESOURCE(imageId), MAKEINTRESOURCE(RT_ICON));
-    HGLOBAL image = imageInfo ? LoadResource(instance, imageInfo) : 0;
-    const auto* p = image ? static_cast<const uint8_t*>(LockResource(image)) : nullptr;
-    size_t size = imageInfo ? SizeofResource(instance, imageInfo) : 0;
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) | (p[at + 3] << 24));
-    };
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(p[at] | (p[at + 1] << 8)); };
-    if (p && size >= 40 && u32(0) == 40 && u32(4) == kIconSize && u32(8) == 2 * kIconSize) {
-        uint32_t bits = u16(14);
-        uint32_t colours = u32(32) ? u32(32) : (bits <= 8 ? (1u << bits) : 0);
-        if ((bits == 1 || bits == 4 || bits == 8) && colours <= (1u << bits)) {
-            size_t xorStride = (kIconSize * bits + 31) / 32 * 4;
-            size_t andStride = (kIconSize + 31) / 32 * 4;
-            size_t paletteAt = 40, xorAt = paletteAt + 4 * colours, andAt = xorAt + xorStride * kIconSize;
-            if (andAt + andStride * kIconSize <= size) {
-                st->icon.assign(kIconSize * kIconSize, 0);
-                st->iconMask.assign(kIconSize * kIconSize, true);
-                for (int y = 0; y < kIconSize; ++y) {
-                    int row = kIconSize - 1 - y;  // bottom row first
-                    for (int x = 0; x < kIconSize; ++x) {
-                        size_t bit = static_cast<size_t>(x) * bits;
-                        uint32_t v =
-                            (p[xorAt + xorStride * row + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                        uint32_t rgb = v < colours ? (u32(paletteAt + 4 * v) & 0x00FFFFFFu) : 0;
-                        bool clear = (p[andAt + andStride * row + x / 8] >> (7 - x % 8)) & 1;
-                        st->icon[static_cast<size_t>(y * kIconSize + x)] = rgb;
-                        st->iconMask[static_cast<size_t>(y * kIconSize + x)] = clear;
-                    }
-                }
-            }
+    const QImage img = IconImage(instance, name.c_str());
+    if (img.width() != kIconSize || img.height() != kIconSize) return;
+    st->icon.assign(kIconSize * kIconSize, 0);
+    st->iconMask.assign(kIconSize * kIconSize, true);
+    for (int y = 0; y < kIconSize; ++y) {
+        for (int x = 0; x < kIconSize; ++x) {
+            const QRgb p = img.pixel(x, y);
+            st->icon[static_cast<size_t>(y * kIconSize + x)] = p & 0x00FFFFFFu;
+            st->iconMask[static_cast<size_t>(y * kIconSize + x)] = qAlpha(p) == 0;
         }
     }
-    if (image) FreeResource(image);
 }
 
 void DrawIconPixels(HDC hdc, const ControlState& st, COLORREF background) {

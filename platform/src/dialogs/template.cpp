@@ -1,5 +1,6 @@
 // Reading and writing 16-bit dialog templates. Every read is checked against
 // the end of the bytes: a template comes from resources a program supplies.
+#include "bytes.h"
 #include "dialogs/template.h"
 
 #include <cstring>
@@ -20,7 +21,7 @@ public:
     }
     bool Word(WORD* v) {
         if (pos_ + 2 > size_) return false;
-        *v = static_cast<WORD>(data_[pos_] | (data_[pos_ + 1] << 8));
+        *v = plat::ReadLe16(data_ + pos_);
         pos_ += 2;
         return true;
     }

@@ -30,6 +30,7 @@
 #include FT_MODULE_H
 #include FT_WINFONTS_H
 
+#include "ascii.h"
 #include "clamp.h"
 #include "gdi/objects.h"
 #include "observer.h"
@@ -375,7 +376,7 @@ Registered* FindRegistered(const std::string& canonical) {
     return nullptr;
 }
 
-bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool SameName(const std::string& a, const char* b) { return plat::SameAsciiName(a, b ? b : ""); }
 
 }  // namespace
 
@@ -415,8 +416,7 @@ std::shared_ptr<const Face> FaceOfHeight(const char* file, const char* name, int
 }  // namespace
 
 std::shared_ptr<const Face> DialogFace(const std::string& templateFace) {
-    std::string key = templateFace;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string key = plat::AsciiLowered(templateFace);
     if (key == "helv") key = "ms sans serif";  // the substitution Windows makes
     auto& faces = DialogFaces();
     // Faces are kept by the folder they came from as well.

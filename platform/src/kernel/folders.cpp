@@ -37,6 +37,13 @@ bool IsOwnFolder(const std::string& folder) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool FolderOfExists(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool MakeFolders(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
     if (errno != ENOENT) return false;

@@ -21,6 +21,10 @@ std::string UserStateFolder();
 // or swap names in it: what lives there is the user's to write and to trust.
 bool IsOwnFolder(const std::string& folder);
 
+// Whether the folder a path's name lies in exists: the working folder for a
+// bare name, "/" for a name right under it.
+bool FolderOfExists(const std::string& path);
+
 // Makes the folder and any missing folders above it, each 0700; true when
 // it exists afterwards.
 bool MakeFolders(const std::string& dir);

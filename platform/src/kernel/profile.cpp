@@ -313,13 +313,6 @@ bool LookUp(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
     return plat::ProfileTextValue(text, section, key, value);
 }
 
-bool FolderExists(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // One edit of a profile's text, as WritePrivateProfileString describes it.
 void Edit(std::string* text, LPCSTR section, LPCSTR key, LPCSTR value) {
     SectionSpan span = FindSection(*text, section);
@@ -436,7 +429,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     // caller still knows which write it was: a folder that is not there, a
     // file that cannot be read (a write never replaces a profile it could not
     // see), something in its place that is no file.
-    if (!FolderExists(path)) return FALSE;
+    if (!plat::FolderOfExists(path)) return FALSE;
     try {
         auto it = pending().find(path);
         if (it == pending().end()) {

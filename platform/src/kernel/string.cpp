@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "ascii.h"
 #include "clamp.h"
 #include "win/kernel.h"
 
@@ -28,8 +29,8 @@ int16_t lstrcmpi(LPCSTR a, LPCSTR b) {
     if (!a) a = "";
     if (!b) b = "";
     for (;; ++a, ++b) {
-        int ca = std::tolower(static_cast<unsigned char>(*a));
-        int cb = std::tolower(static_cast<unsigned char>(*b));
+        int ca = static_cast<unsigned char>(plat::AsciiLower(*a));
+        int cb = static_cast<unsigned char>(plat::AsciiLower(*b));
         if (ca != cb) return ca < cb ? -1 : 1;
         if (ca == 0) return 0;
     }

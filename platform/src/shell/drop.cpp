@@ -13,6 +13,7 @@
 #include <string_view>
 #include <cstring>
 
+#include "ascii.h"
 #include "kernel/handles.h"
 #include "shell/shell.h"
 #include "user/window.h"
@@ -123,14 +124,6 @@ private:
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -141,14 +134,14 @@ int HexDigit(char c) {
 }  // namespace
 
 bool LocalPathOfFileUrl(std::string_view text, std::string* path) {
-    if (text.size() < 5 || !SameLetters(text.substr(0, 5), "file:")) return false;
+    if (text.size() < 5 || !plat::SameAsciiName(text.substr(0, 5), "file:")) return false;
     std::string_view rest = text.substr(5);
     if (rest.substr(0, 2) == "//") {
         rest.remove_prefix(2);
         size_t slash = rest.find('/');
         if (slash == std::string_view::npos) return false;
         const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !SameLetters(host, "localhost")) return false;
+        if (!host.empty() && !plat::SameAsciiName(host, "localhost")) return false;
         rest.remove_prefix(slash);
     }
     if (rest.empty() || rest[0] != '/') return false;

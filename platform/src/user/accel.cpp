@@ -2,6 +2,7 @@
 // sees them as keys.
 #include <cstddef>
 
+#include "bytes.h"
 #include "user/loop.h"
 #include "win/resource.h"
 #include "win/user.h"
@@ -13,7 +14,7 @@ constexpr DWORD kEntrySize = 5;
 
 bool Matches(const uint8_t* entry, const MSG& msg) {
     BYTE flags = entry[0];
-    WORD key = static_cast<WORD>(entry[1] | (entry[2] << 8));
+    WORD key = plat::ReadLe16(entry + 1);
     if (!(flags & FVIRTKEY)) return msg.message == WM_CHAR && msg.wParam == key;
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
     if (msg.wParam != key) return false;
@@ -42,7 +43,7 @@ BOOL TranslateAccelerator(HWND hwnd, HACCEL accel, const MSG* msg) {
     for (DWORD at = 0; at + kEntrySize <= size; at += kEntrySize) {
         const uint8_t* entry = bytes + at;
         if (Matches(entry, *msg)) {
-            WORD command = static_cast<WORD>(entry[3] | (entry[4] << 8));
+            WORD command = plat::ReadLe16(entry + 3);
             SendMessage(hwnd, WM_COMMAND, command, MAKELPARAM(0, 1));
             return TRUE;
         }

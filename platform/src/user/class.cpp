@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ascii.h"
 #include "user/resource.h"
 #include "user/widget.h"
 #include "user/window.h"
@@ -16,9 +17,7 @@ namespace {
 std::map<std::string, std::unique_ptr<WindowClass>> g_classes;  // by lower-case name
 
 std::string Lower(LPCSTR s) {
-    std::string r = s ? s : "";
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
+    return plat::AsciiLowered(s ? s : "");
 }
 
 }  // namespace

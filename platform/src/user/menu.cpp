@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "clamp.h"
 #include "kernel/handles.h"
 #include "user/input.h"
@@ -75,7 +76,7 @@ struct Reader {
     const uint8_t* end;
     bool Word(UINT* out) {
         if (end - p < 2) return false;
-        *out = static_cast<UINT>(p[0] | (p[1] << 8));
+        *out = plat::ReadLe16(p);
         p += 2;
         return true;
     }

@@ -1,4 +1,6 @@
 // The program's resource tables, icons and cursors.
+#include "ascii.h"
+#include "bytes.h"
 #include "user/resource.h"
 
 #include <QApplication>
@@ -41,8 +43,7 @@ std::string NameKey(LPCSTR name) {
         while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && v < 65536) v = v * 10 + (s[i++] - '0');
         if (i == s.size() && v < 65536) return NumberName(v);
     }
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return plat::AsciiLowered(s);
 }
 
 using Key = std::tuple<HINSTANCE, WORD, std::string>;
@@ -77,18 +78,15 @@ struct CursorObj {
     Qt::CursorShape shape = Qt::ArrowCursor;
 };
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 // A Win16 icon image (header, colours, colour rows, mask rows) as a picture;
 // a null image when the bytes do not hold a whole one.
 QImage DecodeIconImage(const uint8_t* p, DWORD size) {
-    if (!p || size < 40 || Le32(p) < 40) return QImage();
-    uint32_t hdr = Le32(p);
-    int32_t w = static_cast<int32_t>(Le32(p + 4));
-    int32_t h2 = static_cast<int32_t>(Le32(p + 8));
-    uint16_t bpp = Le16(p + 14);
-    uint32_t used = Le32(p + 32);
+    if (!p || size < 40 || ReadLe32(p) < 40) return QImage();
+    uint32_t hdr = ReadLe32(p);
+    int32_t w = static_cast<int32_t>(ReadLe32(p + 4));
+    int32_t h2 = static_cast<int32_t>(ReadLe32(p + 8));
+    uint16_t bpp = ReadLe16(p + 14);
+    uint32_t used = ReadLe32(p + 32);
     if (w <= 0 || w > 256 || h2 <= 0 || h2 > 512 || (h2 & 1)) return QImage();
     int32_t h = h2 / 2;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return QImage();
@@ -121,6 +119,23 @@ QImage DecodeIconImage(const uint8_t* p, DWORD size) {
     }
     return img;
 }
+
+}  // namespace
+
+QImage IconImage(HINSTANCE instance, LPCSTR name) {
+    DWORD size = 0;
+    const uint8_t* image = nullptr;
+    DWORD groupSize = 0;
+    if (const uint8_t* g = ResourceBytes(instance, RT_GROUP_ICON, name, &groupSize);
+        g && groupSize >= 6 + 14 && ReadLe16(g + 2) == 1 && ReadLe16(g + 4) >= 1) {
+        WORD id = ReadLe16(g + 6 + 12);
+        image = ResourceBytes(instance, RT_ICON, MAKEINTRESOURCE(id), &size);
+    }
+    if (!image) image = ResourceBytes(instance, RT_ICON, name, &size);
+    return DecodeIconImage(image, size);
+}
+
+namespace {
 
 std::map<std::pair<HINSTANCE, std::string>, HICON>& IconCache() {
     static auto* c = new std::map<std::pair<HINSTANCE, std::string>, HICON>;
@@ -215,16 +230,7 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
         // The system's own icons.
         h = MakeIcon(QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
     } else {
-        DWORD size = 0;
-        const uint8_t* image = nullptr;
-        DWORD groupSize = 0;
-        if (const uint8_t* g = ResourceBytes(instance, RT_GROUP_ICON, name, &groupSize);
-            g && groupSize >= 6 + 14 && Le16(g + 2) == 1 && Le16(g + 4) >= 1) {
-            WORD id = Le16(g + 6 + 12);
-            image = ResourceBytes(instance, RT_ICON, MAKEINTRESOURCE(id), &size);
-        }
-        if (!image) image = ResourceBytes(instance, RT_ICON, name, &size);
-        QImage img = DecodeIconImage(image, size);
+        QImage img = IconImage(instance, name);
         if (!img.isNull()) h = MakeIcon(QIcon(QPixmap::fromImage(img)));
     }
     if (h) cache[cacheKey] = h;

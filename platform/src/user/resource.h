@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QImage>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,10 @@
 
 namespace plat {
 
+// The first image of the named icon group (or the icon of that name) of the
+// instance, transparent where its mask is; a null image when there is none
+// or its bytes hold no whole image. The one icon decoder of the layer.
+QImage IconImage(HINSTANCE instance, LPCSTR name);
 // The picture of a loaded icon (an empty icon for anything else).
 QIcon IconOf(HICON icon);
 // The Qt shape of a loaded cursor (the arrow for anything else).

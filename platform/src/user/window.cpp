@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bytes.h"
 #include "clamp.h"
 #include "kernel/handles.h"
 #include "user/window.h"
@@ -113,7 +114,7 @@ WORD GetWindowWord(HWND hwnd, int16_t index) {
     if (index >= 0) {
         size_t i = static_cast<size_t>(index);
         if (i + 2 > w->extra.size()) return 0;
-        return static_cast<WORD>(w->extra[i] | (w->extra[i + 1] << 8));
+        return plat::ReadLe16(w->extra.data() + i);
     }
     switch (index) {
     case GWW_HINSTANCE: return w->instance;
@@ -145,9 +146,7 @@ LONG GetWindowLong(HWND hwnd, int16_t index) {
     if (index >= 0) {
         size_t i = static_cast<size_t>(index);
         if (i + 4 > w->extra.size()) return 0;
-        uint32_t v = 0;
-        for (int k = 3; k >= 0; --k) v = (v << 8) | w->extra[i + static_cast<size_t>(k)];
-        return static_cast<LONG>(v);
+        return static_cast<LONG>(plat::ReadLe32(w->extra.data() + i));
     }
     return 0;
 }
