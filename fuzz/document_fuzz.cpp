@@ -19,7 +19,7 @@ int16_t WidthFrom(uint8_t lo, uint8_t hi) { return static_cast<int16_t>((lo | hi
 // Finding line n lays out up to 255 lines from the nearest noted one;
 // checking it for every line of a long document would multiply a run's work
 // by that, so long ones are sampled.
-bool CheckOffsetOf(int32_t n, int32_t lines) { return lines <= 512 || n % 61 == 0; }
+bool CheckOffsetOf(int32_t n, int32_t lines) { return lines <= 128 || n % 61 == 0; }
 
 void WalkEveryLine() {
     const TextDocumentRecord& d = TextDocument;

@@ -162,7 +162,9 @@ struct Waiting {
     bool raise = false;
 };
 
-Waiting g_waiting;
+// Never destroyed: a process that ends without StopListening (exit from
+// anywhere) must not tear the queue down under a reader still running.
+Waiting& g_waiting = *new Waiting;
 // The window is handling a handed-over file (main thread only).
 bool g_delivering = false;
 bool g_deliveryScheduled = false;
@@ -249,7 +251,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
-Listener g_listener;
+Listener& g_listener = *new Listener;  // never destroyed, as the queue
 // The program whose instance lock this process took as the first instance.
 std::optional<std::string> g_lockHolder;
 
