@@ -24,7 +24,9 @@ esac
 bash "$root/tools/build.sh"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 jobs="${ORVANE_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
-# ctest in a build folder. With ORVANE_REQUIRE_TOOLS=1 (as .ci/run sets it) a
+# ctest in a build folder. A test that sets no time limit of its own gets ten
+# minutes, so one that hangs fails the run instead of holding it for hours.
+# With ORVANE_REQUIRE_TOOLS=1 (as .ci/run sets it) a
 # test that skipped, for a missing tool or package, fails the run: a green
 # run then has tested everything.
 run_ctest() {
@@ -32,7 +34,7 @@ run_ctest() {
   shift
   log=$(mktemp)
   local rc=0
-  (cd "$dir" && ctest "$@") | tee "$log" || rc=$?
+  (cd "$dir" && ctest --timeout "${ORVANE_TEST_TIMEOUT:-600}" "$@") | tee "$log" || rc=$?
   if [[ $rc -eq 0 && "${ORVANE_REQUIRE_TOOLS:-0}" == 1 ]] && grep -q '(Skipped)' "$log"; then
     echo "ORVANE_REQUIRE_TOOLS=1: these tests skipped instead of running:" >&2
     grep '(Skipped)' "$log" >&2
@@ -82,7 +84,7 @@ if cmake --build "$root/build-tsan" --target help | grep -q desktop_e2e_test; th
   cmake --build "$root/build-tsan" -j "$jobs" --target desktop_e2e_test
   (cd "$root/build-tsan" &&
     TSAN_OPTIONS=halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1 \
-    ctest --output-on-failure -j3 -R 'HandOverEndToEnd|FileAddressEndToEnd')
+    ctest --timeout "${ORVANE_TEST_TIMEOUT:-600}" --output-on-failure -j3 -R 'HandOverEndToEnd|FileAddressEndToEnd')
 fi
 ORVANE_FUZZ_BUILD="$root/build-fuzz" ORVANE_FUZZ_JOBS="$jobs" \
   bash "$root/fuzz/run-fuzz.sh" "${ORVANE_FUZZ_SECONDS:-30}"
