@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <thread>
 
 #include "desktop.h"
@@ -144,18 +145,24 @@ TEST(HandOverEndToEnd, TricklingAndSilentPeersHoldNothingUp) {
     ASSERT_TRUE(v.Start(first.string(), "Tulvex - " + first.string())) << v.Log();
 
     std::atomic<bool> stop{false};
+    std::promise<void> trickling;
     const int silent = ConnectTo(SocketOf(v));
     ASSERT_GE(silent, 0);
     std::thread trickle([&] {
         int fd = ConnectTo(SocketOf(v));
         const std::string bytes = "x11 " + desk.Display();
+        bool told = false;
         for (size_t i = 0; fd >= 0 && !stop; i = (i + 1) % bytes.size()) {
             if (::send(fd, &bytes[i], 1, MSG_NOSIGNAL) != 1) break;  // the instance gave up on it
+            if (!told) trickling.set_value(), told = true;
+            // The trickle itself: one byte every 50 ms is the slow peer.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (!told) trickling.set_value();
         if (fd >= 0) ::close(fd);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both peers are connected and busy
+    // Both peers are connected and the slow one has begun to send.
+    trickling.get_future().wait();
 
     const auto sent = Clock::now();
     const bool taken = HandOver(SocketOf(v), desk.Display(), other.string());
