@@ -26,6 +26,7 @@
 
 #include "document/parallel.h"
 #include "document/text.h"
+#include "document/tuning.h"
 #include "document/viewsettings.h"
 
 namespace {
@@ -165,8 +166,6 @@ constexpr size_t kParallelBytes = size_t{16} << 20;
 constexpr size_t kPieceBytes = size_t{4} << 20;
 constexpr int32_t kMaxPieces = 64;
 constexpr int32_t kPiecesPerThread = 4;
-size_t g_forcedPieceBytes = 0;  // the test hook's piece size
-int32_t g_forcedPieces = 0;     // and count; 0: chosen by size
 
 struct LayoutResult {
     int32_t lines = 0;
@@ -212,13 +211,11 @@ struct LineIndex {
 };
 
 LineIndex g_index;
-std::atomic<int32_t> g_growthsLeft{-1};  // the test hook's budget; negative: unlimited
-
-// Whether a table may grow once more, as far as the test hook is concerned.
+// Whether a table may grow once more, as far as the tuning is concerned.
 bool MayGrow() {
-    int32_t left = g_growthsLeft.load(std::memory_order_relaxed);
+    int32_t left = g_walkTuning.indexGrowthsLeft.load(std::memory_order_relaxed);
     while (left != 0) {
-        if (left < 0 || g_growthsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return true;
+        if (left < 0 || g_walkTuning.indexGrowthsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return true;
     }
     return false;
 }
@@ -366,7 +363,7 @@ template <bool fixReturns, bool noteStarts>
 LayoutResult LayoutText(unsigned char* t, size_t size, size_t readable, size_t from, size_t width, LeadRule rule,
                         int32_t maxLines, LineNotes* notes = nullptr) {
 #if defined(__SSE2__)
-    if (g_wide) return LayoutAvx2<fixReturns, noteStarts>(t, size, readable, from, width, rule, maxLines, notes);
+    if (g_wide && g_walkTuning.wideVectors) return LayoutAvx2<fixReturns, noteStarts>(t, size, readable, from, width, rule, maxLines, notes);
     return Layout<fixReturns, noteStarts, Sse2>(t, size, readable, from, width, rule, maxLines, notes);
 #else
     return Layout<fixReturns, noteStarts, Plain>(t, size, readable, from, width, rule, maxLines, notes);
@@ -421,11 +418,12 @@ int32_t CutIntoPieces(PieceWalk& w, size_t size) {
     int32_t wanted = 1;
     size_t every = size;
     w.threads = 1;
-    if (g_forcedPieces == 0 && size < kParallelBytes) return 1;
+    const int32_t forcedPieces = g_walkTuning.countPieces;
+    if (forcedPieces == 0 && size < kParallelBytes) return 1;
     w.threads = WalkThreadsFor(kMaxPieces);
-    if (g_forcedPieces > 0) {
-        wanted = g_forcedPieces < kMaxPieces ? g_forcedPieces : kMaxPieces;
-        every = g_forcedPieceBytes > 0 ? g_forcedPieceBytes : 1;
+    if (forcedPieces > 0) {
+        wanted = forcedPieces < kMaxPieces ? forcedPieces : kMaxPieces;
+        every = g_walkTuning.countPieceBytes > 0 ? static_cast<size_t>(g_walkTuning.countPieceBytes) : 1;
     } else if (w.threads > 1) {
         const size_t bySize = size / kPieceBytes;
         const size_t byThreads = static_cast<size_t>(w.threads) * kPiecesPerThread;
@@ -636,19 +634,12 @@ void LeadByteRange(unsigned char* first, unsigned char* last) {
     *last = static_cast<unsigned char>(rule.min + rule.span);
 }
 
-void LayoutTest_RefuseIndexGrowthAfter(int32_t times) { g_growthsLeft.store(times, std::memory_order_relaxed); }
+WalkTuning g_walkTuning;
 
-void LayoutTest_CountInPieces(int32_t pieces, int32_t pieceBytes) {
-    g_forcedPieces = pieces > 0 ? pieces : 0;
-    g_forcedPieceBytes = pieceBytes > 0 ? static_cast<size_t>(pieceBytes) : 0;
-}
-
-bool LayoutTest_UseWideInstructions(bool wide) {
+bool WideVectorsInUse() {
 #if defined(__SSE2__)
-    g_wide = wide && HasAvx2();
-    return g_wide;
+    return g_wide && g_walkTuning.wideVectors;
 #else
-    (void)wide;
     return false;
 #endif
 }

@@ -60,15 +60,3 @@ void ForgetLineIndex();
 // is a newline when the line consumed one, so the next line starts at
 // offset + k + (buffer[k + 1] == '\n').
 int16_t ExtractLine(LPSTR buffer, int32_t offset);
-
-// Test hook: walk with the processor's widest vector instructions (the
-// default) or with the narrower ones every x86-64 has, so tests can compare
-// both. Returns whether the wide ones are now in use.
-bool LayoutTest_UseWideInstructions(bool wide);
-// Test hook: count every text in `pieces` pieces (at most 64) cut every
-// `pieceBytes` bytes, the last one taking the rest, so small texts meet
-// piece boundaries; 0 pieces goes back to choosing by size.
-void LayoutTest_CountInPieces(int32_t pieces, int32_t pieceBytes);
-// Test hook: let the table of line starts grow `times` more times and then
-// refuse, as a full heap would; a negative count never refuses.
-void LayoutTest_RefuseIndexGrowthAfter(int32_t times);
