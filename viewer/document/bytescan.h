@@ -1,6 +1,6 @@
 // Scans over runs of bytes for the converters, 16 bytes at a time with the
 // instructions every x86-64 processor has, 32 with the wider ones of those
-// that have them (chosen when the program starts, as the layout does).
+// that have them (as the layout chooses: WideVectorsInUse in tuning.h).
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,6 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-
-// Whether the processor has the wider instructions (AVX2).
-bool HasWideInstructions();
 
 namespace bytescan {
 

@@ -196,17 +196,3 @@ int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchCon
 int32_t ConvertInPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut) {
     return ConvertInPiecesFrom(text, text, size, convert, cut);
 }
-
-bool HasWideInstructions() {
-#if defined(__SSE2__)
-    // Asked perhaps while globals are made, before the compiler's own
-    // start-up code has looked at the processor: make it look first.
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
-}

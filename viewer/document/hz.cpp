@@ -8,6 +8,7 @@
 #include "document/bytescan.h"
 #include "document/convert.h"
 #include "document/text.h"
+#include "document/tuning.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ template <class V>
 
 int32_t DecodeHzStretchAs(char* text, int32_t size, bool, bool wide) {
 #if defined(__SSE2__)
-    if (wide && HasWideInstructions()) return DecodeHzWide(text, size);
+    if (wide && WideVectorsInUse()) return DecodeHzWide(text, size);
 #else
     (void)wide;
 #endif

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "document/gbkwrite.h"
+#include "document/tuning.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int32_t Utf8StretchToGbkAs(char* text, int32_t size, bool atStart, bool wide) {
                       static_cast<uint8_t>(text[1]) == 0xBB && static_cast<uint8_t>(text[2]) == 0xBF;
     const int32_t skip = mark ? 3 : 0;
 #if defined(__SSE2__)
-    if (wide && HasWideInstructions()) return Utf8WalkWide(text, size, skip);
+    if (wide && WideVectorsInUse()) return Utf8WalkWide(text, size, skip);
 #else
     (void)wide;
 #endif
