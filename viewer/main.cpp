@@ -100,12 +100,15 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return OnCreate(hwnd);
     case WM_ENDSESSION: return OnEndSession(hwnd, wParam);
     case WM_DESTROY:
+        // No thread is left counting once the window is gone.
+        StopCountingLines();
         KeepWindowPlacement(hwnd);
         DestroyPopupMenus();
         ReleaseBackgroundBrush(hwnd);
         PostQuitMessage(0);
         return 0;
     case WM_SIZE: return OnSize(hwnd, lParam);
+    case WM_LINESCOUNTED: return OnLinesCounted(hwnd);
     case WM_PAINT: return OnPaint(hwnd);
     case WM_CLOSE:
         DestroyPopupMenus();
