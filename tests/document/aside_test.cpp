@@ -158,6 +158,7 @@ TEST_F(CountAside, WhileHeldTheSettledLinesAreTheWholeCountsAndTheResultIsItsExa
     Use(Cases()[0]);
     g_notices = 0;
     BeginCountingLines(Notice);
+    LetCountGoOn();
     while (!AsideCountEnded()) std::this_thread::yield();
     FinishCountingLines();
     EXPECT_EQ(g_notices.load(), 1);
@@ -172,6 +173,7 @@ TEST_F(CountAside, TheSettledLinesReadWhileTheRestIsCountedRaceWithNothing) {
         SetText(c.text);
         Use(c);
         ASSERT_EQ(BeginCountingLines(Notice), kSettled);
+        LetCountGoOn();  // as the window does once it has painted
         char line[kLineBufferBytes];
         for (int round = 0; round < 4; ++round)
             for (int32_t n = 0; n < kSettled; ++n) {

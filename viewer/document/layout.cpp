@@ -16,10 +16,13 @@
 #include "document/layout.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -574,6 +577,12 @@ bool IndexHolds() {
 // covers several screens of the tallest window.
 constexpr size_t kAsideBytes = size_t{16} << 20;
 constexpr int32_t kSettledLines = 16 * kLineIndexStep;
+// The counting threads fault in the pages of the whole text, and the
+// window's thread, painting its first page meanwhile, waits on the same
+// memory map (measured: a third longer to the first page of 1 GiB). So the
+// count goes on once the window's loop finds nothing more to do after the
+// open (LetCountGoOn), or after this at the latest (a loop kept busy).
+constexpr auto kFirstPaintWait = std::chrono::milliseconds(250);
 
 struct AsideCount {
     PieceWalk walk;  // piece 0: the settled lines, counted before the thread starts
@@ -584,6 +593,10 @@ struct AsideCount {
     size_t size = 0;  // the whole text
     int32_t settledLines = 0;
     int32_t estimate = 0;
+    std::mutex goLock;
+    std::condition_variable goSignal;
+    bool go = false;     // under goLock, for the counting thread
+    bool letGo = false;  // the same, for the window's thread alone
 };
 
 AsideCount* g_aside = nullptr;  // the window's thread's alone
@@ -597,6 +610,10 @@ void CountRest(AsideCount* a) {
 }
 
 void CountRestAside(AsideCount* a) {
+    {
+        std::unique_lock<std::mutex> lock(a->goLock);
+        a->goSignal.wait_for(lock, kFirstPaintWait, [a] { return a->go; });
+    }
     if (g_walkTuning.asideBegins) g_walkTuning.asideBegins(a);
     CountRest(a);
     a->ended.store(true, std::memory_order_release);
@@ -605,6 +622,7 @@ void CountRestAside(AsideCount* a) {
 
 // Joins the counting thread and forgets the count aside; the caller owns it.
 std::unique_ptr<AsideCount> JoinAside() {
+    LetCountGoOn();
     std::unique_ptr<AsideCount> a(g_aside);
     g_aside = nullptr;
     g_settledEnd = 0;
@@ -743,6 +761,16 @@ int32_t BeginCountingLines(CountEnded ended) {
 }
 
 bool LinesBeingCounted() { return g_aside != nullptr; }
+
+void LetCountGoOn() {
+    if (!g_aside || g_aside->letGo) return;
+    g_aside->letGo = true;
+    std::lock_guard<std::mutex> lock(g_aside->goLock);
+    g_aside->go = true;
+    g_aside->goSignal.notify_all();
+}
+
+bool CountWaitsToGoOn() { return g_aside && !g_aside->letGo; }
 
 bool AsideCountEnded() { return g_aside && g_aside->ended.load(std::memory_order_acquire); }
 

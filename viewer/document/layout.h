@@ -48,6 +48,12 @@ using CountEnded = void (*)();
 int32_t BeginCountingLines(CountEnded ended);
 // Whether a count runs aside, its result not yet taken.
 bool LinesBeingCounted();
+// The window has shown what it shows first: the count aside, which waits
+// for this (or a quarter of a second) before it takes the processors and
+// the memory map, goes on now. Nothing when none runs.
+void LetCountGoOn();
+// Whether a count aside still waits for LetCountGoOn.
+bool CountWaitsToGoOn();
 // Whether that count's thread is done, so taking its result waits for nothing.
 bool AsideCountEnded();
 // The lines the whole text may be thought to hold until the count aside
