@@ -22,6 +22,21 @@ case "${1:-}" in
   *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
 esac
 bash "$root/tools/build.sh"
+# Every test ends what it starts. The tests run with a temporary folder of
+# their own (TMPDIR), which whatever they start inherits; a process still
+# running with it, or a mount under it, once they are done fails the run
+# (tools/left-behind.py says what and ends it). The folder is kept when
+# the run failed: failing tests leave their files there to look at.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvane-run-XXXXXX")
+chmod 1777 "$run_tmp"  # shared and sticky as /tmp is: some tests act as another user in it
+export TMPDIR="$run_tmp"
+finish() {
+  local rc=$?
+  python3 "$root/tools/left-behind.py" "$run_tmp" || rc=1
+  if [[ $rc -eq 0 ]]; then rm -rf "$run_tmp" || true; else echo "the tests' files: $run_tmp" >&2; fi
+  exit "$rc"
+}
+trap finish EXIT
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 jobs="${ORVANE_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
 # ctest in a build folder. A test that sets no time limit of its own gets ten

@@ -17,6 +17,9 @@ packages=(
   weston qt6-wayland wl-clipboard xwayland  # a Wayland session: compositor, Qt's platform, clipboard, X11 beside
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6  # an input method with pinyin, for typed Chinese
 )
+# More for this machine only, as .ci/run asks for a desktop's services.
+# shellcheck disable=SC2206
+packages+=(${ORVANE_EXTRA_PACKAGES:-})
 
 missing=()
 for p in "${packages[@]}"; do
