@@ -151,12 +151,12 @@ HFILE OpenMeasured(LPCSTR path, int64_t* length) {
 // converted, ended, and counted. A converted code reads the file's bytes
 // alone (a newline added first would be half a UTF-16 unit) and is ended
 // after; HZ decodes the ended text, as it always has.
-void SettleText(LONG n) {
+void SettleText(LONG n, CountEnded ended) {
     TextMadeBy = CODE_GB;  // these are the file's own bytes again
     if (IsConvertedCode(ViewSettings.CodeUsed)) TextDocument.Size = n;
     else FinishText(n);
     ConvertTextOnce(ViewSettings.CodeUsed);
-    TextDocument.LineCount = CountLines();
+    TextDocument.LineCount = BeginCountingLines(ended);
 }
 
 }  // namespace
@@ -164,7 +164,14 @@ void SettleText(LONG n) {
 int16_t TextMadeBy = CODE_GB;
 int16_t Utf16BigEndian = 0;
 
+void SettleLineCount() {
+    if (LinesBeingCounted()) TextDocument.LineCount = FinishCountingLines();
+}
+
 void ConvertTextOnce(int16_t code) {
+    // The conversion rewrites the text the count may still be reading, and
+    // the carriage returns come out as after a count to the end.
+    SettleLineCount();
     if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size < 0) return;
     if (code == CODE_HZ) {
         // The decoded text keeps its size and its newline; only the NUL
@@ -227,7 +234,7 @@ LONG ReadText(HFILE file, LPSTR text, LONG bytes) { return _hread(file, text, by
 
 }  // namespace
 
-int16_t OpenDocument(LPCSTR path) {
+int16_t OpenDocument(LPCSTR path, CountEnded ended) {
     if (!path) path = "";
     // Nothing has been released yet: a file we cannot open or measure
     // leaves the current document as it was.
@@ -261,7 +268,7 @@ int16_t OpenDocument(LPCSTR path) {
     } else {
         Utf16BigEndian = 0;
     }
-    SettleText(n);
+    SettleText(n, ended);
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);
     SetWindowText(MainWindow, caption);
@@ -269,7 +276,7 @@ int16_t OpenDocument(LPCSTR path) {
     return 1;
 }
 
-int16_t ReadDocumentAgain(int16_t code) {
+int16_t ReadDocumentAgain(int16_t code, CountEnded ended) {
     if (!TextDocument.Block || OpenedPath.empty()) return 0;
     // The new bytes go to a block of their own, so that the old text stays
     // whole until the file has been read to its end.
@@ -298,6 +305,6 @@ int16_t ReadDocumentAgain(int16_t code) {
     TextDocument.Text = text;
     TextDocument.Loaded = loaded;
     ViewSettings.CodeUsed = code;
-    SettleText(n);
+    SettleText(n, ended);
     return 1;
 }
