@@ -22,9 +22,12 @@
 
 namespace {
 
-// Below this a conversion runs on one thread: starting threads costs about
-// what they save (measured with bench/document/utf8_bench: see the README).
-constexpr size_t kParallelConvertBytes = size_t{1} << 20;
+// Below this a conversion runs on one thread, and above it takes a thread
+// for every so many bytes: starting a thread costs about what it saves on
+// a text of a few megabytes (measured with bench/document/utf8_bench's
+// BM_ConvertInPieces, one walk beside pieces).
+constexpr size_t kParallelConvertBytes = size_t{4} << 20;
+constexpr size_t kBytesPerThread = size_t{2} << 20;
 // A piece and its buffer stay well within a processor's own cache, beside
 // the tables a conversion reads.
 constexpr size_t kConvertPieceBytes = size_t{256} << 10;
@@ -84,8 +87,11 @@ int32_t OneWalk(const char* from, char* to, int32_t size, StretchConversion conv
 constexpr size_t kTouchBytes = size_t{2} << 20;
 constexpr size_t kPageBytes = 4096;
 
+// Converts in `wanted` pieces cut after multiples of pieceBytes, on a
+// thread for every threadBytes bytes (0: for every piece) as far as there
+// are processors.
 int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut, size_t wanted,
-                   size_t pieceBytes) {
+                   size_t pieceBytes, size_t threadBytes) {
     if (!from || !to || size <= 0) return 0;
     const auto n = static_cast<size_t>(size);
     if (pieceBytes < 1) pieceBytes = 1;
@@ -160,7 +166,9 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
         std::memmove(to + at, place, written);
         ends[i].store(at + static_cast<int64_t>(written), std::memory_order_release);
     };
-    RunStepsOnThreads(WalkThreadsFor(static_cast<int32_t>(wanted)), stepSize, work);
+    unsigned threads = WalkThreadsFor(static_cast<int32_t>(wanted));
+    if (threadBytes > 0 && threads > n / threadBytes) threads = n / threadBytes > 1 ? static_cast<unsigned>(n / threadBytes) : 1;
+    RunStepsOnThreads(threads, stepSize, work);
     // Only this thread's buffer outlives the walk: give it back.
     t_scratch = Scratch{};
     return static_cast<int32_t>(ends[count - 1].load(std::memory_order_acquire));
@@ -177,7 +185,7 @@ size_t CutAfterNewline(const char* text, size_t at, size_t limit) {
 int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert,
                                  StretchCut cut, int32_t wanted, size_t pieceBytes) {
     if (wanted > kMostGivenPieces) wanted = kMostGivenPieces;
-    return ConvertCut(from, to, size, convert, cut, wanted > 1 ? static_cast<size_t>(wanted) : 1, pieceBytes);
+    return ConvertCut(from, to, size, convert, cut, wanted > 1 ? static_cast<size_t>(wanted) : 1, pieceBytes, 0);
 }
 
 int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut, int32_t wanted,
@@ -187,10 +195,11 @@ int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert
 
 int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut) {
     const size_t n = size > 0 ? static_cast<size_t>(size) : 0;
-    // One thread converts in pieces too: each is converted while it is in
-    // the cache, which beats one walk over a text far bigger than it.
-    if (n < kParallelConvertBytes) return ConvertCut(from, to, size, convert, cut, 1, n);
-    return ConvertCut(from, to, size, convert, cut, n / kConvertPieceBytes, kConvertPieceBytes);
+    // A big text is converted in pieces even on one processor: each is
+    // converted while it is in the cache, which beats one walk over a text
+    // far bigger than it.
+    if (n < kParallelConvertBytes) return ConvertCut(from, to, size, convert, cut, 1, n, 0);
+    return ConvertCut(from, to, size, convert, cut, n / kConvertPieceBytes, kConvertPieceBytes, kBytesPerThread);
 }
 
 int32_t ConvertInPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut) {
