@@ -87,6 +87,21 @@ int32_t OneWalk(const char* from, char* to, int32_t size, StretchConversion conv
 constexpr size_t kTouchBytes = size_t{2} << 20;
 constexpr size_t kPageBytes = 4096;
 
+// How much of the result's block the result will likely take: the text's
+// first stretch converted on its own, in proportion, and a little more.
+// Only that much is faulted in first: a text that shrinks (UTF-8 Chinese
+// to two thirds) would otherwise clear pages it never writes. Pages past
+// it fault in as the pieces write them.
+size_t LikelyResultBytes(const char* from, size_t n, StretchConversion convert) {
+    const size_t sample = n < kConvertPieceBytes ? n : kConvertPieceBytes;
+    char* buffer = t_scratch.For(sample);
+    if (!buffer || sample == 0) return n;
+    std::memcpy(buffer, from, sample);
+    const size_t written = Converted(convert(buffer, static_cast<int32_t>(sample), true));
+    const size_t likely = n / sample * written + n % sample + n / 32 + kTouchBytes;
+    return likely < n ? likely : n;
+}
+
 // Converts in `wanted` pieces cut after multiples of pieceBytes, on a
 // thread for every threadBytes bytes (0: for every piece) as far as there
 // are processors.
@@ -102,7 +117,8 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
     // place would otherwise write over the bytes a later cut reads. Into
     // fresh memory, the same step faults in its pages.
     const auto cutCount = static_cast<int32_t>(wanted - 1);
-    const auto touchCount = to != from ? static_cast<int32_t>((n + kTouchBytes - 1) / kTouchBytes) : 0;
+    const size_t touched = to != from ? LikelyResultBytes(from, n, convert) : 0;
+    const auto touchCount = static_cast<int32_t>((touched + kTouchBytes - 1) / kTouchBytes);
     std::vector<size_t> cuts(wanted);
     std::vector<size_t> starts;
     // Step 1 converts the pieces. The end of each one's bytes in the result
@@ -131,7 +147,7 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
                 return;
             }
             const size_t at = static_cast<size_t>(i - cutCount) * kTouchBytes;
-            const size_t stop = at + kTouchBytes < n ? at + kTouchBytes : n;
+            const size_t stop = at + kTouchBytes < touched ? at + kTouchBytes : touched;
             for (size_t p = at; p < stop; p += kPageBytes) to[p] = 0;
             return;
         }
