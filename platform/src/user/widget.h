@@ -32,6 +32,8 @@ public:
     void EndDirectPaint();
     // The buffer is the one DirectPixels last handed out, as it was then.
     bool BufferUnchanged() const;
+    // Qt's buffer for the window reads the top byte of a pixel as alpha.
+    bool BufferHasAlpha() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
