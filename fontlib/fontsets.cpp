@@ -5,7 +5,6 @@
 
 #include "libstate.h"
 #include "qorl.h"
-#include "qorltest.h"
 #include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/user.h"
@@ -224,9 +223,5 @@ int16_t CLEAREXTFONTS() {
 }
 
 int16_t WEP(int16_t) { return 1; }
-
-HFONT QorlTest_FaceSlot(int16_t k) { return k >= 0 && k < kFaceSlots ? FaceTable[k] : 0; }
-uint16_t QorlTest_RowSkip() { return RowSkip; }
-HFONT QorlTest_ExtFaceSlot(int16_t k) { return k >= 0 && k < kExtFaces ? ExtFaceTable[k] : 0; }
 
 }  // extern "C"

@@ -10,7 +10,6 @@
 
 #include "fuzz_support.h"
 #include "qorl.h"
-#include "qorltest.h"
 #include "win/gdi.h"
 #include "wintest/counts.h"
 
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (int16_t id : {QORL_JIANTI, QORL_FANTI}) {
         const TEXTMETRIC* metrics = nullptr;
         int16_t faces = ISAVAILABLECHFONT(id) ? INITCHINESEFONTS(id, &metrics) : 0;
-        std::fprintf(stderr, "chntextout: set %d has %d faces, %u places skipped\n", id, faces, QorlTest_RowSkip());
+        std::fprintf(stderr, "chntextout: set %d has %d faces\n", id, faces);
         if (faces) CLEARCHINESEFONTS(id);
     }
     std::fprintf(stderr, "chntextout: the extension set has %d faces\n", INITEXTFONTS());

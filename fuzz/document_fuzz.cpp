@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/hz.h"
 #include "document/layout.h"
+#include "document/testing/walktest.h"
 #include "document/viewsettings.h"
 #include "fuzz_support.h"
 #include "wintest/answerer.h"

@@ -22,6 +22,21 @@ case "${1:-}" in
   *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
 esac
 bash "$root/tools/build.sh"
+# Every test ends what it starts. The tests run with a temporary folder of
+# their own (TMPDIR), which whatever they start inherits; a process still
+# running with it, or a mount under it, once they are done fails the run
+# (tools/left-behind.py says what and ends it). The folder is kept when
+# the run failed: failing tests leave their files there to look at.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvane-run-XXXXXX")
+chmod 1777 "$run_tmp"  # shared and sticky as /tmp is: some tests act as another user in it
+export TMPDIR="$run_tmp"
+finish() {
+  local rc=$?
+  python3 "$root/tools/left-behind.py" "$run_tmp" || rc=1
+  if [[ $rc -eq 0 ]]; then rm -rf "$run_tmp" || true; else echo "the tests' files: $run_tmp" >&2; fi
+  exit "$rc"
+}
+trap finish EXIT
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 jobs="${ORVANE_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
 # ctest in a build folder. A test that sets no time limit of its own gets ten
@@ -70,8 +85,16 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
   -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
-cmake --build "$root/build-tsan" -j "$jobs" --target document_tests kernel_tests
+cmake --build "$root/build-tsan" -j "$jobs" --target document_tests kernel_tests user_tests viewer_tests
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/document_tests"
+# A big text's lines are counted on a thread of their own while the window
+# shows its first page, and that thread posts to the window's queue: the
+# post from another thread, and the viewer reading, reflowing, reading again
+# and ending while a count runs. Qt's own threads are left out as below.
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1 \
+  "$root/build-tsan/bin/user_tests" --gtest_filter='UserTest.PostsFromAnotherThread*'
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1 \
+  "$root/build-tsan/bin/viewer_tests" --gtest_filter='CountAsideInViewer.*'
 # Large reads run on several threads too.
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/kernel_tests" \
   --gtest_filter='Files.*:GlobalMemory.*'

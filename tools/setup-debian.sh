@@ -18,6 +18,9 @@ packages=(
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6  # an input method with pinyin, for typed Chinese
   libwayland-dev wayland-protocols  # a Wayland program of the tests' own, that drags a file
 )
+# More for this machine only, as .ci/run asks for a desktop's services.
+# shellcheck disable=SC2206
+packages+=(${ORVANE_EXTRA_PACKAGES:-})
 
 missing=()
 for p in "${packages[@]}"; do

@@ -23,6 +23,7 @@
 
 #include "document/document.h"
 #include "document/layout.h"
+#include "document/testing/walktest.h"
 #include "document/utf8.h"
 #include "document/viewsettings.h"
 #include "gbtext.h"

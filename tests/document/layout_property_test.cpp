@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/layout.h"
+#include "document/testing/walktest.h"
 #include "text_fixture.h"
 
 namespace {

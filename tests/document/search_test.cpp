@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/search.h"
+#include "document/testing/walktest.h"
 #include "document/text_fixture.h"
 
 namespace {

@@ -41,8 +41,7 @@ Point Origin(const std::string& window, const std::vector<std::string>& env) {
 // The viewer's pop-up menus on the screen: its shown windows but the main one.
 std::vector<std::string> Menus(const Viewer& v) {
     std::vector<std::string> menus;
-    std::istringstream list(Output({"xdotool", "search", "--onlyvisible", "--class", "orvane"}, v.home.env));
-    for (std::string w; list >> w;)
+    for (const std::string& w : xsession::SearchWindows(v.home.env, "orvane", "--class"))
         if (w != v.window) menus.push_back(w);
     return menus;
 }
@@ -55,7 +54,7 @@ bool MenuOpensAt(const Viewer& v, const Point& at) {
 }
 
 bool Shown(const Viewer& v, const std::string& caption) {
-    return !Output({"xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"}, v.home.env).empty();
+    return !xsession::SearchWindows(v.home.env, "^" + caption + "$").empty();
 }
 
 std::string ClipboardTargets(const Viewer& v) {
@@ -444,7 +443,7 @@ TEST(DesktopEndToEnd, FindTypedChineseShowsTheBandAndF3MovesIt) {
 
     v.Keys("ctrl+f");
     ASSERT_TRUE(PollUntil([&] { return Shown(v, "Find"); })) << "Ctrl+F showed no Find dialog";
-    const std::string dialog = Output({"xdotool", "search", "--onlyvisible", "--name", "^Find$"}, v.home.env);
+    const std::string dialog = xsession::FindWindow(v.home.env, "^Find$");
     ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
     // xdotool types a character no key has by mapping it to a spare key
     // first; the first key after such a change of the map can reach the
@@ -510,22 +509,18 @@ TEST(DesktopEndToEnd, AnInputMethodsCommittedStringIsFound) {
                                                      {"XDG_DATA_HOME", (v.home.root / "data").string()},
                                                      {"XDG_CACHE_HOME", (v.home.root / "cache").string()}});
     std::string out;
-    ASSERT_EQ(0, xsession::Run({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}, env, &out))
-        << out;
-    std::istringstream bus(out);
-    std::string address;
-    pid_t busPid = -1;
-    bus >> address >> busPid;
-    env = With(env, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+    xsession::SessionBus bus(env, (v.home.root / "bus.log").string());
+    ASSERT_TRUE(bus.Ok()) << "no session bus came up";
+    env = bus.Env(env);
     const pid_t im = xsession::Spawn({"fcitx5", "--replace"}, env, (v.home.root / "fcitx5.log").string());
+    // The input method ends before its bus.
     struct Stop {
-        pid_t bus, im;
+        pid_t im;
         ~Stop() {
             if (im > 0) kill(im, SIGTERM);
-            if (bus > 0) kill(bus, SIGTERM);
             if (im > 0) xsession::WaitFor(im, 5);
         }
-    } stop{busPid, im};
+    } stop{im};
     auto state = [&] { return Output({"fcitx5-remote"}, env); };
     auto running = [&] {
         return Output({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -534,7 +529,7 @@ TEST(DesktopEndToEnd, AnInputMethodsCommittedStringIsFound) {
                    .find("boolean true") != std::string::npos;
     };
     if (!PollUntil(running, 20))
-        GTEST_SKIP() << "fcitx5 did not start (fcitx5-remote: " << state() << ", bus " << address << "): " << Output({"tail", "-5", (v.home.root / "fcitx5.log").string()}, env);
+        GTEST_SKIP() << "fcitx5 did not start (fcitx5-remote: " << state() << ", bus " << bus.Address() << "): " << Output({"tail", "-5", (v.home.root / "fcitx5.log").string()}, env);
 
     v.home.env = With(env, {{"QT_IM_MODULE", "fcitx"}, {"XMODIFIERS", "@im=fcitx"}});
     const fs::path file = v.dir / "im.gb";
@@ -543,7 +538,7 @@ TEST(DesktopEndToEnd, AnInputMethodsCommittedStringIsFound) {
     xsession::Run({"xdotool", "windowactivate", "--sync", v.window}, v.home.env, &out);
     v.Keys("ctrl+f");
     ASSERT_TRUE(PollUntil([&] { return Shown(v, "Find"); })) << "Ctrl+F showed no Find dialog";
-    const std::string dialog = Output({"xdotool", "search", "--onlyvisible", "--name", "^Find$"}, v.home.env);
+    const std::string dialog = xsession::FindWindow(v.home.env, "^Find$");
     ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
     // Pinyin on for the edit that has the focus, then the syllables and
     // Space, which commits the first candidate. The input method hears of

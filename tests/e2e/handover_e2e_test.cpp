@@ -66,12 +66,7 @@ bool LockHeld(const fs::path& lock) {
 
 // The visible windows whose name holds text.
 int CountShown(const Viewer& v, const std::string& text) {
-    std::string out;
-    if (!xsession::Xdo(v.home.env, {"search", "--onlyvisible", "--name", text}, &out)) return 0;
-    std::istringstream list(out);
-    int n = 0;
-    for (std::string w; list >> w;) ++n;
-    return n;
+    return static_cast<int>(xsession::SearchWindows(v.home.env, text).size());
 }
 
 // Presses Return on a box until it has gone (a key that reaches a box still

@@ -272,7 +272,8 @@ void RunOnWeston(bool xwayland) {
         },
         &shown, 30))
         << "no text on the screen; see " << (home.root / "shown.png");
-    EXPECT_EQ(Output({"xdotool", "search", "--name", "Tulvex"}, env), "") << "the window went through X";
+    EXPECT_EQ(xsession::SearchWindows(env, "Tulvex", "--name", false), std::vector<std::string>{})
+        << "the window went through X";
     {
         std::ifstream log(home.root / "viewer.log");
         const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

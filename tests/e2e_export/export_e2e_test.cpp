@@ -163,18 +163,23 @@ TEST(ExportEndToEnd, TheDraggedAreaGoesToTheClipboardAndToADibFileAsShown) {
 // manager on its way out, so the copy still pastes after the viewer is gone.
 TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
     if (!xsession::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    for (const char* tool : {"xdotool", "xclip", "python3", "dbus-run-session", "xfsettingsd"})
+    for (const char* tool : {"xdotool", "xclip", "python3", "dbus-daemon", "xfsettingsd"})
         ASSERT_TRUE(xsession::HaveProgram(tool)) << tool << " is needed";
     xsession::Server server;
     ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
     const xsession::ViewerHome sandbox = xsession::MakeViewerHome("orvane-clipboard-e2e", server.Display());
     const fs::path& home = sandbox.root;
-    const Env env = sandbox.env;
+    // What the settings daemon and the viewer start through D-Bus (its
+    // settings store, the accessibility bus, a desktop's virtual file
+    // systems) runs on a bus of the test's own, and ends with it.
+    xsession::SessionBus bus(sandbox.env, (home / "bus.log").string());
+    ASSERT_TRUE(bus.Ok()) << "no session bus came up";
+    const Env env = bus.Env(sandbox.env);
 
     // The settings daemon of a desktop holds the clipboard manager.
-    pid_t manager = xsession::Spawn({"dbus-run-session", "--", "xfsettingsd", "--disable-wm-check"}, env,
-                                    (home / "manager.log").string());
+    pid_t manager = xsession::Spawn({"xfsettingsd", "--disable-wm-check"}, env, (home / "manager.log").string());
     ASSERT_GT(manager, 0);
+    xsession::Reaper managerReaper(manager);
     ASSERT_TRUE(xsession::WaitUntil([&] { return ManagerRunning(server.Display()); }, 20))
         << "no clipboard manager came up";
 
@@ -209,6 +214,10 @@ TEST(ExportEndToEnd, TheCopiedAreaStillPastesAfterTheViewerExits) {
 
     kill(manager, SIGTERM);
     xsession::WaitFor(manager, 5);
+    // Nothing the session started outlives it: no daemon, no mount.
+    bus.End();
+    EXPECT_EQ(xsession::ProcessesUnder(home), std::vector<std::string>{});
+    EXPECT_EQ(xsession::MountsUnder(home), std::vector<std::string>{});
     if (!HasFailure()) fs::remove_all(home);
 }
 

@@ -1,5 +1,6 @@
-// A copy of libQORL.so in a private folder of its own, with the font files a
-// test chooses beside it. Each copy lives at a path of its own, so loading
+// A copy of the font library (its test variant, libQORL_testing.so, named
+// libQORL.so) in a private folder of its own, with the font files a test
+// chooses beside it. Each copy lives at a path of its own, so loading
 // it gives the library fresh state and a fresh probe.
 #pragma once
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,11 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,7 +74,11 @@ inline ViewerHome MakeViewerHome(const std::string& name, const std::string& dis
     fs::create_directories(home.root / "config");
     fs::create_directories(home.root / "run");
     fs::permissions(home.root / "run", fs::perms::owner_all);
+    // The session bus is the one a SessionBus of the test would listen on
+    // in the runtime folder, never the bus of whoever runs the tests: what
+    // the viewer starts through it stays the test's, and ends with it.
     home.env = EnvironmentWith({{"DISPLAY", display},
+                                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.root / "run" / "bus").string()},
                                 {"QT_QPA_PLATFORM", "xcb"},
                                 {"XDG_CONFIG_HOME", (home.root / "config").string()},
                                 {"XDG_STATE_HOME", (home.root / "state").string()},
@@ -174,9 +181,11 @@ inline bool WaitUntil(const std::function<bool()>& done, double seconds, int eve
 class Server {
 public:
     explicit Server(const char* geometry = "1280x1024x24") {
-        std::srand(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
+        // One engine for the process: servers made within the same second
+        // must not try the same numbers.
+        static std::mt19937 pick{std::random_device{}()};
         for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt) {
-            const int number = 200 + std::rand() % 30000;
+            const int number = 200 + static_cast<int>(pick() % 30000);
             // Built in two steps: GCC 12 takes ":" + the number for an
             // overlapping copy (-Wrestrict).
             std::string display(1, ':');
@@ -277,6 +286,23 @@ inline bool Xdo(const std::vector<std::string>& env, std::vector<std::string> ar
     return Run(args, env, output ? output : &out) == 0;
 }
 
+// The windows whose name (by "--name") or class (by "--class") matches the
+// pattern now, visible ones only unless onlyVisible is false; none when the
+// search failed, as xdotool's does when a window of the display is destroyed
+// while it searches. Every window search of the tests goes through here.
+inline std::vector<std::string> SearchWindows(const std::vector<std::string>& env, const std::string& pattern,
+                                              const std::string& by = "--name", bool onlyVisible = true) {
+    std::vector<std::string> args = {"search"};
+    if (onlyVisible) args.push_back("--onlyvisible");
+    args.insert(args.end(), {by, pattern});
+    std::string out;
+    std::vector<std::string> windows;
+    if (!Xdo(env, args, &out)) return windows;
+    std::istringstream list(out);
+    for (std::string w; list >> w;) windows.push_back(w);
+    return windows;
+}
+
 // The first visible window whose name matches, polling until the deadline;
 // "" when none appeared. A failed search counts as "not yet": xdotool also
 // fails when any window of the display is destroyed while it searches. The
@@ -286,9 +312,8 @@ inline std::string FindWindow(const std::vector<std::string>& env, const std::st
     std::string found;
     WaitUntil(
         [&] {
-            std::string out;
-            if (!Xdo(env, {"search", "--onlyvisible", "--name", name}, &out)) return false;
-            found = out.substr(0, out.find('\n'));
+            const std::vector<std::string> windows = SearchWindows(env, name);
+            found = windows.empty() ? "" : windows[0];
             return !found.empty();
         },
         seconds);
@@ -302,9 +327,7 @@ inline bool WindowGone(const std::vector<std::string>& env, const std::string& n
     int misses = 0;
     return WaitUntil(
         [&] {
-            std::string out;
-            bool none = !Xdo(env, {"search", "--onlyvisible", "--name", name}, &out) || out.empty();
-            misses = none ? misses + 1 : 0;
+            misses = SearchWindows(env, name).empty() ? misses + 1 : 0;
             return misses >= 2;
         },
         seconds);
@@ -326,11 +349,8 @@ inline bool WaitForFocus(const std::vector<std::string>& env, const std::string&
 // empty), where the main window and the dialogs carry captions. A failed
 // search counts as none.
 inline int CountMenus(const std::vector<std::string>& env, const std::string& windowClass = "orvane") {
-    std::string out;
-    if (!Xdo(env, {"search", "--onlyvisible", "--class", windowClass}, &out)) return 0;
-    std::istringstream windows(out);
     int menus = 0;
-    for (std::string window; std::getline(windows, window);) {
+    for (const std::string& window : SearchWindows(env, windowClass, "--class")) {
         std::string name;
         // Qt names a menu after the program's class ("Orvane").
         if (Xdo(env, {"getwindowname", window}, &name) && name.size() == windowClass.size() + 1 &&
@@ -462,6 +482,168 @@ public:
 private:
     pid_t pid_ = -1;
     bool running_ = false;
+};
+
+// ---------------------------------------------------------------- ending
+// Every server and daemon a test starts ends with the test, children and
+// mounts included: a run leaves nothing behind on the machine.
+
+// The mount points at or under folder (a file system in user space that a
+// desktop service put in the runtime folder it was given).
+inline std::vector<std::string> MountsUnder(const std::filesystem::path& folder) {
+    std::vector<std::string> mounts;
+    const std::string root = folder.string();
+    std::ifstream info("/proc/self/mountinfo");
+    for (std::string line; std::getline(info, line);) {
+        // Field 5 is the mount point, with space, tab, newline and
+        // backslash written as octal escapes.
+        std::istringstream fields(line);
+        std::string field, point;
+        for (int i = 0; i < 5 && fields >> field; ++i) point = field;
+        std::string path;
+        for (size_t k = 0; k < point.size(); ++k) {
+            if (point[k] == '\\' && k + 3 < point.size()) {
+                path.push_back(static_cast<char>(std::stoi(point.substr(k + 1, 3), nullptr, 8)));
+                k += 3;
+            } else {
+                path.push_back(point[k]);
+            }
+        }
+        if (path == root || path.rfind(root + "/", 0) == 0) mounts.push_back(path);
+    }
+    return mounts;
+}
+
+// The live processes (zombies aside) whose environment or working folder
+// names folder: what a test started with a home there, and whatever those
+// started in turn. "pid command" each.
+inline std::vector<std::string> ProcessesUnder(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    const std::string root = folder.string();
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == getpid()) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string statLine;
+        std::getline(stat, statLine);
+        const size_t close = statLine.rfind(')');
+        if (close == std::string::npos || close + 2 >= statLine.size() || statLine[close + 2] == 'Z') continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::ostringstream text;
+        text << environ.rdbuf();
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
+        const std::string dir = ec ? "" : cwd.string();
+        if (text.str().find(root) == std::string::npos && dir.rfind(root, 0) != 0) continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        std::string command;
+        std::getline(cmdline, command, '\0');
+        found.push_back(pid + " " + command);
+    }
+    return found;
+}
+
+// A D-Bus session bus of the test's own, listening in the runtime folder
+// of env (unix:path=$XDG_RUNTIME_DIR/bus, where MakeViewerHome points its
+// programs), for the life of the object. What the bus starts on demand (a
+// settings store, the accessibility bus, virtual file systems and their
+// mounts, portals) runs as its child in the process group it leads; End()
+// ends that group, reaps it, and unmounts whatever is still mounted in the
+// runtime folder. The test process adopts the orphans of that group, so
+// none is left to a parent that would never reap it.
+class SessionBus {
+public:
+    explicit SessionBus(const std::vector<std::string>& env, const std::string& logPath = "/dev/null") {
+        for (const std::string& e : env)
+            if (e.rfind("XDG_RUNTIME_DIR=", 0) == 0) runtime_ = e.substr(16);
+        if (runtime_.empty()) return;
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string listen = "--address=unix:path=" + (runtime_ / "bus").string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+            }
+            close(fds[0]);
+            std::vector<std::string> argv = {"dbus-daemon", "--session", "--nofork", listen,
+                                             "--print-address=" + std::to_string(fds[1])};
+            std::vector<char*> args, envp;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            execvpe(args[0], args.data(), envp.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) {
+            close(fds[0]);
+            return;
+        }
+        // Both sides set the group, so it is there before either goes on.
+        setpgid(pid_, pid_);
+        // The bus prints its address once it takes connections.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string line;
+        char c;
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                if (read(fds[0], &c, 1) != 1) break;
+                line.push_back(c);
+            }
+        }
+        close(fds[0]);
+        if (line.find('\n') != std::string::npos) address_ = line.substr(0, line.find('\n'));
+    }
+    ~SessionBus() { End(); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    bool Ok() const { return !address_.empty(); }
+    const std::string& Address() const { return address_; }
+    // env with this bus as the session bus.
+    std::vector<std::string> Env(const std::vector<std::string>& env) const {
+        std::vector<std::string> with;
+        for (const std::string& e : env)
+            if (e.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) with.push_back(e);
+        with.push_back("DBUS_SESSION_BUS_ADDRESS=" + address_);
+        return with;
+    }
+    // Ends the bus and everything it started: asked first, then killed.
+    void End() {
+        if (pid_ <= 0) return;
+        auto groupGone = [&] {
+            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
+            }
+            return kill(-pid_, 0) != 0 && errno == ESRCH;
+        };
+        kill(-pid_, SIGTERM);
+        if (!WaitUntil(groupGone, 5, 20)) {
+            kill(-pid_, SIGKILL);
+            WaitUntil(groupGone, 5, 20);
+        }
+        pid_ = -1;
+        // A file system whose server was killed stays mounted, and nothing
+        // can be removed under it until it is detached.
+        for (const std::string& m : MountsUnder(runtime_)) {
+            if (umount2(m.c_str(), MNT_DETACH) != 0) {
+                std::string out;
+                Run({"fusermount3", "-u", "-z", m}, EnvironmentWith({}), &out);
+            }
+        }
+    }
+
+private:
+    std::filesystem::path runtime_;
+    pid_t pid_ = -1;
+    std::string address_;
 };
 
 }  // namespace xsession

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "user_fixture.h"
@@ -190,6 +191,31 @@ TEST_F(UserTest, GetMessageHandsOutPostedMessagesBeforePaintsAndEndsAtQuit) {
     ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
     EXPECT_EQ(m.message, WM_PAINT);
     DispatchMessage(&m);
+}
+
+// A worker thread's posts reach a loop that sleeps in GetMessage, every one
+// and in their order; one for a window destroyed before it was taken in is
+// dropped.
+TEST_F(UserTest, PostsFromAnotherThreadWakeTheLoopInTheirOrder) {
+    HWND h = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
+    HWND gone = MakeWindow(WS_OVERLAPPED, 0, 0, 0, 50, 50);
+    constexpr WPARAM kPosts = 2000;
+    std::thread early([gone] { PostMessage(gone, WM_USER + 5, 0, 0); });
+    early.join();
+    DestroyWindow(gone);
+    std::thread poster([h] {
+        for (WPARAM i = 0; i < kPosts; ++i) PostMessage(h, WM_USER + 6, i, 0);
+    });
+    std::vector<WPARAM> got;
+    MSG m;
+    while (got.size() < kPosts && GetMessage(&m, 0, 0, 0)) {
+        EXPECT_NE(m.hwnd, gone);
+        if (m.message == WM_USER + 6) got.push_back(m.wParam);
+        DispatchMessage(&m);
+    }
+    poster.join();
+    ASSERT_EQ(got.size(), kPosts);
+    for (WPARAM i = 0; i < kPosts; ++i) ASSERT_EQ(got[i], i);
 }
 
 TEST_F(UserTest, PeekMessageLooksOrTakesWithinItsFilter) {

@@ -44,7 +44,10 @@ Sandbox::Sandbox(std::vector<FontFile> fonts) {
     fs::create_directories(root_ / "lib");
     fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path lib = root_ / "lib";
+    // The test binary's in-process cases run the variant with test hooks;
+    // each sandbox gives both their font files.
     CopyFromBuild("libQORL.so", lib / "libQORL.so");
+    CopyFromBuild("libQORL_testing.so", lib / "libQORL_testing.so");
     for (FontFile f : fonts) {
         switch (f) {
         case FontFile::Gbj16: CopyFromBuild("GBJ16.FON", lib / "GBJ16.FON"); break;

@@ -1,7 +1,10 @@
 // mkgbktable: writes the viewer's tables between Unicode and GBK (and
 // GB2312), read from glibc iconv's converters, as a C++ source file.
 //
-//   mkgbktable OUT.cpp [UNIFONT.hex]
+//   mkgbktable [--partial] OUT.cpp [UNIFONT.hex]
+//
+// A code iconv cannot convert is an error, unless --partial (a build that
+// makes what the machine allows) asks for its tables to be left empty.
 //
 // The table has two levels: for each block of 256 code points of the Basic
 // Multilingual Plane, the number of its page (0 for a block without a GBK
@@ -134,18 +137,24 @@ std::vector<uint16_t> PairTable(const char* code, unsigned firstLead, unsigned l
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool partial = argc > 1 && std::strcmp(argv[1], "--partial") == 0;
+    if (partial) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: mkgbktable OUT.cpp [UNIFONT.hex]\n");
+        std::fprintf(stderr, "usage: mkgbktable [--partial] OUT.cpp [UNIFONT.hex]\n");
         return 2;
     }
     iconv_t cd = iconv_open("GBK", "UTF-32LE");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        std::fprintf(stderr, "mkgbktable: iconv knows no GBK: %s\n", std::strerror(errno));
-        return 1;
+        std::fprintf(stderr, "mkgbktable: iconv knows no GBK: %s%s\n", std::strerror(errno),
+                     partial ? "; the table to GBK is left empty" : "");
+        if (!partial) return 1;
     }
     std::vector<uint8_t> pageOf(256, 0);
     std::vector<std::vector<uint16_t>> pages(1, std::vector<uint16_t>(256, 0));
-    for (char32_t block = 0; block < 256; ++block) {
+    for (char32_t block = 0; block < 256 && cd != reinterpret_cast<iconv_t>(-1); ++block) {
         std::vector<uint16_t> page(256, 0);
         bool any = false;
         for (char32_t low = 0; low < 256; ++low) {
@@ -158,7 +167,7 @@ int main(int argc, char** argv) {
         pageOf[block] = static_cast<uint8_t>(pages.size());
         pages.push_back(page);
     }
-    iconv_close(cd);
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     if (pages.size() > 255) {
         std::fprintf(stderr, "mkgbktable: too many pages\n");
         return 1;
@@ -168,17 +177,24 @@ int main(int argc, char** argv) {
     for (unsigned t = 0x40; t <= 0xFE; ++t)
         if (t != 0x7F) gbkTrails.push_back(t);
     for (unsigned t = 0xA1; t <= 0xFE; ++t) gbTrails.push_back(t);
-    const std::vector<uint16_t> fromGbk = PairTable("GBK", 0x81, 0xFE, gbkTrails);
-    const std::vector<uint16_t> fromGb = PairTable("GB2312", 0xA1, 0xFE, gbTrails);
+    std::vector<uint16_t> fromGbk = PairTable("GBK", 0x81, 0xFE, gbkTrails);
+    std::vector<uint16_t> fromGb = PairTable("GB2312", 0xA1, 0xFE, gbTrails);
     std::vector<unsigned> big5Trails;
     for (unsigned t = 0x40; t <= 0x7E; ++t) big5Trails.push_back(t);
     for (unsigned t = 0xA1; t <= 0xFE; ++t) big5Trails.push_back(t);
-    const std::vector<uint16_t> fromBig5 = PairTable("BIG5", 0xA1, 0xF9, big5Trails);
-    const std::vector<uint16_t> fromFourBytes = FourByteTable();
-    if (fromGbk.size() != 126 * 190 || fromGb.size() != 94 * 94 || fromBig5.size() != 89 * 157 ||
-        fromFourBytes.size() != kFourByteBmp) {
-        std::fprintf(stderr, "mkgbktable: iconv cannot read GBK, GB2312, BIG5 or GB18030\n");
-        return 1;
+    std::vector<uint16_t> fromBig5 = PairTable("BIG5", 0xA1, 0xF9, big5Trails);
+    std::vector<uint16_t> fromFourBytes = FourByteTable();
+    struct Read {
+        const char* code;
+        std::vector<uint16_t>* table;
+        size_t size;
+    };
+    for (const Read& r : {Read{"GBK", &fromGbk, 126 * 190}, Read{"GB2312", &fromGb, 94 * 94},
+                          Read{"BIG5", &fromBig5, 89 * 157}, Read{"GB18030", &fromFourBytes, kFourByteBmp}}) {
+        if (r.table->size() == r.size) continue;
+        std::fprintf(stderr, "mkgbktable: iconv cannot read %s%s\n", r.code, partial ? "; its table is left empty" : "");
+        if (!partial) return 1;
+        r.table->assign(r.size, 0);
     }
 
     const std::string path = argv[1], temp = path + ".tmp";

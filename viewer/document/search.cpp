@@ -22,6 +22,7 @@
 #include "document/layout.h"
 #include "document/parallel.h"
 #include "document/text.h"
+#include "document/tuning.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ constexpr int64_t kMinPieceBytes = int64_t{4} << 20;
 constexpr unsigned kMaxThreads = 16;
 constexpr int32_t kPiecesPerThread = 4;
 constexpr int32_t kMaxKey = 256;
-
-int64_t g_forcedPieceBytes = 0;
 
 inline unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -200,10 +199,10 @@ Pieces CutIntoPieces(int64_t from, int64_t to) {
     p.to = to;
     p.bytes = to - from;
     const int64_t span = to - from;
-    if (span <= 0 || (g_forcedPieceBytes == 0 && span < kParallelBytes)) return p;
+    if (span <= 0 || (g_walkTuning.searchPieceBytes == 0 && span < kParallelBytes)) return p;
     const UINT cores = GetUsableProcessorCount();
     p.threads = cores < 1 ? 1 : (cores > kMaxThreads ? kMaxThreads : cores);
-    int64_t bytes = g_forcedPieceBytes;
+    int64_t bytes = g_walkTuning.searchPieceBytes;
     if (bytes == 0) {
         bytes = span / (int64_t{p.threads} * kPiecesPerThread);
         if (bytes < kMinPieceBytes) bytes = kMinPieceBytes;
@@ -211,7 +210,7 @@ Pieces CutIntoPieces(int64_t from, int64_t to) {
     p.bytes = bytes;
     p.count = static_cast<int32_t>((span + bytes - 1) / bytes);
     if (static_cast<unsigned>(p.count) < p.threads) p.threads = static_cast<unsigned>(p.count);
-    if (p.threads < 2 && g_forcedPieceBytes != 0) p.threads = 2;
+    if (p.threads < 2 && g_walkTuning.searchPieceBytes != 0) p.threads = 2;
     return p;
 }
 
@@ -296,5 +295,3 @@ int32_t CountHits(const SearchKey& key, int32_t from, int32_t to) {
     const int64_t n = total.load();
     return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
-
-void SearchTest_PieceBytes(int32_t bytes) { g_forcedPieceBytes = bytes > 0 ? bytes : 0; }

@@ -22,7 +22,3 @@ int32_t FindForward(const SearchKey& key, int32_t from);
 int32_t FindBackward(const SearchKey& key, int32_t before);
 // The hits that start in [from, to), overlapping ones each counted.
 int32_t CountHits(const SearchKey& key, int32_t from, int32_t to);
-
-// Test hook: search every text in pieces of this many bytes, on threads, so
-// small texts meet piece boundaries; 0 goes back to choosing by size.
-void SearchTest_PieceBytes(int32_t bytes);

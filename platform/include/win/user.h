@@ -113,6 +113,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The program has one queue. SendMessage calls the window procedure at once;
 // HWND_BROADCAST reaches every top-level window and gives 0.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// PostMessage alone may be called from any thread: a message posted from
+// another one joins the queue behind what is there and wakes a loop that
+// waits (a window destroyed meanwhile never gets it; HWND_BROADCAST is
+// refused there).
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Hands out queued messages first, then WM_PAINT for a damaged window, and
 // only then waits for input. Returns 0 for WM_QUIT, else nonzero.

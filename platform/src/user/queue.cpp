@@ -7,10 +7,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clamp.h"
@@ -28,6 +31,16 @@ struct Queued : MSG {
     unsigned shifts;
 };
 std::deque<Queued> g_queue;
+
+// The queue belongs to the thread that runs the windows. Another thread's
+// post waits here, under a lock of its own, until that thread takes it in:
+// whenever it looks at the queue, and at once through an event of Qt's,
+// which also wakes a loop that sleeps. Nothing else of the queue is touched
+// off that thread.
+std::thread::id g_queueThread = std::this_thread::get_id();
+std::mutex g_crossLock;
+std::vector<MSG> g_crossPosted;
+std::atomic<bool> g_crossWaiting{false};
 // The shift keys of the input message handed out last.
 unsigned g_inputShifts = 0;
 
@@ -65,7 +78,23 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
     return m.message >= lo && m.message <= hi;
 }
 
+// Moves what other threads posted to the queue, in the order they posted
+// it; a message for a window destroyed meanwhile is dropped, as its post
+// would have been refused.
+void TakeInCrossPosts() {
+    if (!g_crossWaiting.load(std::memory_order_acquire)) return;
+    std::vector<MSG> posted;
+    {
+        std::lock_guard<std::mutex> hold(g_crossLock);
+        posted.swap(g_crossPosted);
+        g_crossWaiting.store(false, std::memory_order_relaxed);
+    }
+    for (const MSG& m : posted)
+        if (m.hwnd == 0 || LookupWindow(m.hwnd)) g_queue.push_back(m);
+}
+
 bool TakeQueued(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
+    TakeInCrossPosts();
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
         if (!Matches(*it, hwnd, lo, hi)) continue;
         *out = *it;
@@ -153,6 +182,7 @@ void DeleteWidgetSoon(QWidget* widget) {
 
 void EnsureApplication(const char* programName) {
     if (QCoreApplication::instance()) return;
+    g_queueThread = std::this_thread::get_id();
     // Without any display there is nobody to show windows to: rather than
     // fail to start, the program runs on Qt's offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -188,6 +218,7 @@ void QueueChanged() {
 }
 
 void PurgeQueue(HWND hwnd) {
+    TakeInCrossPosts();
     std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
 }
 
@@ -212,6 +243,7 @@ void DispatchPending() {
     MSG m;
     // Bounded, so a window that keeps posting to itself cannot hold a Qt loop.
     for (int n = 0; n < 10000; ++n) {
+        TakeInCrossPosts();
         if (!g_queue.empty()) {
             m = g_queue.front();
             HandedOut(g_queue.front());
@@ -259,6 +291,7 @@ void DrainQueue() {
 }
 
 void ClearQueue() {
+    TakeInCrossPosts();
     g_queue.clear();
     g_quitPosted = false;
 }
@@ -270,7 +303,10 @@ bool TakeQuit(int16_t* code) {
     return true;
 }
 
-bool NothingPending() { return g_queue.empty() && !g_quitPosted && !DamagedWindow(0); }
+bool NothingPending() {
+    TakeInCrossPosts();
+    return g_queue.empty() && !g_quitPosted && !DamagedWindow(0);
+}
 
 bool InQtLoop() { return g_qtModalDepth > 0; }
 
@@ -294,6 +330,25 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (std::this_thread::get_id() != g_queueThread) {
+        // From another thread: the window is looked up once the message is
+        // taken in, and the cursor is not asked for (only that thread may).
+        // A broadcast is not taken from other threads.
+        if (hwnd == HWND_BROADCAST) return FALSE;
+        {
+            std::lock_guard<std::mutex> hold(g_crossLock);
+            g_crossPosted.push_back(MSG{hwnd, msg, wParam, lParam, Now(), POINT{0, 0}});
+            g_crossWaiting.store(true, std::memory_order_release);
+        }
+        // Qt's posted events are safe to make on any thread and wake the
+        // loop that waits for them; the call runs on the windows' thread.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] {
+                TakeInCrossPosts();
+                QueueChanged();
+            }, Qt::QueuedConnection);
+        return TRUE;
+    }
     if (hwnd == HWND_BROADCAST) {
         for (HWND h : AllWindows()) {
             Window* w = LookupWindow(h);

@@ -1,5 +1,6 @@
-// Test hooks of libQORL.so, for tests only, not for programs. They stay
-// exported until QORL's internals have a seam of their own (see the README).
+// Test hooks over QORL's state, in libQORL_testing.so alone: the same
+// library as libQORL.so with these three functions more. Tests link or load
+// that library; the product's exports none of them.
 #pragma once
 
 #include "qorl.h"
