@@ -96,6 +96,19 @@ std::string FileUri(const fs::path& path) {
 
 }  // namespace
 
+// Ends weston as a session does, so that it ends the programs it started
+// itself (its shell, its keyboard, Xwayland); killed when it does not.
+struct Compositor {
+    explicit Compositor(pid_t p) : pid(p) {}
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+    ~Compositor() {
+        kill(pid, SIGTERM);
+        xsession::WaitFor(pid, 10);
+    }
+    pid_t pid;
+};
+
 // The X display weston's Xwayland serves, from weston's log; empty until it says.
 std::string XwaylandDisplay(const fs::path& log) {
     std::ifstream in(log);
@@ -229,7 +242,7 @@ void RunOnWeston(bool xwayland) {
     if (xwayland) westonArgs.push_back("--xwayland");
     const pid_t weston = xsession::Spawn(westonArgs, westonEnv, (home.root / "weston.log").string());
     ASSERT_GT(weston, 0);
-    xsession::Reaper westonReaper(weston);
+    const Compositor westonEnds(weston);
     ASSERT_TRUE(xsession::WaitUntil([&] { return fs::exists(run / "wl-orvane"); }, 30)) << "weston did not start";
 
     const fs::path text = home.root / "wayland.gb";
@@ -243,6 +256,7 @@ void RunOnWeston(bool xwayland) {
             << "weston started no Xwayland";
     }
     const auto env = xsession::EnvironmentWith({{"DISPLAY", xDisplay},
+                                                {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (run / "bus").string()},
                                                 {"WAYLAND_DISPLAY", "wl-orvane"},
                                                 {"QT_QPA_PLATFORM", ""},
                                                 {"XDG_RUNTIME_DIR", run.string()},
@@ -454,14 +468,16 @@ TEST(WaylandEndToEnd, HeadlessTheTextShowsAndTheWindowComesBackAtItsSizeAndMaxim
                          "--use-pixman", "--debug", "--socket=wl-orvane", "--width=800", "--height=600"},
                         westonEnv, (home.root / "weston.log").string());
     ASSERT_GT(weston, 0);
-    xsession::Reaper westonReaper(weston);
+    const Compositor westonEnds(weston);
     ASSERT_TRUE(xsession::WaitUntil([&] { return fs::exists(run / "wl-orvane"); }, 30)) << "weston did not start";
 
-    std::vector<std::string> env = xsession::EnvironmentWith({{"WAYLAND_DISPLAY", "wl-orvane"},
-                                                              {"XDG_RUNTIME_DIR", run.string()},
-                                                              {"XDG_CONFIG_HOME", (home.root / "config").string()},
-                                                              {"XDG_STATE_HOME", (home.root / "state").string()},
-                                                              {"WAYLAND_DEBUG", "client"}});
+    std::vector<std::string> env =
+        xsession::EnvironmentWith({{"WAYLAND_DISPLAY", "wl-orvane"},
+                                   {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (run / "bus").string()},
+                                   {"XDG_RUNTIME_DIR", run.string()},
+                                   {"XDG_CONFIG_HOME", (home.root / "config").string()},
+                                   {"XDG_STATE_HOME", (home.root / "state").string()},
+                                   {"WAYLAND_DEBUG", "client"}});
     std::erase_if(
         env, [](const std::string& e) { return e.rfind("DISPLAY=", 0) == 0 || e.rfind("QT_QPA_PLATFORM=", 0) == 0; });
     const fs::path text = home.root / "headless.gb";
