@@ -85,8 +85,16 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
   -DORVANE_BENCH=OFF ${ORVANE_CMAKE_ARGS:-} >/dev/null
-cmake --build "$root/build-tsan" -j "$jobs" --target document_tests kernel_tests
+cmake --build "$root/build-tsan" -j "$jobs" --target document_tests kernel_tests user_tests viewer_tests
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/document_tests"
+# A big text's lines are counted on a thread of their own while the window
+# shows its first page, and that thread posts to the window's queue: the
+# post from another thread, and the viewer reading, reflowing, reading again
+# and ending while a count runs. Qt's own threads are left out as below.
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1 \
+  "$root/build-tsan/bin/user_tests" --gtest_filter='UserTest.PostsFromAnotherThread*'
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1 \
+  "$root/build-tsan/bin/viewer_tests" --gtest_filter='CountAsideInViewer.*'
 # Large reads run on several threads too.
 QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:exitcode=66 "$root/build-tsan/bin/kernel_tests" \
   --gtest_filter='Files.*:GlobalMemory.*'

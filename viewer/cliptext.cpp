@@ -102,6 +102,8 @@ HGLOBAL SelectionPrimaryText() {
 
 HGLOBAL WholeTextBlock() {
     if (!TextDocument.Loaded || !TextDocument.Text) return 0;
+    // Past the settled lines the count may still be blanking carriage returns.
+    SettleLineCount();
     const bool gbk = IsGbkText(ViewSettings.CodeUsed);
     uint64_t length = 0;
     WalkWholeText(gbk, [&length](uint32_t cp) { length += static_cast<uint64_t>(Utf8Length(cp)); });

@@ -222,7 +222,7 @@ int16_t OpenKnownDocument(LPCSTR file) {
     // The code the reader last saw the file in wins over detection.
     const int16_t detect = ViewSettings.Detect;
     if (known) ViewSettings.Detect = 0;
-    const int16_t opened = OpenDocument(file);
+    const int16_t opened = OpenDocument(file, NoticeLinesCounted);
     ViewSettings.Detect = detect;
     if (!opened) {
         // The text that stays keeps the code it was shown in.
@@ -249,7 +249,7 @@ void ReleaseExtFonts() {
 }
 
 int16_t ReadAgainWithCode(HWND hwnd, int16_t code) {
-    if (!ReadDocumentAgain(code)) return 0;
+    if (!ReadDocumentAgain(code, NoticeLinesCounted)) return 0;
     ForgetLastHit();
     TakeCode(code);
     // The top line stays where it is while the text still has it; the size

@@ -178,7 +178,10 @@ void DrawChineseInControls(BOOL on) {
 }
 
 LRESULT OnGoToCommand(HWND window) {
-    if (TextDocument.Loaded) RunDialog(window, "GoToLine", GOTOLINEPROC);
+    if (!TextDocument.Loaded) return 0;
+    // The lines it takes are those of the whole count.
+    AwaitLineCount(MainWindow);
+    RunDialog(window, "GoToLine", GOTOLINEPROC);
     return 0;
 }
 

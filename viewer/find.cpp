@@ -132,6 +132,9 @@ void Search(HWND hwnd, bool down, bool matchCase) {
         CannotFind(hwnd, key);
         return;
     }
+    // The search reads the whole text, and the hit's line and the count of
+    // hits are the whole count's.
+    AwaitLineCount(MainWindow);
     if (!SameText()) ForgetLastHit();
     const bool sameKey = std::strcmp(HitWhat, FindState.What) == 0 && HitCase == matchCase;
     const int32_t last = sameKey ? FindState.HitOffset : -1;

@@ -100,12 +100,15 @@ extern "C" LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return OnCreate(hwnd);
     case WM_ENDSESSION: return OnEndSession(hwnd, wParam);
     case WM_DESTROY:
+        // No thread is left counting once the window is gone.
+        StopCountingLines();
         KeepWindowPlacement(hwnd);
         DestroyPopupMenus();
         ReleaseBackgroundBrush(hwnd);
         PostQuitMessage(0);
         return 0;
     case WM_SIZE: return OnSize(hwnd, lParam);
+    case WM_LINESCOUNTED: return OnLinesCounted(hwnd);
     case WM_PAINT: return OnPaint(hwnd);
     case WM_CLOSE:
         DestroyPopupMenus();
@@ -189,7 +192,11 @@ int16_t WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int16
     // The keys of the menu's commands become commands before they are keys.
     HACCEL keys = LoadAccelerators(instance, "PopKeys");
     MSG msg{};
-    while (GetMessage(&msg, 0, 0, 0)) {
+    for (;;) {
+        // Once nothing waits to be handled or painted, what the window shows
+        // first is on the screen: a count aside may take the processors.
+        if (CountWaitsToGoOn() && !PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) LetCountGoOn();
+        if (!GetMessage(&msg, 0, 0, 0)) break;
         // The Find dialog's keys are its own (Enter finds, Escape ends it);
         // what it leaves, F3 among them, goes on to the keys of the menu.
         if (FindDialogMessage(&msg)) continue;

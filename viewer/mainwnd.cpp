@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/globals.h"
 #include "document/layout.h"
 #include "document/viewsettings.h"
 #include "menu.h"
@@ -84,6 +85,12 @@ int32_t PageLines() {
     return page < 1 ? 1 : page;
 }
 
+// The lines the vertical range is worked out for: while the count runs
+// aside, the whole text's lines as the settled ones suggest, so the bar
+// does not come and go (and with Fit Window lay the text out again) when
+// the count ends; the range is set again then.
+int32_t ScrollableLines() { return LinesBeingCounted() ? EstimatedLineCount() : TextDocument.LineCount; }
+
 void SetVerticalBar(HWND hwnd) {
     SetScrollRange32(hwnd, SB_VERT, 0, ViewGeometry.VScrollMax, FALSE);
     SetScrollPos32(hwnd, SB_VERT, ViewGeometry.VScrollPos, TRUE);
@@ -107,6 +114,9 @@ int16_t PixelDistance(int32_t steps, int16_t unit) {
 }
 
 LRESULT VerticalTail(HWND hwnd, int64_t step) {
+    // A move that would show lines past the settled ones waits for the count.
+    if (LinesBeingCounted() && int64_t{ViewGeometry.VScrollPos} + step + PageLines() > TextDocument.LineCount)
+        AwaitLineCount(hwnd);
     int32_t d = Clamp(step, ViewGeometry.VScrollPos, ViewGeometry.VScrollMax);
     if (d == 0) return 0;
     ViewGeometry.VScrollPos += d;
@@ -193,6 +203,13 @@ void PaintLines(HDC dc, const RECT& damaged) {
     SetTextAlign(dc, TA_BOTTOM);
 
     int32_t last = damaged.bottom / g.LineHeight + g.VScrollPos + 1;
+    if (last > TextDocument.LineCount && LinesBeingCounted()) {
+        // Lines past the settled ones are wanted (a remembered top line, a
+        // taller window): the paint waits for the count, and the ranges are
+        // set for the whole text once it is done.
+        SettleLineCount();
+        PostMessage(MainWindow, WM_LINESCOUNTED, 0, 0);
+    }
     if (last > TextDocument.LineCount) last = TextDocument.LineCount;
     int32_t first = damaged.top / g.LineHeight + g.VScrollPos;
     if (first < 0) first = 0;
@@ -288,11 +305,28 @@ void SetZoom(HWND hwnd, int16_t zoom) {
     RepaintView(hwnd);
 }
 
+void NoticeLinesCounted() { PostMessage(MainWindow, WM_LINESCOUNTED, 0, 0); }
+
+void AwaitLineCount(HWND hwnd) {
+    if (!LinesBeingCounted()) return;
+    SettleLineCount();
+    ResizeView(hwnd);
+}
+
+LRESULT OnLinesCounted(HWND hwnd) {
+    // A count stopped meanwhile, or one taken already, may have told too.
+    if (LinesBeingCounted() && !AsideCountEnded()) return 0;
+    SettleLineCount();
+    ResizeView(hwnd);
+    return 0;
+}
+
 void Reflow(HWND hwnd) {
     if (!TextDocument.Loaded) return;
     ForgetPaintStart();
     ViewGeometry.VScrollPos = 0;
-    TextDocument.LineCount = CountLines();
+    // A count still running for the old layout stops and starts over.
+    TextDocument.LineCount = BeginCountingLines(NoticeLinesCounted);
     SetViewMetrics();
     ResizeView(hwnd);
     RepaintView(hwnd);
@@ -324,7 +358,7 @@ LRESULT OnSize(HWND hwnd, LPARAM lParam) {
         }
     }
 
-    int32_t vmax = TextDocument.LineCount - g.ClientHeight / g.LineHeight + 1;
+    int32_t vmax = ScrollableLines() - g.ClientHeight / g.LineHeight + 1;
     g.VScrollMax = vmax < 0 ? 0 : vmax;
     if (g.VScrollPos > g.VScrollMax) g.VScrollPos = g.VScrollMax;
     SetVerticalBar(hwnd);
@@ -359,9 +393,15 @@ LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
     case SB_LINEDOWN: d = 1; break;
     case SB_PAGEUP: d = -PageLines(); break;
     case SB_PAGEDOWN: d = PageLines(); break;
-    case SB_THUMBTRACK: d = int64_t{lParam} - g.VScrollPos; break;  // the text follows the thumb
+    case SB_THUMBTRACK:  // the text follows the thumb, over the whole count
+        AwaitLineCount(hwnd);
+        d = int64_t{lParam} - g.VScrollPos;
+        break;
     case SB_TOP: d = -g.VScrollPos; break;
-    case SB_BOTTOM: d = g.VScrollMax - g.VScrollPos; break;
+    case SB_BOTTOM:
+        AwaitLineCount(hwnd);
+        d = g.VScrollMax - g.VScrollPos;
+        break;
     default: break;
     }
     return VerticalTail(hwnd, d);
@@ -406,7 +446,10 @@ LRESULT OnKeyUp(HWND hwnd, WPARAM key) {
     switch (key) {
     case VK_PRIOR: d = -PageLines(); break;
     case VK_NEXT: d = PageLines(); break;
-    case VK_END: d = g.VScrollMax - g.VScrollPos; break;
+    case VK_END:  // the true last page: after the count
+        AwaitLineCount(hwnd);
+        d = g.VScrollMax - g.VScrollPos;
+        break;
     case VK_HOME: d = -g.VScrollPos; break;
     default: break;
     }

@@ -73,3 +73,17 @@ int16_t FitBytePerLine(int32_t clientWidth, int32_t charWidth, int16_t zoom);
 void Reflow(HWND hwnd);
 
 inline constexpr UINT WM_NEWCOLOURS = WM_USER + 1;
+// Posted by the thread that counts a big text's lines aside once it is done.
+inline constexpr UINT WM_LINESCOUNTED = WM_USER + 4;
+
+// Counting a big text aside (document/layout.h): the window shows the
+// settled lines at once, and whatever needs the whole count (the true last
+// page, the thumb, a line number) waits for it here.
+//
+// Posts WM_LINESCOUNTED to the main window; called on the counting thread.
+void NoticeLinesCounted();
+// Waits for a count aside, takes its result and works the ranges out for
+// the whole text. Nothing when none runs.
+void AwaitLineCount(HWND hwnd);
+// WM_LINESCOUNTED: the count's result taken and the ranges set.
+LRESULT OnLinesCounted(HWND hwnd);

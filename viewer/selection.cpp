@@ -2,6 +2,7 @@
 #include "selection.h"
 
 #include "menu.h"
+#include "document/document.h"
 #include "document/globals.h"
 #include "document/text.h"
 #include "win/win.h"
@@ -71,6 +72,9 @@ void SetSelection(HWND hwnd, const RECT* rect) {
 
 void SelectWholeText(HWND hwnd) {
     if (!TextDocument.Loaded) return;
+    // The whole text is read past the settled lines; the count's own message
+    // then sets the ranges.
+    SettleLineCount();
     RECT client;
     GetClientRect(hwnd, &client);
     SetSelection(hwnd, &client);

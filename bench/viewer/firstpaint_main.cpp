@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "document/globals.h"
+#include "document/layout.h"
 #include "main.h"
 #include "win/entry.h"
 #include "wintest/user.h"
@@ -18,9 +19,10 @@ int main(int argc, char** argv) {
         if (!closing && MainWindow) {
             closing = true;
             // The benchmark passes a pipe's writing end; one byte on it
-            // marks the moment the first paint is on the screen.
+            // marks the moment the first paint is on the screen: 2 when
+            // the lines were still being counted then, else 1.
             if (const char* fd = std::getenv("FIRSTPAINT_FD")) {
-                char byte = 1;
+                char byte = LinesBeingCounted() ? 2 : 1;
                 if (write(std::atoi(fd), &byte, 1) != 1) std::perror("first paint signal");
             }
             PostMessage(MainWindow, WM_CLOSE, 0, 0);

@@ -2,7 +2,8 @@
 // beside a minimal Qt 6 widget program that shows one window, both as
 // processes on the same private X server. And the viewer's start on a text
 // of 1 GiB up to its first paint, beside the whole run of a plain program
-// that reads the file and counts its newlines.
+// that reads the file and counts its newlines, and beside the start on the
+// sample (the first page shows while the count goes on).
 //
 // The two programs of a benchmark are started in turns (turns.h).
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -37,7 +39,7 @@ fs::path Home;
 // did not paint and end normally. peakKiB, when given, receives the
 // process's peak resident set.
 double TimeToFirstPaint(const std::vector<std::string>& argv, long* peakKiB = nullptr,
-                        const std::vector<std::string>& extraEnv = {}) {
+                        const std::vector<std::string>& extraEnv = {}, char* signal = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     std::vector<std::string> env = Env;
@@ -60,6 +62,7 @@ double TimeToFirstPaint(const std::vector<std::string>& argv, long* peakKiB = nu
     int code = xsession::WaitFor(pid, 30, &usage);
     if (!painted || code != 0) return -1;
     if (peakKiB) *peakKiB = usage.ru_maxrss;
+    if (signal) *signal = byte;
     return std::chrono::duration<double>(end - start).count();
 }
 
@@ -130,6 +133,65 @@ void BM_ViewerFirstPaintOfLargeFileBesidePlainRead(benchmark::State& state) {
     state.counters["plain_peak_MiB"] = static_cast<double>(plainPeak) / 1024;
 }
 
+// The nanoseconds a program printed first on its output; negative when it
+// did not end normally.
+double PrintedSeconds(const std::vector<std::string>& argv) {
+    const fs::path out = Home / "printed.txt";
+    pid_t pid = xsession::Spawn(argv, Env, out.string());
+    if (xsession::WaitFor(pid, 60) != 0) return -1;
+    std::ifstream in(out);
+    long long ns = -1;
+    in >> ns;
+    return ns < 0 ? -1 : static_cast<double>(ns) / 1e9;
+}
+
+// The viewer from its start to the first page of a 1 GiB text on the
+// screen, while its lines are still being counted, beside its start on the
+// sample; in turns as above. Also the share of the rounds whose first page
+// came before the count ended, and the first page less the sample's start
+// beside mapping the cached file and touching every page with 8 threads
+// (the limit of any open), as "over_map_touch".
+void BM_ViewerFirstPageOfAGigabyteBesideTheSample(benchmark::State& state) {
+    if (!Display || !Display->Ok()) {
+        state.SkipWithError("no X server (Xvfb) to start the programs on");
+        return;
+    }
+    static const std::string path = gbtext::WriteFile(Home.string(), size_t{1} << 30);
+    if (path.empty()) {
+        state.SkipWithError("no room for the text");
+        return;
+    }
+    const std::vector<std::string> big{FirstPaint, path};
+    const std::vector<std::string> sample{FirstPaint, ORVANE_SAMPLE_GB};
+    Turns turns;
+    std::vector<double> bigTimes, sampleTimes, touchTimes;
+    int64_t counting = 0;
+    for (auto _ : state) {
+        char signal = 0;
+        double tb = -1, ts = -1;
+        if (!turns.Round(
+                state, [&] { return tb = TimeToFirstPaint(big, nullptr, {}, &signal); },
+                [&] { return ts = TimeToFirstPaint(sample); })) {
+            state.SkipWithError("a program did not paint and end normally");
+            return;
+        }
+        counting += signal == 2;
+        bigTimes.push_back(tb);
+        sampleTimes.push_back(ts);
+        const double touch = PrintedSeconds({ORVANE_BENCH_DIR "/map_touch", path});
+        if (touch > 0) touchTimes.push_back(touch);
+    }
+    turns.Report(state, "gigabyte", "sample");
+    state.counters["counting_at_paint"] = static_cast<double>(counting) / static_cast<double>(turns.rounds());
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double touch = median(touchTimes);
+    state.counters["map_touch_ms"] = 1000 * touch;
+    if (touch > 0) state.counters["over_map_touch"] = (median(bigTimes) - median(sampleTimes)) / touch;
+}
+
 // The viewer's start on the sample with a state file holding everything it
 // keeps (a window place, nine recent files, the view, the open dialog's
 // folder), beside its start with no state file at all; both in turns.
@@ -181,6 +243,12 @@ BENCHMARK(BM_ViewerFirstPaintWithAFullStateFileBesideNone)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewerFirstPageOfAGigabyteBesideTheSample)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ViewerFirstPaintOfLargeFileBesidePlainRead)

@@ -6,6 +6,7 @@
 
 #include "document/convert.h"
 #include "document/globals.h"
+#include "document/hz.h"
 #include "document/big5.h"
 #include "document/detect.h"
 #include "document/gb18030.h"
@@ -80,18 +81,53 @@ int32_t Utf16InOrder(char* text, int32_t size, bool atStart) {
 int32_t Big5Stretch(char* text, int32_t size, bool) { return Big5ToGbk(text, size); }
 int32_t Gb18030Stretch(char* text, int32_t size, bool) { return Gb18030ToGbk(text, size); }
 
-// The text of one code as GBK bytes, in place, in pieces side by side when
-// it is big; returns the new size.
-int32_t ConvertToGbk(int16_t code, char* text, int32_t size) {
+// The text of one code at `from` as GBK bytes at `to` (which may be
+// `from`), in pieces side by side when it is big; returns the new size.
+int32_t ConvertToGbk(int16_t code, const char* from, char* to, int32_t size) {
     switch (code) {
-    case CODE_UTF8: return ConvertInPieces(text, size, Utf8StretchToGbk);
-    case CODE_BIG5: return ConvertInPieces(text, size, Big5Stretch);
+    case CODE_HZ: return ConvertInPiecesFrom(from, to, size, DecodeHzStretch);
+    case CODE_UTF8: return ConvertInPiecesFrom(from, to, size, Utf8StretchToGbk);
+    case CODE_BIG5: return ConvertInPiecesFrom(from, to, size, Big5Stretch);
     case CODE_UTF16:
-        g_utf16BigEndian = Utf16OrderOf(text, size, Utf16BigEndian != 0);
-        return ConvertInPieces(text, size, Utf16InOrder, CutAfterUtf16Unit);
-    case CODE_GB18030: return ConvertInPieces(text, size, Gb18030Stretch);
-    default: return size;
+        g_utf16BigEndian = Utf16OrderOf(from, size, Utf16BigEndian != 0);
+        return ConvertInPiecesFrom(from, to, size, Utf16InOrder, CutAfterUtf16Unit);
+    case CODE_GB18030: return ConvertInPiecesFrom(from, to, size, Gb18030Stretch);
+    default:
+        if (to != from) std::memmove(to, from, static_cast<size_t>(size));
+        return size;
     }
+}
+
+// From this size on a whole file is read as its own pages, mapped (the
+// layer's rule): a conversion then writes its result to a fresh block, as
+// writing those pages in place would take a fault for each one.
+constexpr int32_t kConvertIntoFreshBlockBytes = int32_t{2} << 20;
+
+// A page of the file went missing while the text was converted from it.
+int16_t g_changedWhileConverted = 0;
+
+// Converts the text of code into a fresh block of room bytes when it is a
+// big block's and one can be had, the old block given back; else in place. Returns
+// the new size.
+int32_t ConvertDocumentText(int16_t code, DWORD room) {
+    const int32_t size = TextDocument.Size;
+    HGLOBAL fresh =
+        TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? GlobalAlloc(GMEM_MOVEABLE, room) : 0;
+    if (!fresh) return ConvertToGbk(code, TextDocument.Text, TextDocument.Text, size);
+    auto* to = static_cast<LPSTR>(GlobalLock(fresh));
+    const int32_t n = ConvertToGbk(code, TextDocument.Text, to, size);
+    if (GlobalFileChanged(TextDocument.Block)) g_changedWhileConverted = 1;
+    GlobalUnlock(TextDocument.Block);
+    GlobalFree(TextDocument.Block);
+    // The pages past a shorter result go back.
+    const DWORD kept = static_cast<DWORD>(n) + (room - static_cast<DWORD>(size));
+    if (kept < room && GlobalReAlloc(fresh, kept, 0)) {
+        GlobalUnlock(fresh);
+        to = static_cast<LPSTR>(GlobalLock(fresh));
+    }
+    TextDocument.Block = fresh;
+    TextDocument.Text = to;
+    return n;
 }
 
 // Opens path and finds its length. When either fails the user is told and
@@ -115,12 +151,12 @@ HFILE OpenMeasured(LPCSTR path, int64_t* length) {
 // converted, ended, and counted. A converted code reads the file's bytes
 // alone (a newline added first would be half a UTF-16 unit) and is ended
 // after; HZ decodes the ended text, as it always has.
-void SettleText(LONG n) {
+void SettleText(LONG n, CountEnded ended) {
     TextMadeBy = CODE_GB;  // these are the file's own bytes again
     if (IsConvertedCode(ViewSettings.CodeUsed)) TextDocument.Size = n;
     else FinishText(n);
     ConvertTextOnce(ViewSettings.CodeUsed);
-    TextDocument.LineCount = CountLines();
+    TextDocument.LineCount = BeginCountingLines(ended);
 }
 
 }  // namespace
@@ -128,17 +164,27 @@ void SettleText(LONG n) {
 int16_t TextMadeBy = CODE_GB;
 int16_t Utf16BigEndian = 0;
 
+void SettleLineCount() {
+    if (LinesBeingCounted()) TextDocument.LineCount = FinishCountingLines();
+}
+
 void ConvertTextOnce(int16_t code) {
+    // The conversion rewrites the text the count may still be reading, and
+    // the carriage returns come out as after a count to the end.
+    SettleLineCount();
     if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size < 0) return;
     if (code == CODE_HZ) {
-        DecodeHz();
+        // The decoded text keeps its size and its newline; only the NUL
+        // after it is the block's own.
+        const int32_t size = ConvertDocumentText(CODE_HZ, static_cast<DWORD>(TextDocument.Size) + 1u);
+        TextDocument.Text[size] = '\0';
         TextMadeBy = CODE_HZ;
         return;
     }
     if (!IsConvertedCode(code)) return;
     // The converted text is never longer, so the block still has room to
     // end it with a newline and a NUL.
-    FinishText(ConvertToGbk(code, TextDocument.Text, TextDocument.Size));
+    FinishText(ConvertDocumentText(code, static_cast<DWORD>(TextDocument.Size) + 2u));
     TextMadeBy = code;
     // Line starts noted for the longer text no longer hold.
     ForgetLineIndex();
@@ -151,13 +197,15 @@ int16_t g_toldChangedOnDisk = 0;  // for the current document
 }  // namespace
 
 void TellIfChangedOnDisk() {
-    if (g_toldChangedOnDisk || !TextDocument.Block || !GlobalFileChanged(TextDocument.Block)) return;
+    if (g_toldChangedOnDisk || !TextDocument.Block) return;
+    if (!g_changedWhileConverted && !GlobalFileChanged(TextDocument.Block)) return;
     g_toldChangedOnDisk = 1;
     MessageBox(MainWindow, "The file changed on disk; press F5 to read it again", DocumentPath(), MB_ICONEXCLAMATION);
 }
 
 void ReleaseDocument() {
     g_toldChangedOnDisk = 0;
+    g_changedWhileConverted = 0;
     if (TextDocument.Block != 0) {
         GlobalUnlock(TextDocument.Block);
         GlobalFree(TextDocument.Block);
@@ -179,18 +227,14 @@ int16_t AllocDocument() {
 
 namespace {
 
-// Reads the whole file into the document's block. A text the code will
-// rewrite (decoded, converted, or perhaps so once its code is found) is
-// copied: were the file's pages mapped into the block, each one written
-// would cost a fault of its own, several times what the copy costs.
-LONG ReadText(HFILE file, LPSTR text, LONG bytes, int16_t code, bool detect) {
-    if (detect || code == CODE_HZ || IsConvertedCode(code)) return _hreadcopy(file, text, bytes);
-    return _hread(file, text, bytes);
-}
+// Reads the whole file into the document's block, a big one as the file's
+// own pages. A text the code rewrites is converted from those pages into a
+// fresh block (ConvertDocumentText), so none of them is written.
+LONG ReadText(HFILE file, LPSTR text, LONG bytes) { return _hread(file, text, bytes); }
 
 }  // namespace
 
-int16_t OpenDocument(LPCSTR path) {
+int16_t OpenDocument(LPCSTR path, CountEnded ended) {
     if (!path) path = "";
     // Nothing has been released yet: a file we cannot open or measure
     // leaves the current document as it was.
@@ -206,7 +250,7 @@ int16_t OpenDocument(LPCSTR path) {
         _lclose(file);
         return 0;
     }
-    LONG n = ReadText(file, TextDocument.Text, TextDocument.Size, ViewSettings.CodeUsed, ViewSettings.Detect != 0);
+    LONG n = ReadText(file, TextDocument.Text, TextDocument.Size);
     _lclose(file);
     if (n < 0) {
         // The old document is gone already; keep none rather than bytes
@@ -224,7 +268,7 @@ int16_t OpenDocument(LPCSTR path) {
     } else {
         Utf16BigEndian = 0;
     }
-    SettleText(n);
+    SettleText(n, ended);
     char caption[kMessageBytes];
     FormatWithPath(caption, "Tulvex - %s", path);
     SetWindowText(MainWindow, caption);
@@ -232,7 +276,7 @@ int16_t OpenDocument(LPCSTR path) {
     return 1;
 }
 
-int16_t ReadDocumentAgain(int16_t code) {
+int16_t ReadDocumentAgain(int16_t code, CountEnded ended) {
     if (!TextDocument.Block || OpenedPath.empty()) return 0;
     // The new bytes go to a block of their own, so that the old text stays
     // whole until the file has been read to its end.
@@ -247,7 +291,7 @@ int16_t ReadDocumentAgain(int16_t code) {
         return 0;
     }
     auto* text = static_cast<LPSTR>(GlobalLock(block));
-    LONG n = ReadText(file, text, static_cast<LONG>(length), code, false);
+    LONG n = ReadText(file, text, static_cast<LONG>(length));
     _lclose(file);
     if (n < 0) {
         GlobalUnlock(block);
@@ -261,6 +305,6 @@ int16_t ReadDocumentAgain(int16_t code) {
     TextDocument.Text = text;
     TextDocument.Loaded = loaded;
     ViewSettings.CodeUsed = code;
-    SettleText(n);
+    SettleText(n, ended);
     return 1;
 }

@@ -14,15 +14,21 @@
 // decodes HZ or converts the text when that is the code in use, counts the lines and
 // captions the main window. 1 on success; 0 after telling the user why (a
 // file that cannot be opened leaves the current document untouched).
-int16_t OpenDocument(LPCSTR path);
+// With ended, a big text's lines are counted aside (BeginCountingLines):
+// LineCount then holds the settled lines alone until SettleLineCount.
+int16_t OpenDocument(LPCSTR path, CountEnded ended = nullptr);
 // Reads the file of the current document again from its path and makes
 // code the code in use: the text becomes the file's bytes as they are now,
 // decoded or converted by code, with the lines counted again. 1 on
 // success. When the file cannot be read again (gone, unreadable, too big
 // for memory), the text, the code in use and everything else stay as they
 // were, the user is told as Open tells it, and the result is 0. Also 0,
-// silently, when there is no document to read again.
-int16_t ReadDocumentAgain(int16_t code);
+// silently, when there is no document to read again. A count aside of the
+// old text is stopped once the new one is read; ended as for OpenDocument.
+int16_t ReadDocumentAgain(int16_t code, CountEnded ended = nullptr);
+// Waits for a count aside to end and takes its result: LineCount and Width
+// become the whole text's. Nothing when none runs.
+void SettleLineCount();
 // The path the current document was read from; empty when there is none.
 LPCSTR DocumentPath();
 // Releases the current block, then allocates one of Size + 2 bytes.

@@ -16,9 +16,15 @@
 #include "document/layout.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -165,6 +171,8 @@ inline uint64_t CarryOut(uint64_t high, uint64_t carry) {
 constexpr size_t kParallelBytes = size_t{16} << 20;
 constexpr size_t kPieceBytes = size_t{4} << 20;
 constexpr int32_t kMaxPieces = 64;
+// A count aside adds the settled first lines to the pieces.
+constexpr int32_t kMaxParts = kMaxPieces + 1;
 constexpr int32_t kPiecesPerThread = 4;
 
 struct LayoutResult {
@@ -206,7 +214,7 @@ struct LineIndex {
     unsigned char leadMin = 0;
     bool valid = false;
     LineNotes notes;  // every piece's notes, each at its own place
-    NotedPiece pieces[kMaxPieces];
+    NotedPiece pieces[kMaxParts];
     int32_t pieceCount = 0;
 };
 
@@ -372,7 +380,19 @@ LayoutResult LayoutText(unsigned char* t, size_t size, size_t readable, size_t f
 
 unsigned char* TextBytes() { return reinterpret_cast<unsigned char*>(TextDocument.Text); }
 
-size_t TextSize() { return TextDocument.Text && TextDocument.Size > 0 ? static_cast<size_t>(TextDocument.Size) : 0; }
+size_t WholeSize() { return TextDocument.Text && TextDocument.Size > 0 ? static_cast<size_t>(TextDocument.Size) : 0; }
+
+// The end of the lines a count aside settled before it went on with the
+// rest, or 0 when no count runs aside (the window's thread's alone).
+size_t g_settledEnd = 0;
+
+// What the window's thread lays out: while the rest of the text is counted
+// aside, the settled lines alone, so that no walk reads a byte the counting
+// threads may be writing; those lines end at a line start, so every one of
+// them is laid out as in the whole text.
+size_t TextSize() { return g_settledEnd ? g_settledEnd : WholeSize(); }
+// And the bytes it may read: the text and its NUL, or the settled lines.
+size_t Readable() { return g_settledEnd ? g_settledEnd : WholeSize() + 1; }
 
 size_t Width() { return static_cast<size_t>(LayoutWidth()); }
 
@@ -389,7 +409,7 @@ struct PieceWalk {
     unsigned char* text = nullptr;
     size_t width = 0;
     LeadRule rule{};
-    Piece pieces[kMaxPieces];
+    Piece pieces[kMaxParts];
     int32_t count = 0;
     unsigned threads = 1;
     bool noting = false;  // the pieces have their shares of the notes
@@ -541,6 +561,86 @@ bool IndexHolds() {
            x.leadMin == RuleInUse().min;
 }
 
+// ---------------------------------------------------------------- aside
+// A big text is counted without holding the window: the first lines are
+// settled on the window's thread (carriage returns blanked, laid out and
+// noted exactly as the whole count would), and the rest is counted on a
+// thread of its own, in the pieces the whole count would cut, with the
+// settled lines as one piece more in front of them. The window's thread
+// reads only the settled bytes, the head's share of the notes and its own
+// copy of the index until it takes the result, after the thread is joined.
+//
+// Texts below kAsideBytes are counted at once: their whole count costs
+// less than the thread and the second setting of the scroll ranges (16 MiB
+// take about 5 ms on one core here). kSettledLines is a multiple of the
+// note step, so the notes come out where the whole count puts them, and
+// covers several screens of the tallest window.
+constexpr size_t kAsideBytes = size_t{16} << 20;
+constexpr int32_t kSettledLines = 16 * kLineIndexStep;
+// The counting threads fault in the pages of the whole text, and the
+// window's thread, painting its first page meanwhile, waits on the same
+// memory map (measured: a third longer to the first page of 1 GiB). So the
+// count goes on once the window's loop finds nothing more to do after the
+// open (LetCountGoOn), or after this at the latest (a loop kept busy).
+constexpr auto kFirstPaintWait = std::chrono::milliseconds(250);
+
+struct AsideCount {
+    PieceWalk walk;  // piece 0: the settled lines, counted before the thread starts
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    CountEnded notice = nullptr;
+    size_t size = 0;  // the whole text
+    int32_t settledLines = 0;
+    int32_t estimate = 0;
+    std::mutex goLock;
+    std::condition_variable goSignal;
+    bool go = false;     // under goLock, for the counting thread
+    bool letGo = false;  // the same, for the window's thread alone
+};
+
+AsideCount* g_aside = nullptr;  // the window's thread's alone
+
+void CountRest(AsideCount* a) {
+    PieceWalk& w = a->walk;
+    // A stop is looked at between pieces: the pieces are a few MiB each.
+    ForEachOnThreads(w.count - 1, w.threads, [a, &w](int32_t i) {
+        if (!a->stop.load(std::memory_order_relaxed)) CountPiece(w, w.pieces[i + 1]);
+    });
+}
+
+void CountRestAside(AsideCount* a) {
+    {
+        std::unique_lock<std::mutex> lock(a->goLock);
+        a->goSignal.wait_for(lock, kFirstPaintWait, [a] { return a->go; });
+    }
+    if (g_walkTuning.asideBegins) g_walkTuning.asideBegins(a);
+    CountRest(a);
+    a->ended.store(true, std::memory_order_release);
+    if (!a->stop.load(std::memory_order_relaxed)) a->notice();
+}
+
+// Joins the counting thread and forgets the count aside; the caller owns it.
+std::unique_ptr<AsideCount> JoinAside() {
+    LetCountGoOn();
+    std::unique_ptr<AsideCount> a(g_aside);
+    g_aside = nullptr;
+    g_settledEnd = 0;
+    if (g_walkTuning.asideAwaited) g_walkTuning.asideAwaited(a.get());
+    if (a->thread.joinable()) a->thread.join();
+    return a;
+}
+
+// Before a new count: one aside with the same lead bytes is stopped, since
+// its carriage returns are blanked again the same way whatever the width;
+// one with others is finished first, so that the bytes come out as after
+// a count to the end under those.
+void EndCountAside() {
+    if (!g_aside) return;
+    if (g_aside->walk.rule.min == RuleInUse().min) StopCountingLines();
+    else FinishCountingLines();
+}
+
 }  // namespace
 
 int32_t LayoutWidth() {
@@ -551,6 +651,7 @@ int32_t LayoutWidth() {
 int32_t LayoutRuleKey() { return LayoutWidth() | static_cast<int32_t>(RuleInUse().min) << 16; }
 
 int32_t CountLines() {
+    EndCountAside();
     DropIndex();
     unsigned char* t = TextBytes();
     const size_t size = TextSize();
@@ -588,9 +689,124 @@ int32_t CountLines() {
     return r.lines;
 }
 
+int32_t BeginCountingLines(CountEnded ended) {
+    EndCountAside();
+    const size_t size = WholeSize();
+    const size_t from = g_walkTuning.asideFromBytes > 0 ? static_cast<size_t>(g_walkTuning.asideFromBytes) : kAsideBytes;
+    const int32_t first = g_walkTuning.asideFirstLines > 0 ? g_walkTuning.asideFirstLines : kSettledLines;
+    if (!ended || size < from) return CountLines();
+    DropIndex();
+    auto a = std::make_unique<AsideCount>();
+    PieceWalk& w = a->walk;
+    w.text = TextBytes();
+    w.width = Width();
+    w.rule = RuleInUse();
+    // Where the settled lines end is found by a walk that writes nothing;
+    // a text that ends within them is counted at once.
+    const LayoutResult head = LayoutText<false, false>(w.text, size, size + 1, 0, w.width, w.rule, first);
+    if (head.lines < first || head.next >= size) return CountLines();
+    const size_t settled = head.next;
+    // The rest in the pieces of the whole count, the first of them starting
+    // where the settled lines end.
+    PieceWalk whole;
+    whole.text = w.text;
+    whole.width = w.width;
+    whole.rule = w.rule;
+    if (CutIntoPieces(whole, size) == 1 && whole.count == 0) {
+        whole.pieces[whole.count++] = Piece{0, size, size + 1, {}, {}};
+        whole.threads = 1;
+    }
+    w.pieces[w.count++] = Piece{0, settled, settled, {}, {}};
+    for (int32_t i = 0; i < whole.count; ++i) {
+        Piece p = whole.pieces[i];
+        if (p.end <= settled) continue;
+        if (p.from < settled) p.from = settled;
+        w.pieces[w.count++] = p;
+    }
+    w.threads = whole.threads;
+    w.noting = ShareOutNotes(w);
+    if (!w.noting) g_index.notes.refused = true;
+    CountPiece(w, w.pieces[0]);
+    const Piece& p0 = w.pieces[0];
+    if (w.noting) {
+        g_index.pieces[0] = NotedPiece{0, 0, 0, p0.notes.count};
+        g_index.pieceCount = 1;
+        g_index.text = w.text;
+        g_index.size = settled;
+        g_index.width = w.width;
+        g_index.leadMin = w.rule.min;
+        g_index.valid = true;
+    }
+    TextDocument.Width = static_cast<int16_t>(p0.result.widest * 8);
+    a->notice = ended;
+    a->size = size;
+    a->settledLines = p0.result.lines;
+    // The scroll bar's range until the count ends: the settled lines' share
+    // of the bytes, taken for the whole text.
+    const double guess = static_cast<double>(a->settledLines) * static_cast<double>(size) / static_cast<double>(settled);
+    a->estimate = guess >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(guess);
+    const int32_t lines = a->settledLines;
+    AsideCount* running = a.get();
+    g_aside = a.release();
+    g_settledEnd = settled;
+    try {
+        running->thread = std::thread(CountRestAside, running);
+    } catch (const std::system_error&) {
+        // No thread to count on: the rest is counted here, as before.
+        g_settledEnd = 0;
+        CountRest(running);
+        return FinishCountingLines();
+    }
+    return lines;
+}
+
+bool LinesBeingCounted() { return g_aside != nullptr; }
+
+void LetCountGoOn() {
+    if (!g_aside || g_aside->letGo) return;
+    g_aside->letGo = true;
+    std::lock_guard<std::mutex> lock(g_aside->goLock);
+    g_aside->go = true;
+    g_aside->goSignal.notify_all();
+}
+
+bool CountWaitsToGoOn() { return g_aside && !g_aside->letGo; }
+
+bool AsideCountEnded() { return g_aside && g_aside->ended.load(std::memory_order_acquire); }
+
+int32_t EstimatedLineCount() { return g_aside ? g_aside->estimate : 0; }
+
+int32_t FinishCountingLines() {
+    if (!g_aside) return -1;
+    std::unique_ptr<AsideCount> a = JoinAside();
+    PieceWalk& w = a->walk;
+    const LayoutResult r = JoinPieces(w);
+    TextDocument.Width = static_cast<int16_t>(r.widest * 8);
+    if (!w.noting || g_index.notes.refused) {
+        DropIndex();
+        return r.lines;
+    }
+    g_index.text = w.text;
+    g_index.size = a->size;
+    g_index.width = w.width;
+    g_index.leadMin = w.rule.min;
+    g_index.valid = true;
+    return r.lines;
+}
+
+void StopCountingLines() {
+    if (!g_aside) return;
+    g_aside->stop.store(true, std::memory_order_relaxed);
+    JoinAside();
+    DropIndex();
+}
+
 int32_t IndexedLineBefore(int32_t n) { return n > 0 && IndexHolds() ? NotedLineBefore(n).line : 0; }
 
-void ForgetLineIndex() { DropIndex(); }
+void ForgetLineIndex() {
+    StopCountingLines();
+    DropIndex();
+}
 
 int32_t LineOffset(int32_t n) {
     if (n <= 0) return 0;
@@ -598,7 +814,7 @@ int32_t LineOffset(int32_t n) {
     if (from.line == n) return static_cast<int32_t>(from.offset);
     const size_t size = TextSize();
     LayoutResult r =
-        LayoutText<false, false>(TextBytes(), size, size + 1, from.offset, Width(), RuleInUse(), n - from.line);
+        LayoutText<false, false>(TextBytes(), size, Readable(), from.offset, Width(), RuleInUse(), n - from.line);
     return static_cast<int32_t>(r.lines == n - from.line ? r.next : size);
 }
 
@@ -606,7 +822,7 @@ int32_t WalkLines(int32_t offset, int32_t lines) {
     const size_t size = TextSize();
     const size_t from = offset < 0 ? 0 : (static_cast<size_t>(offset) > size ? size : static_cast<size_t>(offset));
     if (lines <= 0 || from == size) return static_cast<int32_t>(from);
-    LayoutResult r = LayoutText<false, false>(TextBytes(), size, size + 1, from, Width(), RuleInUse(), lines);
+    LayoutResult r = LayoutText<false, false>(TextBytes(), size, Readable(), from, Width(), RuleInUse(), lines);
     return static_cast<int32_t>(r.lines == lines ? r.next : size);
 }
 

@@ -35,6 +35,39 @@ int32_t LayoutRuleKey();
 // on several threads, all of them finished when it returns; the result is
 // the same in every respect.
 int32_t CountLines();
+// Called on the counting thread when a count aside has ended.
+using CountEnded = void (*)();
+// Counts the lines as CountLines does, but for a big text only its first
+// screens before it returns: their carriage returns blanked, their notes
+// taken, TextDocument.Width set for them; the rest is counted on a thread of
+// its own, which calls ended there once it is done (not after a stop).
+// Returns the lines counted so far: all of them for a small text, or when
+// ended is null, and then no count runs aside. While one does, the layout
+// operations below see the settled lines alone (LineOffset gives the end of
+// them for any line past them) and read no byte beyond them.
+int32_t BeginCountingLines(CountEnded ended);
+// Whether a count runs aside, its result not yet taken.
+bool LinesBeingCounted();
+// The window has shown what it shows first: the count aside, which waits
+// for this (or a quarter of a second) before it takes the processors and
+// the memory map, goes on now. Nothing when none runs.
+void LetCountGoOn();
+// Whether a count aside still waits for LetCountGoOn.
+bool CountWaitsToGoOn();
+// Whether that count's thread is done, so taking its result waits for nothing.
+bool AsideCountEnded();
+// The lines the whole text may be thought to hold until the count aside
+// ends, from the settled ones; 0 when none runs.
+int32_t EstimatedLineCount();
+// Waits for the count aside to end and takes its result: the whole text's
+// lines (returned), width and notes, exactly those CountLines gives. -1 when
+// none runs.
+int32_t FinishCountingLines();
+// Stops the count aside and waits for its threads; the notes are dropped
+// and the text may still hold carriage returns past the settled lines.
+// Nothing when none runs. Whatever frees the text, or counts again, stops it
+// first (ForgetLineIndex, CountLines, BeginCountingLines).
+void StopCountingLines();
 // Byte offset where display line n starts: 0 for n <= 0, Size for any n past
 // the last line.
 int32_t LineOffset(int32_t n);

@@ -24,6 +24,18 @@ struct WalkTuning {
     // Whether a walk may use the processor's widest vector instructions
     // when it has them; false keeps to the ones every x86-64 has.
     bool wideVectors = true;
+    // The count aside (BeginCountingLines): texts of this many bytes or more
+    // (0: the program's choice) have their first asideFirstLines lines (0:
+    // the program's choice; else a multiple of kLineIndexStep) settled at
+    // once and the rest counted on a thread of its own.
+    int64_t asideFromBytes = 0;
+    int32_t asideFirstLines = 0;
+    // Called on that thread before it counts, and on the window's thread
+    // before it waits for that thread or stops it: a test holds the count
+    // with the one and lets it go with the other. None in the program.
+    // The count is known by its address while it runs.
+    void (*asideBegins)(const void* count) = nullptr;
+    void (*asideAwaited)(const void* count) = nullptr;
 };
 
 extern WalkTuning g_walkTuning;

@@ -1,0 +1,140 @@
+// The window while a big text's lines are counted aside: the first page is
+// on screen while the count is held, the true last page waits for it, and
+// a reflow, a reading again and the end of the program all stop it cleanly.
+// The count is held (asidetest.h) until the window's thread waits for it,
+// so each of these meets a count that certainly still runs.
+#include "document/document.h"
+#include "document/globals.h"
+#include "document/layout.h"
+#include "document/testing/asidetest.h"
+#include "document/viewsettings.h"
+#include "harness.h"
+#include "mainwnd.h"
+#include "menu.h"
+#include "wintest/user.h"
+#include "win/user.h"
+
+namespace {
+
+constexpr int kLines = 3000;
+constexpr int32_t kSettled = 256;
+
+// Lines of 40 letters, each starting at the left edge, one display line
+// each at the default width and four at a width of ten.
+std::string LetterLines() {
+    std::string text;
+    for (int i = 0; i < kLines; ++i) text += std::string(40, static_cast<char>('a' + i % 26)) + "\n";
+    return text;
+}
+
+// Whether the client area's top row of text shows anything but background.
+bool FirstLineShown() {
+    std::vector<uint32_t> px;
+    int32_t width = 0, height = 0;
+    if (!PlatformTest_WindowPixels(MainWindow, &px, &width, &height)) return false;
+    const uint32_t bk = ViewSettings.BkColor;
+    const uint32_t background = ((bk & 0xFF) << 16) | (bk & 0xFF00) | ((bk >> 16) & 0xFF);
+    for (int32_t y = 0; y < ViewGeometry.LineHeight && y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if ((px[static_cast<size_t>(y * width + x)] & 0xFFFFFF) != background) return true;
+    return false;
+}
+
+void PressEnd() {
+    PlatformTest_Key(MainWindow, VK_END, true);
+    PlatformTest_Key(MainWindow, VK_END, false);
+}
+
+int32_t LastTop() { return TextDocument.LineCount - VisibleLines() + 1; }
+
+class CountAsideInViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sb_ = std::make_unique<Sandbox>(std::vector<FontFile>{FontFile::Gbj16});
+        file_ = sb_->AddFile("letters.txt", LetterLines());
+    }
+    ::testing::AssertionResult Run(const std::string& child) {
+        return sb_->RunChild(child, {{"ORVANE_FILE", file_.string()}});
+    }
+    std::unique_ptr<Sandbox> sb_;
+    fs::path file_;
+};
+
+void HoldEveryCount() {
+    CountTest_Aside(1, kSettled);
+    CountTest_HoldAside(true);
+}
+
+}  // namespace
+
+TEST_F(CountAsideInViewer, TheFirstPageShowsWhileTheCountRunsAndEndWaitsForIt) {
+    EXPECT_TRUE(Run("FirstPageWhileCounting"));
+}
+
+TEST(InChild, FirstPageWhileCounting) {
+    CHILD_ONLY();
+    HoldEveryCount();
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {[] {
+                              ASSERT_TRUE(LinesBeingCounted());
+                              // Painted, and nothing left to paint, while the count is held.
+                              RECT damaged{};
+                              EXPECT_FALSE(GetUpdateRect(MainWindow, &damaged, FALSE));
+                              EXPECT_TRUE(FirstLineShown());
+                              EXPECT_EQ(TextDocument.LineCount, kSettled);
+                              // The bar stays, over a range that is no more than provisional.
+                              EXPECT_TRUE(PlatformTest_ScrollBarShown(MainWindow, SB_VERT));
+                              EXPECT_EQ(ViewGeometry.VScrollMax, EstimatedLineCount() - VisibleLines() + 1);
+                              // A page down within the settled lines waits for nothing.
+                              SendMessage(MainWindow, WM_KEYUP, VK_NEXT, 0);
+                              EXPECT_TRUE(LinesBeingCounted());
+                              EXPECT_EQ(ViewGeometry.VScrollPos, VisibleLines());
+                              PressEnd();
+                          },
+                          [] {
+                              // End waited for the count and went to the true last page.
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(TextDocument.LineCount, kLines);
+                              EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
+                              int32_t lo = -1, hi = -1;
+                              GetScrollRange32(MainWindow, SB_VERT, &lo, &hi);
+                              EXPECT_EQ(hi, LastTop());
+                          }});
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(CountAsideInViewer, AReflowAReadingAgainAndTheExitStopARunningCount) {
+    EXPECT_TRUE(Run("StopsWhileCounting"));
+}
+
+TEST(InChild, StopsWhileCounting) {
+    CHILD_ONLY();
+    HoldEveryCount();
+    int code = RunViewer({ChildArg("ORVANE_FILE")},
+                         {[] {
+                              ASSERT_TRUE(LinesBeingCounted());
+                              // A new width, as Page Setup sets it: the count starts over.
+                              ViewSettings.BytePerLine = 10;
+                              Reflow(MainWindow);
+                              EXPECT_TRUE(LinesBeingCounted());
+                              EXPECT_EQ(TextDocument.LineCount, kSettled);
+                          },
+                          [] {
+                              ASSERT_TRUE(LinesBeingCounted());
+                              SendMessage(MainWindow, WM_COMMAND, IDM_RELOAD, 0);
+                              EXPECT_TRUE(LinesBeingCounted());
+                              EXPECT_EQ(TextDocument.LineCount, kSettled);
+                              PressEnd();
+                          },
+                          [] {
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(TextDocument.LineCount, 4 * kLines);
+                              EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
+                              // The window closes on a count that is held.
+                              Reflow(MainWindow);
+                              EXPECT_TRUE(LinesBeingCounted());
+                          }});
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(LinesBeingCounted());
+    EXPECT_FALSE(CountTest_AsideHeld());
+}
