@@ -3,6 +3,8 @@
 // a reflow, a reading again and the end of the program all stop it cleanly.
 // The count is held (asidetest.h) until the window's thread waits for it,
 // so each of these meets a count that certainly still runs.
+#include <unistd.h>
+
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/layout.h"
@@ -11,6 +13,7 @@
 #include "harness.h"
 #include "mainwnd.h"
 #include "menu.h"
+#include "wintest/answerer.h"
 #include "wintest/user.h"
 #include "win/user.h"
 
@@ -137,4 +140,41 @@ TEST(InChild, StopsWhileCounting) {
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(LinesBeingCounted());
     EXPECT_FALSE(CountTest_AsideHeld());
+}
+
+// The file cut short while its count is held: the counting thread meets the
+// pages it lost (zeros in their place), the count ends, and the user is told
+// once.
+TEST_F(CountAsideInViewer, AFileCutShortWhileItIsCountedIsToldOnce) {
+    std::string line(60, 'x');
+    line += "\n";
+    std::string text;
+    while (text.size() < (size_t{4} << 20)) text += line;
+    file_ = sb_->AddFile("big.txt", text);
+    EXPECT_TRUE(Run("CutWhileCounting"));
+}
+
+TEST(InChild, CutWhileCounting) {
+    CHILD_ONLY();
+    HoldEveryCount();
+    const std::string path = ChildArg("ORVANE_FILE");
+    auto told = [] {
+        int n = 0;
+        for (const RecordedCall& c : PlatformTest_RecordedOf("MessageBox"))
+            n += c.text == "The file changed on disk; press F5 to read it again";
+        return n;
+    };
+    int code = RunViewer({path}, {[&] {
+                                      ASSERT_TRUE(LinesBeingCounted());
+                                      ASSERT_EQ(0, truncate(path.c_str(), 4096));
+                                      PlatformTest_ScriptAnswer("MessageBox", IDOK);
+                                      PressEnd();
+                                  },
+                                  [&] {
+                                      EXPECT_FALSE(LinesBeingCounted());
+                                      EXPECT_GT(TextDocument.LineCount, kSettled);
+                                      EXPECT_EQ('\0', TextDocument.Text[TextDocument.Size - 100]);
+                                      EXPECT_EQ(1, told());
+                                  }});
+    EXPECT_EQ(code, 0);
 }
