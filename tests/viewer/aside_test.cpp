@@ -5,11 +5,14 @@
 // so each of these meets a count that certainly still runs.
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/layout.h"
 #include "document/testing/asidetest.h"
 #include "document/viewsettings.h"
+#include "find.h"
 #include "harness.h"
 #include "mainwnd.h"
 #include "menu.h"
@@ -23,10 +26,13 @@ constexpr int kLines = 3000;
 constexpr int32_t kSettled = 256;
 
 // Lines of 40 letters, each starting at the left edge, one display line
-// each at the default width and four at a width of ten.
+// each at the default width and four at a width of ten; the last but one
+// holds the only "zebra".
 std::string LetterLines() {
     std::string text;
-    for (int i = 0; i < kLines; ++i) text += std::string(40, static_cast<char>('a' + i % 26)) + "\n";
+    for (int i = 0; i < kLines; ++i)
+        text += (i == kLines - 2 ? "zebra" + std::string(35, 'z') : std::string(40, static_cast<char>('a' + i % 26))) +
+                "\n";
     return text;
 }
 
@@ -92,10 +98,18 @@ TEST(InChild, FirstPageWhileCounting) {
                               SendMessage(MainWindow, WM_KEYUP, VK_NEXT, 0);
                               EXPECT_TRUE(LinesBeingCounted());
                               EXPECT_EQ(ViewGeometry.VScrollPos, VisibleLines());
+                              // Find reads the whole text: it waits, and finds the one
+                              // line that says "zebra", far past the settled lines.
+                              std::snprintf(FindState.What, sizeof FindState.What, "zebra");
+                              SendMessage(MainWindow, WM_COMMAND, IDM_FINDNEXT, 0);
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(FindState.HitTotal, 1);
+                              EXPECT_LE(ViewGeometry.VScrollPos, kLines - 2);
+                              EXPECT_GT(ViewGeometry.VScrollPos + VisibleLines(), kLines - 2);
                               PressEnd();
                           },
                           [] {
-                              // End waited for the count and went to the true last page.
+                              // End went to the true last page.
                               EXPECT_FALSE(LinesBeingCounted());
                               EXPECT_EQ(TextDocument.LineCount, kLines);
                               EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
