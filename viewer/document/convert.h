@@ -1,4 +1,4 @@
-// Conversions of the whole text in place, shared among threads.
+// Conversions of the whole text, shared among threads.
 //
 // A conversion that ends at every line (HZ) or whose characters never hold
 // a newline byte (UTF-8, and every code whose trail bytes lie above 0x3F)
@@ -24,11 +24,19 @@ using StretchCut = size_t (*)(const char* text, size_t at, size_t limit);
 size_t CutAfterNewline(const char* text, size_t at, size_t limit);
 
 // Converts the text with `convert`: in one walk when it is small, else in
-// pieces cut by `cut` on as many threads as the process may use, the gaps
-// the shorter pieces leave closed afterwards. Returns the new size.
+// pieces cut by `cut` on as many threads as the process may use. Returns
+// the new size.
 int32_t ConvertInPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut = CutAfterNewline);
+
+// The same, reading the `size` bytes at `from` and writing the result at
+// `to`, which has room for `size` bytes. `from` is only read (it may be a
+// file's pages); `to` may be `from`.
+int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert,
+                            StretchCut cut = CutAfterNewline);
 
 // The same in `pieces` pieces (at most 64; 1 is the one walk), cut at the
 // first place `cut` allows from every multiple of `pieceBytes` on.
 int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut, int32_t pieces,
                              size_t pieceBytes);
+int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert,
+                                 StretchCut cut, int32_t pieces, size_t pieceBytes);

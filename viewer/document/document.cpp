@@ -6,6 +6,7 @@
 
 #include "document/convert.h"
 #include "document/globals.h"
+#include "document/hz.h"
 #include "document/big5.h"
 #include "document/detect.h"
 #include "document/gb18030.h"
@@ -80,18 +81,53 @@ int32_t Utf16InOrder(char* text, int32_t size, bool atStart) {
 int32_t Big5Stretch(char* text, int32_t size, bool) { return Big5ToGbk(text, size); }
 int32_t Gb18030Stretch(char* text, int32_t size, bool) { return Gb18030ToGbk(text, size); }
 
-// The text of one code as GBK bytes, in place, in pieces side by side when
-// it is big; returns the new size.
-int32_t ConvertToGbk(int16_t code, char* text, int32_t size) {
+// The text of one code at `from` as GBK bytes at `to` (which may be
+// `from`), in pieces side by side when it is big; returns the new size.
+int32_t ConvertToGbk(int16_t code, const char* from, char* to, int32_t size) {
     switch (code) {
-    case CODE_UTF8: return ConvertInPieces(text, size, Utf8StretchToGbk);
-    case CODE_BIG5: return ConvertInPieces(text, size, Big5Stretch);
+    case CODE_HZ: return ConvertInPiecesFrom(from, to, size, DecodeHzStretch);
+    case CODE_UTF8: return ConvertInPiecesFrom(from, to, size, Utf8StretchToGbk);
+    case CODE_BIG5: return ConvertInPiecesFrom(from, to, size, Big5Stretch);
     case CODE_UTF16:
-        g_utf16BigEndian = Utf16OrderOf(text, size, Utf16BigEndian != 0);
-        return ConvertInPieces(text, size, Utf16InOrder, CutAfterUtf16Unit);
-    case CODE_GB18030: return ConvertInPieces(text, size, Gb18030Stretch);
-    default: return size;
+        g_utf16BigEndian = Utf16OrderOf(from, size, Utf16BigEndian != 0);
+        return ConvertInPiecesFrom(from, to, size, Utf16InOrder, CutAfterUtf16Unit);
+    case CODE_GB18030: return ConvertInPiecesFrom(from, to, size, Gb18030Stretch);
+    default:
+        if (to != from) std::memmove(to, from, static_cast<size_t>(size));
+        return size;
     }
+}
+
+// From this size on a whole file is read as its own pages, mapped (the
+// layer's rule): a conversion then writes its result to a fresh block, as
+// writing those pages in place would take a fault for each one.
+constexpr int32_t kConvertIntoFreshBlockBytes = int32_t{2} << 20;
+
+// A page of the file went missing while the text was converted from it.
+int16_t g_changedWhileConverted = 0;
+
+// Converts the text of code into a fresh block of room bytes when it is a
+// big block's and one can be had, the old block given back; else in place. Returns
+// the new size.
+int32_t ConvertDocumentText(int16_t code, DWORD room) {
+    const int32_t size = TextDocument.Size;
+    HGLOBAL fresh =
+        TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? GlobalAlloc(GMEM_MOVEABLE, room) : 0;
+    if (!fresh) return ConvertToGbk(code, TextDocument.Text, TextDocument.Text, size);
+    auto* to = static_cast<LPSTR>(GlobalLock(fresh));
+    const int32_t n = ConvertToGbk(code, TextDocument.Text, to, size);
+    if (GlobalFileChanged(TextDocument.Block)) g_changedWhileConverted = 1;
+    GlobalUnlock(TextDocument.Block);
+    GlobalFree(TextDocument.Block);
+    // The pages past a shorter result go back.
+    const DWORD kept = static_cast<DWORD>(n) + (room - static_cast<DWORD>(size));
+    if (kept < room && GlobalReAlloc(fresh, kept, 0)) {
+        GlobalUnlock(fresh);
+        to = static_cast<LPSTR>(GlobalLock(fresh));
+    }
+    TextDocument.Block = fresh;
+    TextDocument.Text = to;
+    return n;
 }
 
 // Opens path and finds its length. When either fails the user is told and
@@ -138,14 +174,17 @@ void ConvertTextOnce(int16_t code) {
     SettleLineCount();
     if (TextMadeBy != CODE_GB || !TextDocument.Text || TextDocument.Size < 0) return;
     if (code == CODE_HZ) {
-        DecodeHz();
+        // The decoded text keeps its size and its newline; only the NUL
+        // after it is the block's own.
+        const int32_t size = ConvertDocumentText(CODE_HZ, static_cast<DWORD>(TextDocument.Size) + 1u);
+        TextDocument.Text[size] = '\0';
         TextMadeBy = CODE_HZ;
         return;
     }
     if (!IsConvertedCode(code)) return;
     // The converted text is never longer, so the block still has room to
     // end it with a newline and a NUL.
-    FinishText(ConvertToGbk(code, TextDocument.Text, TextDocument.Size));
+    FinishText(ConvertDocumentText(code, static_cast<DWORD>(TextDocument.Size) + 2u));
     TextMadeBy = code;
     // Line starts noted for the longer text no longer hold.
     ForgetLineIndex();
@@ -158,13 +197,15 @@ int16_t g_toldChangedOnDisk = 0;  // for the current document
 }  // namespace
 
 void TellIfChangedOnDisk() {
-    if (g_toldChangedOnDisk || !TextDocument.Block || !GlobalFileChanged(TextDocument.Block)) return;
+    if (g_toldChangedOnDisk || !TextDocument.Block) return;
+    if (!g_changedWhileConverted && !GlobalFileChanged(TextDocument.Block)) return;
     g_toldChangedOnDisk = 1;
     MessageBox(MainWindow, "The file changed on disk; press F5 to read it again", DocumentPath(), MB_ICONEXCLAMATION);
 }
 
 void ReleaseDocument() {
     g_toldChangedOnDisk = 0;
+    g_changedWhileConverted = 0;
     if (TextDocument.Block != 0) {
         GlobalUnlock(TextDocument.Block);
         GlobalFree(TextDocument.Block);
@@ -186,14 +227,10 @@ int16_t AllocDocument() {
 
 namespace {
 
-// Reads the whole file into the document's block. A text the code will
-// rewrite (decoded, converted, or perhaps so once its code is found) is
-// copied: were the file's pages mapped into the block, each one written
-// would cost a fault of its own, several times what the copy costs.
-LONG ReadText(HFILE file, LPSTR text, LONG bytes, int16_t code, bool detect) {
-    if (detect || code == CODE_HZ || IsConvertedCode(code)) return _hreadcopy(file, text, bytes);
-    return _hread(file, text, bytes);
-}
+// Reads the whole file into the document's block, a big one as the file's
+// own pages. A text the code rewrites is converted from those pages into a
+// fresh block (ConvertDocumentText), so none of them is written.
+LONG ReadText(HFILE file, LPSTR text, LONG bytes) { return _hread(file, text, bytes); }
 
 }  // namespace
 
@@ -213,7 +250,7 @@ int16_t OpenDocument(LPCSTR path, CountEnded ended) {
         _lclose(file);
         return 0;
     }
-    LONG n = ReadText(file, TextDocument.Text, TextDocument.Size, ViewSettings.CodeUsed, ViewSettings.Detect != 0);
+    LONG n = ReadText(file, TextDocument.Text, TextDocument.Size);
     _lclose(file);
     if (n < 0) {
         // The old document is gone already; keep none rather than bytes
@@ -254,7 +291,7 @@ int16_t ReadDocumentAgain(int16_t code, CountEnded ended) {
         return 0;
     }
     auto* text = static_cast<LPSTR>(GlobalLock(block));
-    LONG n = ReadText(file, text, static_cast<LONG>(length), code, false);
+    LONG n = ReadText(file, text, static_cast<LONG>(length));
     _lclose(file);
     if (n < 0) {
         GlobalUnlock(block);

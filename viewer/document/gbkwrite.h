@@ -1,5 +1,5 @@
 // Writing one character as GBK bytes, with the one rule for a character
-// GBK lacks, and the run of ASCII every converter copies first. Shared by
+// GBK lacks, and the walk that copies runs of ASCII first. Shared by
 // the converters of UTF-8, Big5, UTF-16 and GB18030 text; the walk of
 // the byte-oriented ones.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "document/bytescan.h"
 #include "document/gbktable.h"
 
 // The white square that stands for a character GBK lacks.
@@ -39,36 +40,22 @@ inline uint8_t* WriteGbk(uint8_t* w, uint32_t cp) {
     return w + 2;
 }
 
-// Copies the run of ASCII at r, eight bytes at a time, to w (never ahead
-// of r) and moves both past it; stops within eight bytes of end or at the
-// first word holding a byte of 0x80 or more. Reading the word before
-// writing it keeps the overlapping copy sound.
-inline void CopyAscii(const uint8_t*& r, uint8_t*& w, const uint8_t* end) {
-    while (end - r >= 8) {
-        uint64_t word;
-        std::memcpy(&word, r, 8);
-        if (word & 0x8080808080808080ull) return;
-        std::memcpy(w, &word, 8);
-        r += 8;
-        w += 8;
-    }
-}
-
 // The walk of a converter of a code that keeps ASCII as it is, in place
 // over size bytes at text from byte skip on (a mark to drop): ASCII is
 // copied, and step(r, w, end) takes each other byte at r, writes what it
 // becomes at w (never ahead of r) and moves both past it. Returns the new
-// byte count (0 for no text).
-template <class Step>
-int32_t ConvertInPlace(char* text, int32_t size, int32_t skip, Step step) {
+// byte count (0 for no text). V is the width of the ASCII scan
+// (bytescan.h).
+template <class V = bytescan::Narrow, class Step>
+[[gnu::always_inline]] inline int32_t ConvertInPlace(char* text, int32_t size, int32_t skip, Step step) {
     if (!text || size <= 0) return 0;
     auto* const start = reinterpret_cast<uint8_t*>(text);
     const uint8_t* const end = start + size;
     const uint8_t* r = start + skip;
     uint8_t* w = start;
     while (r < end) {
-        // Runs of ASCII, the bulk of most texts, move eight bytes at a time.
-        CopyAscii(r, w, end);
+        // Runs of ASCII, the bulk of most texts, move a vector at a time.
+        bytescan::CopyAscii<V>(r, w, end);
         if (r >= end) break;
         if (*r < 0x80) *w++ = *r++;
         else step(r, w, end);

@@ -11,3 +11,6 @@ int16_t DecodeHz();
 // The same over a stretch of text that starts a line; nothing past it is
 // read. The size never changes: returns size.
 int32_t DecodeHzStretch(char* text, int32_t size, bool atStart);
+// The same with the wider vector instructions when `wide` and the
+// processor has them, else the narrower ones: the bytes are the same.
+int32_t DecodeHzStretchAs(char* text, int32_t size, bool atStart, bool wide);

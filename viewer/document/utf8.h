@@ -18,6 +18,9 @@ int32_t Utf8ToGbk(char* text, int32_t size);
 // The same for a stretch of a text, which opens the text when atStart (only
 // there is a byte-order mark dropped). Nothing past the stretch is read.
 int32_t Utf8StretchToGbk(char* text, int32_t size, bool atStart);
+// The same with the wider vector instructions when `wide` and the
+// processor has them, else the narrower ones: the bytes are the same.
+int32_t Utf8StretchToGbkAs(char* text, int32_t size, bool atStart, bool wide);
 
 // The length of the well-formed sequence at p (1 to 4), or 0 when there is
 // none; end bounds what may be read.

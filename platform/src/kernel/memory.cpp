@@ -243,6 +243,13 @@ HANDLE ReAllocBlock(ObjectKind kind, HANDLE h, DWORD bytes, bool zero) {
     // still deserves one; otherwise the bytes move.
     bool keep = b->mapped != 0 && n <= b->mapped && n >= kMappedBlockBytes;
     if (!keep && !MoveStorage(*b, n)) return 0;
+    // A block that shrinks where it is gives back the whole pages past its
+    // new end (a converted text is shorter than the file it was read from).
+    if (keep && bytes < b->size) {
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t from = (n + page - 1) / page * page;
+        if (from < b->mapped) ::madvise(b->data + from, b->mapped - from, MADV_DONTNEED);
+    }
     if (zero && bytes > b->size) std::memset(b->data + b->size, 0, bytes - b->size);
     b->size = bytes;
     return h;
