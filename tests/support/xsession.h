@@ -400,10 +400,11 @@ struct Screen {
     }
 };
 
-inline Screen Shoot(const std::vector<std::string>& env, const std::filesystem::path& png) {
+// The pixels of a picture file (a PNG), its alpha dropped; empty when it
+// cannot be read.
+inline Screen ReadScreen(const std::vector<std::string>& env, const std::filesystem::path& png) {
     std::string out;
     Screen s;
-    if (Run({"import", "-window", "root", png.string()}, env, &out) != 0) return s;
     std::filesystem::path ppm = png;
     ppm.replace_extension(".ppm");
     if (Run({"convert", png.string(), "-depth", "8", ppm.string()}, env, &out) != 0) return s;
@@ -419,6 +420,12 @@ inline Screen Shoot(const std::vector<std::string>& env, const std::filesystem::
     std::error_code ec;
     std::filesystem::remove(ppm, ec);
     return s;
+}
+
+inline Screen Shoot(const std::vector<std::string>& env, const std::filesystem::path& png) {
+    std::string out;
+    if (Run({"import", "-window", "root", png.string()}, env, &out) != 0) return Screen{};
+    return ReadScreen(env, png);
 }
 
 // Takes screenshots until one shows what shows() looks for, or the time
