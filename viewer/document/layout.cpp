@@ -571,8 +571,8 @@ bool IndexHolds() {
 // copy of the index until it takes the result, after the thread is joined.
 //
 // Texts below kAsideBytes are counted at once: their whole count costs
-// less than the thread and the second setting of the scroll ranges (16 MiB
-// take about 5 ms on one core here). kSettledLines is a multiple of the
+// less than the thread and the second setting of the scroll ranges are
+// worth (16 MiB took 2 ms on one core here, its pages in memory). kSettledLines is a multiple of the
 // note step, so the notes come out where the whole count puts them, and
 // covers several screens of the tallest window.
 constexpr size_t kAsideBytes = size_t{16} << 20;
