@@ -16,6 +16,7 @@ packages=(
   wmctrl  # maximising and restoring a window from outside, as a desktop does
   weston qt6-wayland wl-clipboard xwayland  # a Wayland session: compositor, Qt's platform, clipboard, X11 beside
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6  # an input method with pinyin, for typed Chinese
+  libwayland-dev wayland-protocols  # a Wayland program of the tests' own, that drags a file
 )
 # More for this machine only, as .ci/run asks for a desktop's services.
 # shellcheck disable=SC2206

@@ -5,7 +5,11 @@
 // leaves, whatever the text, the pieces, or a recount that meets it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -230,6 +234,25 @@ TEST_F(CountAside, ARecountOrAReleaseMeetsARunningCount) {
     ReleaseDocument();
     EXPECT_FALSE(LinesBeingCounted());
     EXPECT_FALSE(CountTest_AsideHeld());
+}
+
+// A file's block freed while its count runs unheld: the count is stopped
+// before the block goes (the mapped pages would be gone under it).
+TEST_F(CountAside, ReleasingAnOpenedFileStopsItsCountFirst) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("orvane-aside-" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << RandomText(8 << 20, 12, 11);
+    }
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(OpenDocument(file.c_str(), Notice), 1);
+        ASSERT_TRUE(LinesBeingCounted());
+        LetCountGoOn();
+        ReleaseDocument();
+        EXPECT_FALSE(LinesBeingCounted());
+    }
+    std::filesystem::remove(file);
 }
 
 // Small texts, and texts that end within the settled lines, are counted at

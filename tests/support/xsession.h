@@ -400,10 +400,11 @@ struct Screen {
     }
 };
 
-inline Screen Shoot(const std::vector<std::string>& env, const std::filesystem::path& png) {
+// The pixels of a picture file (a PNG), its alpha dropped; empty when it
+// cannot be read.
+inline Screen ReadScreen(const std::vector<std::string>& env, const std::filesystem::path& png) {
     std::string out;
     Screen s;
-    if (Run({"import", "-window", "root", png.string()}, env, &out) != 0) return s;
     std::filesystem::path ppm = png;
     ppm.replace_extension(".ppm");
     if (Run({"convert", png.string(), "-depth", "8", ppm.string()}, env, &out) != 0) return s;
@@ -419,6 +420,12 @@ inline Screen Shoot(const std::vector<std::string>& env, const std::filesystem::
     std::error_code ec;
     std::filesystem::remove(ppm, ec);
     return s;
+}
+
+inline Screen Shoot(const std::vector<std::string>& env, const std::filesystem::path& png) {
+    std::string out;
+    if (Run({"import", "-window", "root", png.string()}, env, &out) != 0) return Screen{};
+    return ReadScreen(env, png);
 }
 
 // Takes screenshots until one shows what shows() looks for, or the time
@@ -554,7 +561,15 @@ public:
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         int fds[2];
         if (pipe(fds) != 0) return;
-        const std::string listen = "--address=unix:path=" + (runtime_ / "bus").string();
+        // Made before the fork: the child of a threaded process only execs.
+        std::vector<std::string> argv = {"dbus-daemon", "--session", "--nofork",
+                                         "--address=unix:path=" + (runtime_ / "bus").string(),
+                                         "--print-address=" + std::to_string(fds[1])};
+        std::vector<char*> args, envp;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
@@ -564,13 +579,6 @@ public:
                 dup2(log, 2);
             }
             close(fds[0]);
-            std::vector<std::string> argv = {"dbus-daemon", "--session", "--nofork", listen,
-                                             "--print-address=" + std::to_string(fds[1])};
-            std::vector<char*> args, envp;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
             execvpe(args[0], args.data(), envp.data());
             _exit(127);
         }
@@ -613,8 +621,7 @@ public:
     void End() {
         if (pid_ <= 0) return;
         auto groupGone = [&] {
-            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
-            }
+            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {}
             return kill(-pid_, 0) != 0 && errno == ESRCH;
         };
         kill(-pid_, SIGTERM);

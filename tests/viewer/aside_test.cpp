@@ -3,14 +3,20 @@
 // a reflow, a reading again and the end of the program all stop it cleanly.
 // The count is held (asidetest.h) until the window's thread waits for it,
 // so each of these meets a count that certainly still runs.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/layout.h"
 #include "document/testing/asidetest.h"
 #include "document/viewsettings.h"
+#include "find.h"
 #include "harness.h"
 #include "mainwnd.h"
 #include "menu.h"
+#include "wintest/answerer.h"
 #include "wintest/user.h"
 #include "win/user.h"
 
@@ -20,10 +26,13 @@ constexpr int kLines = 3000;
 constexpr int32_t kSettled = 256;
 
 // Lines of 40 letters, each starting at the left edge, one display line
-// each at the default width and four at a width of ten.
+// each at the default width and four at a width of ten; the last but one
+// holds the only "zebra".
 std::string LetterLines() {
     std::string text;
-    for (int i = 0; i < kLines; ++i) text += std::string(40, static_cast<char>('a' + i % 26)) + "\n";
+    for (int i = 0; i < kLines; ++i)
+        text += (i == kLines - 2 ? "zebra" + std::string(35, 'z') : std::string(40, static_cast<char>('a' + i % 26))) +
+                "\n";
     return text;
 }
 
@@ -89,10 +98,18 @@ TEST(InChild, FirstPageWhileCounting) {
                               SendMessage(MainWindow, WM_KEYUP, VK_NEXT, 0);
                               EXPECT_TRUE(LinesBeingCounted());
                               EXPECT_EQ(ViewGeometry.VScrollPos, VisibleLines());
+                              // Find reads the whole text: it waits, and finds the one
+                              // line that says "zebra", far past the settled lines.
+                              std::snprintf(FindState.What, sizeof FindState.What, "zebra");
+                              SendMessage(MainWindow, WM_COMMAND, IDM_FINDNEXT, 0);
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(FindState.HitTotal, 1);
+                              EXPECT_LE(ViewGeometry.VScrollPos, kLines - 2);
+                              EXPECT_GT(ViewGeometry.VScrollPos + VisibleLines(), kLines - 2);
                               PressEnd();
                           },
                           [] {
-                              // End waited for the count and went to the true last page.
+                              // End went to the true last page.
                               EXPECT_FALSE(LinesBeingCounted());
                               EXPECT_EQ(TextDocument.LineCount, kLines);
                               EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
@@ -137,4 +154,41 @@ TEST(InChild, StopsWhileCounting) {
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(LinesBeingCounted());
     EXPECT_FALSE(CountTest_AsideHeld());
+}
+
+// The file cut short while its count is held: the counting thread meets the
+// pages it lost (zeros in their place), the count ends, and the user is told
+// once.
+TEST_F(CountAsideInViewer, AFileCutShortWhileItIsCountedIsToldOnce) {
+    std::string line(60, 'x');
+    line += "\n";
+    std::string text;
+    while (text.size() < (size_t{4} << 20)) text += line;
+    file_ = sb_->AddFile("big.txt", text);
+    EXPECT_TRUE(Run("CutWhileCounting"));
+}
+
+TEST(InChild, CutWhileCounting) {
+    CHILD_ONLY();
+    HoldEveryCount();
+    const std::string path = ChildArg("ORVANE_FILE");
+    auto told = [] {
+        int n = 0;
+        for (const RecordedCall& c : PlatformTest_RecordedOf("MessageBox"))
+            n += c.text == "The file changed on disk; press F5 to read it again";
+        return n;
+    };
+    int code = RunViewer({path}, {[&] {
+                                      ASSERT_TRUE(LinesBeingCounted());
+                                      ASSERT_EQ(0, truncate(path.c_str(), 4096));
+                                      PlatformTest_ScriptAnswer("MessageBox", IDOK);
+                                      PressEnd();
+                                  },
+                                  [&] {
+                                      EXPECT_FALSE(LinesBeingCounted());
+                                      EXPECT_GT(TextDocument.LineCount, kSettled);
+                                      EXPECT_EQ('\0', TextDocument.Text[TextDocument.Size - 100]);
+                                      EXPECT_EQ(1, told());
+                                  }});
+    EXPECT_EQ(code, 0);
 }

@@ -204,6 +204,8 @@ void TellIfChangedOnDisk() {
 }
 
 void ReleaseDocument() {
+    // No counting thread may be reading the block when it goes.
+    StopCountingLines();
     g_toldChangedOnDisk = 0;
     g_changedWhileConverted = 0;
     if (TextDocument.Block != 0) {

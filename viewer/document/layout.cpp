@@ -223,7 +223,8 @@ LineIndex g_index;
 bool MayGrow() {
     int32_t left = g_walkTuning.indexGrowthsLeft.load(std::memory_order_relaxed);
     while (left != 0) {
-        if (left < 0 || g_walkTuning.indexGrowthsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return true;
+        if (left < 0 || g_walkTuning.indexGrowthsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+            return true;
     }
     return false;
 }
@@ -371,7 +372,8 @@ template <bool fixReturns, bool noteStarts>
 LayoutResult LayoutText(unsigned char* t, size_t size, size_t readable, size_t from, size_t width, LeadRule rule,
                         int32_t maxLines, LineNotes* notes = nullptr) {
 #if defined(__SSE2__)
-    if (g_wide && g_walkTuning.wideVectors) return LayoutAvx2<fixReturns, noteStarts>(t, size, readable, from, width, rule, maxLines, notes);
+    if (g_wide && g_walkTuning.wideVectors)
+        return LayoutAvx2<fixReturns, noteStarts>(t, size, readable, from, width, rule, maxLines, notes);
     return Layout<fixReturns, noteStarts, Sse2>(t, size, readable, from, width, rule, maxLines, notes);
 #else
     return Layout<fixReturns, noteStarts, Plain>(t, size, readable, from, width, rule, maxLines, notes);
@@ -571,8 +573,8 @@ bool IndexHolds() {
 // copy of the index until it takes the result, after the thread is joined.
 //
 // Texts below kAsideBytes are counted at once: their whole count costs
-// less than the thread and the second setting of the scroll ranges (16 MiB
-// take about 5 ms on one core here). kSettledLines is a multiple of the
+// less than the thread and the second setting of the scroll ranges are
+// worth (16 MiB took 2 ms on one core here, its pages in memory). kSettledLines is a multiple of the
 // note step, so the notes come out where the whole count puts them, and
 // covers several screens of the tallest window.
 constexpr size_t kAsideBytes = size_t{16} << 20;

@@ -109,6 +109,8 @@ void MakeFrame(Window& w, Window* parent, const QRect& geometry) {
         w.frame->AddBar(SB_HORZ);
     }
     SetFrameGeometry(w, geometry);
+    w.placedX = geometry.x();
+    w.placedY = geometry.y();
     if (!child) {
         w.frame->setWindowTitle(QString::fromLatin1(w.title.c_str()));
         if (w.cls->icon) w.frame->setWindowIcon(IconOf(w.cls->icon));

@@ -66,6 +66,8 @@ void SetFrameGeometry(Window& w, const QRect& g) {
     w.frame->setGeometry(g);
 }
 
+bool DesktopTellsPlaces() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 QRect AvailableScreen() {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -163,6 +165,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int16_t x, int16_t y, int16_t cx, int16_t cy,
         g.setSize(QSize(width, height));
     }
     SetFrameGeometry(*w, g);
+    w->placedX = g.x();
+    w->placedY = g.y();
     LayoutWindow(hwnd);
     if ((flags & SWP_SHOWWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
     if ((flags & SWP_HIDEWINDOW) && LookupWindow(hwnd)) ShowWindow(hwnd, SW_HIDE);

@@ -61,6 +61,10 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     // window of the program; others only to the owner's.
     bool task = (style & (MB_TASKMODAL | MB_SYSTEMMODAL)) || !parent;
     box.setWindowModality(task ? Qt::ApplicationModal : Qt::WindowModal);
+    // Qt makes a window-modal box a sheet, which a Wayland desktop shows
+    // without a title bar; a plain owned dialog keeps its caption and stays
+    // modal all the same.
+    box.setWindowFlags((box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     QMessageBox::StandardButtons set;
     for (const ButtonChoice& b : buttons) set |= b.button;
     box.setStandardButtons(set);

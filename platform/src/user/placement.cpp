@@ -51,6 +51,9 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
         normal = QRect(w->normalX, w->normalY, w->normalW, w->normalH);
     else if ((w->maximized || minimised) && w->frame->normalGeometry().isValid())
         normal = w->frame->normalGeometry();
+    // The place kept is the one the program gave where the desktop tells
+    // none: a remembered place then outlives a run there unchanged.
+    if (!DesktopTellsPlaces()) normal.moveTo(w->placedX, w->placedY);
     placement->rcNormalPosition = MakeRect(normal.left(), normal.top(), normal.left() + normal.width(),
                                            normal.top() + normal.height());
     return TRUE;

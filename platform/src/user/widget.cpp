@@ -90,6 +90,13 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
     return reinterpret_cast<uint32_t*>(bits) + static_cast<size_t>(at.y()) * static_cast<size_t>(*stride) + at.x();
 }
 
+bool ClientView::BufferHasAlpha() const {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return false;
+    QBackingStore* store = window()->backingStore();
+    auto* img = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
+    return img && img->hasAlphaChannel();
+}
+
 bool ClientView::BufferUnchanged() const {
     QBackingStore* store = window()->backingStore();
     auto* img = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
@@ -131,7 +138,18 @@ void ClientView::paintEvent(QPaintEvent* e) {
     // never smoothed.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     QRect r = e->rect().intersected(QRect(0, 0, s.width, s.height));
-    if (!r.isEmpty()) p.drawImage(r, img, r);
+    if (!r.isEmpty()) {
+        p.drawImage(r, img, r);
+        // The surface leaves the top byte of its pixels 0, which an X window
+        // ignores. Where the buffer's top byte is alpha (a Wayland window's),
+        // the compositor would take them as transparent: the part just drawn
+        // is made opaque under its colours.
+        if (BufferHasAlpha()) {
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            p.fillRect(r, Qt::black);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    }
     QRegion rest = QRegion(e->rect()) - QRegion(QRect(0, 0, s.width, s.height));
     for (const QRect& q : rest) p.fillRect(q, Qt::white);
 }

@@ -32,6 +32,8 @@ public:
     void EndDirectPaint();
     // The buffer is the one DirectPixels last handed out, as it was then.
     bool BufferUnchanged() const;
+    // Qt's buffer for the window reads the top byte of a pixel as alpha.
+    bool BufferHasAlpha() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -85,6 +87,9 @@ private:
 
 // The screen less the desktop's panels.
 QRect AvailableScreen();
+// Whether the desktop says where a window is (X does; Wayland tells a program
+// nothing of a window's place, nor lets it choose one).
+bool DesktopTellsPlaces();
 // Holds a window's size to the screen with room for a frame around it.
 void HoldToScreen(int32_t* width, int32_t* height);
 // Moves and sizes a window's frame (a fixed frame keeps that size).

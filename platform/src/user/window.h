@@ -83,6 +83,10 @@ struct Window {
     // the frame, title bar and all) and its client size.
     bool restoreToNormal = false;
     int32_t normalX = 0, normalY = 0, normalW = 0, normalH = 0;
+    // Where the program last put the frame (CreateWindow, SetWindowPos). A
+    // desktop that places windows itself and tells no program where
+    // (Wayland) reports every window at 0,0; there this stands for its place.
+    int32_t placedX = 0, placedY = 0;
     bool created = false;   // WM_CREATE has returned
     bool sizeSent = false;  // WM_SIZE has been sent at least once
     bool destroying = false;
