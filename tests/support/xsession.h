@@ -621,8 +621,7 @@ public:
     void End() {
         if (pid_ <= 0) return;
         auto groupGone = [&] {
-            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
-            }
+            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {}
             return kill(-pid_, 0) != 0 && errno == ESRCH;
         };
         kill(-pid_, SIGTERM);
