@@ -93,8 +93,8 @@ const std::vector<Code>& Codes() {
         {"UTF-8",
          Utf8StretchToGbkAs,
          Utf8Reference,
-         {"\xE4\xB8\xAD", "\xEF\xBC\x8C", "\xE2\x82\xAC", "\xE0\xA0\x80", "\xE0\x80\xAF", "\xED\xA0\x80",
-          "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE4\xB8", "\x80", "\xFF", "\xEF\xBB\xBF", "\n", "\r\n", "ab"}},
+         {"\xE4\xB8\xAD", "\xEF\xBC\x8C", "\xE2\x82\xAC", "\xE0\xA0\x80", "\xE0\x80\xAF", "\xED\xA0\x80", "\xC3\xA9",
+          "\xF0\x9F\x98\x80", "\xE4\xB8", "\x80", "\xFF", "\xEF\xBB\xBF", "\n", "\r\n", "ab"}},
     };
     return all;
 }
@@ -147,9 +147,8 @@ TEST(ConversionPaths, RunsThatMeetAVectorEdgeAtEveryOffset) {
     std::string run;
     for (int i = 0; i < 40; ++i) {
         run += i % 3 ? "\xE4\xB8\xAD" : "\xEF\xBC\x8C";
-        for (const std::string& end : {std::string(), std::string("\xE4"), std::string("\xE2\x82\xAC"), std::string("\xED\xBF\xBF")}) {
+        for (const char* end : {"", "\xE4", "\xE2\x82\xAC", "\xED\xBF\xBF"})
             ASSERT_NO_FATAL_FAILURE(ExpectBothWidthsAsReference(utf8, run + end));
-        }
     }
 }
 

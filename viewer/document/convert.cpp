@@ -183,7 +183,8 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
         ends[i].store(at + static_cast<int64_t>(written), std::memory_order_release);
     };
     unsigned threads = WalkThreadsFor(static_cast<int32_t>(wanted));
-    if (threadBytes > 0 && threads > n / threadBytes) threads = n / threadBytes > 1 ? static_cast<unsigned>(n / threadBytes) : 1;
+    const size_t byBytes = threadBytes > 0 ? n / threadBytes : threads;
+    if (threads > byBytes) threads = byBytes > 1 ? static_cast<unsigned>(byBytes) : 1;
     RunStepsOnThreads(threads, stepSize, work);
     // Only this thread's buffer outlives the walk: give it back.
     t_scratch = Scratch{};
@@ -198,8 +199,8 @@ size_t CutAfterNewline(const char* text, size_t at, size_t limit) {
     return nl ? static_cast<size_t>(static_cast<const char*>(nl) - text) + 1 : limit;
 }
 
-int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert,
-                                 StretchCut cut, int32_t wanted, size_t pieceBytes) {
+int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut,
+                                 int32_t wanted, size_t pieceBytes) {
     if (wanted > kMostGivenPieces) wanted = kMostGivenPieces;
     return ConvertCut(from, to, size, convert, cut, wanted > 1 ? static_cast<size_t>(wanted) : 1, pieceBytes, 0);
 }

@@ -38,5 +38,5 @@ int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchCon
 // first place `cut` allows from every multiple of `pieceBytes` on.
 int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut, int32_t pieces,
                              size_t pieceBytes);
-int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert,
-                                 StretchCut cut, int32_t pieces, size_t pieceBytes);
+int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut,
+                                 int32_t pieces, size_t pieceBytes);

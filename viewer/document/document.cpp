@@ -111,8 +111,7 @@ int16_t g_changedWhileConverted = 0;
 // the new size.
 int32_t ConvertDocumentText(int16_t code, DWORD room) {
     const int32_t size = TextDocument.Size;
-    HGLOBAL fresh =
-        TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? GlobalAlloc(GMEM_MOVEABLE, room) : 0;
+    HGLOBAL fresh = TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? GlobalAlloc(GMEM_MOVEABLE, room) : 0;
     if (!fresh) return ConvertToGbk(code, TextDocument.Text, TextDocument.Text, size);
     auto* to = static_cast<LPSTR>(GlobalLock(fresh));
     const int32_t n = ConvertToGbk(code, TextDocument.Text, to, size);

@@ -87,9 +87,7 @@ int32_t DecodeHzStretchAs(char* text, int32_t size, bool, bool wide) {
     return DecodeHzWalk<bytescan::Narrow>(text, size);
 }
 
-int32_t DecodeHzStretch(char* text, int32_t size, bool atStart) {
-    return DecodeHzStretchAs(text, size, atStart, true);
-}
+int32_t DecodeHzStretch(char* text, int32_t size, bool atStart) { return DecodeHzStretchAs(text, size, atStart, true); }
 
 int16_t DecodeHz() {
     // Every line end ends HZ mode, so pieces cut after newlines decode alone.

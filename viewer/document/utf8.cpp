@@ -102,8 +102,8 @@ const ThreeByteTable& ThreeBytePairs() {
         r += 6;
     }
     while (end - r >= 4) {
-        const uint32_t x = static_cast<uint32_t>(r[0]) | static_cast<uint32_t>(r[1]) << 8 |
-                           static_cast<uint32_t>(r[2]) << 16;
+        const uint32_t x =
+            static_cast<uint32_t>(r[0]) | static_cast<uint32_t>(r[1]) << 8 | static_cast<uint32_t>(r[2]) << 16;
         if ((x & 0xC0C0F0u) != 0x8080E0u) return;
         const uint32_t cp = (x & 0x0Fu) << 12 | (x & 0x3F00u) >> 2 | (x & 0x3F0000u) >> 16;
         const uint8_t* pair = table.pair[cp];
