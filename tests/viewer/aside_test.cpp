@@ -120,37 +120,34 @@ TEST(InChild, FirstPageWhileCounting) {
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(CountAsideInViewer, AReflowAReadingAgainAndTheExitStopARunningCount) {
-    EXPECT_TRUE(Run("StopsWhileCounting"));
-}
+TEST_F(CountAsideInViewer, AReflowAReadingAgainAndTheExitStopARunningCount) { EXPECT_TRUE(Run("StopsWhileCounting")); }
 
 TEST(InChild, StopsWhileCounting) {
     CHILD_ONLY();
     HoldEveryCount();
-    int code = RunViewer({ChildArg("ORVANE_FILE")},
-                         {[] {
-                              ASSERT_TRUE(LinesBeingCounted());
-                              // A new width, as Page Setup sets it: the count starts over.
-                              ViewSettings.BytePerLine = 10;
-                              Reflow(MainWindow);
-                              EXPECT_TRUE(LinesBeingCounted());
-                              EXPECT_EQ(TextDocument.LineCount, kSettled);
-                          },
-                          [] {
-                              ASSERT_TRUE(LinesBeingCounted());
-                              SendMessage(MainWindow, WM_COMMAND, IDM_RELOAD, 0);
-                              EXPECT_TRUE(LinesBeingCounted());
-                              EXPECT_EQ(TextDocument.LineCount, kSettled);
-                              PressEnd();
-                          },
-                          [] {
-                              EXPECT_FALSE(LinesBeingCounted());
-                              EXPECT_EQ(TextDocument.LineCount, 4 * kLines);
-                              EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
-                              // The window closes on a count that is held.
-                              Reflow(MainWindow);
-                              EXPECT_TRUE(LinesBeingCounted());
-                          }});
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {[] {
+                                                         ASSERT_TRUE(LinesBeingCounted());
+                                                         // A new width, as Page Setup sets it: the count starts over.
+                                                         ViewSettings.BytePerLine = 10;
+                                                         Reflow(MainWindow);
+                                                         EXPECT_TRUE(LinesBeingCounted());
+                                                         EXPECT_EQ(TextDocument.LineCount, kSettled);
+                                                     },
+                                                     [] {
+                                                         ASSERT_TRUE(LinesBeingCounted());
+                                                         SendMessage(MainWindow, WM_COMMAND, IDM_RELOAD, 0);
+                                                         EXPECT_TRUE(LinesBeingCounted());
+                                                         EXPECT_EQ(TextDocument.LineCount, kSettled);
+                                                         PressEnd();
+                                                     },
+                                                     [] {
+                                                         EXPECT_FALSE(LinesBeingCounted());
+                                                         EXPECT_EQ(TextDocument.LineCount, 4 * kLines);
+                                                         EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
+                                                         // The window closes on a count that is held.
+                                                         Reflow(MainWindow);
+                                                         EXPECT_TRUE(LinesBeingCounted());
+                                                     }});
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(LinesBeingCounted());
     EXPECT_FALSE(CountTest_AsideHeld());
