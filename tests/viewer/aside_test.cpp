@@ -98,24 +98,33 @@ TEST(InChild, FirstPageWhileCounting) {
                               SendMessage(MainWindow, WM_KEYUP, VK_NEXT, 0);
                               EXPECT_TRUE(LinesBeingCounted());
                               EXPECT_EQ(ViewGeometry.VScrollPos, VisibleLines());
-                              // Find reads the whole text: it waits, and finds the one
-                              // line that says "zebra", far past the settled lines.
-                              std::snprintf(FindState.What, sizeof FindState.What, "zebra");
-                              SendMessage(MainWindow, WM_COMMAND, IDM_FINDNEXT, 0);
-                              EXPECT_FALSE(LinesBeingCounted());
-                              EXPECT_EQ(FindState.HitTotal, 1);
-                              EXPECT_LE(ViewGeometry.VScrollPos, kLines - 2);
-                              EXPECT_GT(ViewGeometry.VScrollPos + VisibleLines(), kLines - 2);
                               PressEnd();
                           },
                           [] {
-                              // End went to the true last page.
+                              // End waited for the count and went to the true last page.
                               EXPECT_FALSE(LinesBeingCounted());
                               EXPECT_EQ(TextDocument.LineCount, kLines);
                               EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
                               int32_t lo = -1, hi = -1;
                               GetScrollRange32(MainWindow, SB_VERT, &lo, &hi);
                               EXPECT_EQ(hi, LastTop());
+                              // Counted again (held), Find reads the whole text: it
+                              // waits, and finds the one "zebra", far past the settled lines.
+                              Reflow(MainWindow);
+                              ASSERT_TRUE(LinesBeingCounted());
+                              std::snprintf(FindState.What, sizeof FindState.What, "zebra");
+                              SendMessage(MainWindow, WM_COMMAND, IDM_FINDNEXT, 0);
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(FindState.HitTotal, 1);
+                              EXPECT_LE(ViewGeometry.VScrollPos, kLines - 2);
+                              EXPECT_GT(ViewGeometry.VScrollPos + VisibleLines(), kLines - 2);
+                              // And the thumb, dragged to the bottom of the range it
+                              // showed, lands on the true last page.
+                              Reflow(MainWindow);
+                              ASSERT_TRUE(LinesBeingCounted());
+                              SendMessage(MainWindow, WM_VSCROLL, SB_THUMBTRACK, ViewGeometry.VScrollMax);
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
                           }});
     EXPECT_EQ(code, 0);
 }
