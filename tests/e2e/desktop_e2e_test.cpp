@@ -529,7 +529,8 @@ TEST(DesktopEndToEnd, AnInputMethodsCommittedStringIsFound) {
                    .find("boolean true") != std::string::npos;
     };
     if (!PollUntil(running, 20))
-        GTEST_SKIP() << "fcitx5 did not start (fcitx5-remote: " << state() << ", bus " << bus.Address() << "): " << Output({"tail", "-5", (v.home.root / "fcitx5.log").string()}, env);
+        GTEST_SKIP() << "fcitx5 did not start (fcitx5-remote: " << state() << ", bus " << bus.Address()
+                     << "): " << Output({"tail", "-5", (v.home.root / "fcitx5.log").string()}, env);
 
     v.home.env = With(env, {{"QT_IM_MODULE", "fcitx"}, {"XMODIFIERS", "@im=fcitx"}});
     const fs::path file = v.dir / "im.gb";

@@ -35,6 +35,7 @@ struct State {
     wl_pointer* pointer = nullptr;
     wl_data_device* device = nullptr;
     wl_data_source* source = nullptr;
+    wl_data_offer* offer = nullptr;  // the compositor's latest offer to us
     std::string payload;
     bool configured = false;
     bool shown = false;
@@ -115,6 +116,21 @@ void SourceFinished(void* data, wl_data_source*) {
 void SourceAction(void*, wl_data_source*, uint32_t) {}
 const wl_data_source_listener kSource = {SourceTarget,        SourceSend,     SourceCancelled,
                                          SourceDropPerformed, SourceFinished, SourceAction};
+
+// What the compositor offers this program (its clipboard, say) is of no
+// use here; only the latest offer is kept, to be given back.
+void DeviceOffer(void* data, wl_data_device*, wl_data_offer* offer) {
+    auto* s = static_cast<State*>(data);
+    if (s->offer) wl_data_offer_destroy(s->offer);
+    s->offer = offer;
+}
+void DeviceEnter(void*, wl_data_device*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer*) {}
+void DeviceLeave(void*, wl_data_device*) {}
+void DeviceMotion(void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void DeviceDrop(void*, wl_data_device*) {}
+void DeviceSelection(void*, wl_data_device*, wl_data_offer*) {}
+const wl_data_device_listener kDevice = {DeviceOffer,  DeviceEnter, DeviceLeave,
+                                         DeviceMotion, DeviceDrop,  DeviceSelection};
 
 void PointerEnter(void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
     auto* s = static_cast<State*>(data);
@@ -201,6 +217,7 @@ int main(int argc, char** argv) {
     s.pointer = wl_seat_get_pointer(s.seat);
     wl_pointer_add_listener(s.pointer, &kPointer, &s);
     s.device = wl_data_device_manager_get_data_device(s.manager, s.seat);
+    wl_data_device_add_listener(s.device, &kDevice, &s);
 
     s.surface = wl_compositor_create_surface(s.compositor);
     xdg_surface* xdgSurface = xdg_wm_base_get_xdg_surface(s.shell, s.surface);
@@ -238,6 +255,27 @@ int main(int argc, char** argv) {
         }
     }
     std::fflush(stdout);
+    // Everything made is given back, so a leak checker finds nothing.
+    if (s.source) wl_data_source_destroy(s.source);
+    if (s.offer) wl_data_offer_destroy(s.offer);
+    // The release requests are newer than the objects; older ones are only
+    // forgotten.
+    if (wl_data_device_get_version(s.device) >= 2) wl_data_device_release(s.device);
+    else wl_data_device_destroy(s.device);
+    if (wl_pointer_get_version(s.pointer) >= 3) wl_pointer_release(s.pointer);
+    else wl_pointer_destroy(s.pointer);
+    xdg_toplevel_destroy(toplevel);
+    xdg_surface_destroy(xdgSurface);
+    wl_surface_destroy(s.surface);
+    wl_buffer_destroy(buffer);
+    xdg_wm_base_destroy(s.shell);
+    wl_data_device_manager_destroy(s.manager);
+    if (wl_seat_get_version(s.seat) >= 5) wl_seat_release(s.seat);
+    else wl_seat_destroy(s.seat);
+    wl_shm_destroy(s.shm);
+    wl_compositor_destroy(s.compositor);
+    wl_registry_destroy(registry);
+    wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return s.result;
 }

@@ -10,9 +10,5 @@ function(orvane_viewer_child_tests target)
   # In process it reads QORL's state through the test hooks; its children
   # run the product's library.
   set_target_properties(${target} PROPERTIES ORVANE_QORL_TESTING ON)
-  foreach(dep orvane QORL QORL_testing mkfonset fontsets)
-    if(TARGET ${dep})
-      add_dependencies(${target} ${dep})
-    endif()
-  endforeach()
+  add_dependencies(${target} orvane QORL QORL_testing mkfonset fontsets)
 endfunction()

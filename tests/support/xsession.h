@@ -561,7 +561,15 @@ public:
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         int fds[2];
         if (pipe(fds) != 0) return;
-        const std::string listen = "--address=unix:path=" + (runtime_ / "bus").string();
+        // Made before the fork: the child of a threaded process only execs.
+        std::vector<std::string> argv = {"dbus-daemon", "--session", "--nofork",
+                                         "--address=unix:path=" + (runtime_ / "bus").string(),
+                                         "--print-address=" + std::to_string(fds[1])};
+        std::vector<char*> args, envp;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
@@ -571,13 +579,6 @@ public:
                 dup2(log, 2);
             }
             close(fds[0]);
-            std::vector<std::string> argv = {"dbus-daemon", "--session", "--nofork", listen,
-                                             "--print-address=" + std::to_string(fds[1])};
-            std::vector<char*> args, envp;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
             execvpe(args[0], args.data(), envp.data());
             _exit(127);
         }
@@ -620,8 +621,7 @@ public:
     void End() {
         if (pid_ <= 0) return;
         auto groupGone = [&] {
-            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
-            }
+            while (waitpid(-pid_, nullptr, WNOHANG) > 0) {}
             return kill(-pid_, 0) != 0 && errno == ESRCH;
         };
         kill(-pid_, SIGTERM);

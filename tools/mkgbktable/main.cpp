@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
     for (const Read& r : {Read{"GBK", &fromGbk, 126 * 190}, Read{"GB2312", &fromGb, 94 * 94},
                           Read{"BIG5", &fromBig5, 89 * 157}, Read{"GB18030", &fromFourBytes, kFourByteBmp}}) {
         if (r.table->size() == r.size) continue;
-        std::fprintf(stderr, "mkgbktable: iconv cannot read %s%s\n", r.code, partial ? "; its table is left empty" : "");
+        std::fprintf(stderr, "mkgbktable: iconv cannot read %s%s\n", r.code,
+                     partial ? "; its table is left empty" : "");
         if (!partial) return 1;
         r.table->assign(r.size, 0);
     }

@@ -223,7 +223,8 @@ LineIndex g_index;
 bool MayGrow() {
     int32_t left = g_walkTuning.indexGrowthsLeft.load(std::memory_order_relaxed);
     while (left != 0) {
-        if (left < 0 || g_walkTuning.indexGrowthsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return true;
+        if (left < 0 || g_walkTuning.indexGrowthsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+            return true;
     }
     return false;
 }
@@ -371,7 +372,8 @@ template <bool fixReturns, bool noteStarts>
 LayoutResult LayoutText(unsigned char* t, size_t size, size_t readable, size_t from, size_t width, LeadRule rule,
                         int32_t maxLines, LineNotes* notes = nullptr) {
 #if defined(__SSE2__)
-    if (g_wide && g_walkTuning.wideVectors) return LayoutAvx2<fixReturns, noteStarts>(t, size, readable, from, width, rule, maxLines, notes);
+    if (g_wide && g_walkTuning.wideVectors)
+        return LayoutAvx2<fixReturns, noteStarts>(t, size, readable, from, width, rule, maxLines, notes);
     return Layout<fixReturns, noteStarts, Sse2>(t, size, readable, from, width, rule, maxLines, notes);
 #else
     return Layout<fixReturns, noteStarts, Plain>(t, size, readable, from, width, rule, maxLines, notes);
