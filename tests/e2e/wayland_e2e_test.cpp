@@ -387,9 +387,9 @@ void RunOnWeston(bool xwayland) {
     Output({"xdotool", "click", "1"}, outer);
     ASSERT_TRUE(keyboardOn(true)) << "a click on the viewer did not give it the keyboard";
     fs::remove(dropped);
-    const size_t before_box = Toplevels(viewerLog).size();
+    const size_t boxesBefore = Toplevels(viewerLog).size();
     Output({"xdotool", "key", "F5"}, outer);
-    EXPECT_TRUE(xsession::WaitUntil([&] { return Toplevels(viewerLog).size() > before_box; }, 15))
+    EXPECT_TRUE(xsession::WaitUntil([&] { return Toplevels(viewerLog).size() > boxesBefore; }, 15))
         << "no message box for the file that went";
     ASSERT_TRUE(keyboardOn(false)) << "the message box did not take the keyboard";
     Output({"xdotool", "key", "Return"}, outer);
