@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "dialogs.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/layout.h"
@@ -17,6 +18,7 @@
 #include "mainwnd.h"
 #include "menu.h"
 #include "wintest/answerer.h"
+#include "win/dialog.h"
 #include "wintest/user.h"
 #include "win/user.h"
 
@@ -125,6 +127,17 @@ TEST(InChild, FirstPageWhileCounting) {
                               SendMessage(MainWindow, WM_VSCROLL, SB_THUMBTRACK, ViewGeometry.VScrollMax);
                               EXPECT_FALSE(LinesBeingCounted());
                               EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
+                              // Go To takes the lines of the whole count.
+                              Reflow(MainWindow);
+                              ASSERT_TRUE(LinesBeingCounted());
+                              PostMessage(MainWindow, WM_COMMAND, IDM_GOTO, 0);
+                          },
+                          [] {
+                              EXPECT_FALSE(LinesBeingCounted());
+                              HWND dialog = GetParent(GetFocus());
+                              SetDlgItemText(dialog, IDC_LINENUMBER, "2900");
+                              SendMessage(dialog, WM_COMMAND, IDOK, 0);
+                              EXPECT_EQ(ViewGeometry.VScrollPos, 2899);
                           }});
     EXPECT_EQ(code, 0);
 }
