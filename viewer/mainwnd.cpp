@@ -393,10 +393,18 @@ LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
     case SB_LINEDOWN: d = 1; break;
     case SB_PAGEUP: d = -PageLines(); break;
     case SB_PAGEDOWN: d = PageLines(); break;
-    case SB_THUMBTRACK:  // the text follows the thumb, over the whole count
-        AwaitLineCount(hwnd);
-        d = int64_t{lParam} - g.VScrollPos;
+    case SB_THUMBTRACK: {  // the text follows the thumb, over the whole count
+        // A thumb moved over a provisional range stands for the same share
+        // of the whole text's.
+        int64_t to = lParam;
+        const int32_t shownMax = g.VScrollMax;
+        if (LinesBeingCounted()) {
+            AwaitLineCount(hwnd);
+            if (shownMax > 0) to = to * g.VScrollMax / shownMax;
+        }
+        d = to - g.VScrollPos;
         break;
+    }
     case SB_TOP: d = -g.VScrollPos; break;
     case SB_BOTTOM:
         AwaitLineCount(hwnd);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -253,6 +254,19 @@ void BM_FirstOpenOfACodeBesideGb(benchmark::State& state) {
     turns.Report(state, "coded", "gb");
     state.counters["lines"] = static_cast<double>(codedLines);
     state.counters["gb_lines"] = static_cast<double>(gbLines);
+    // What the machine asks for the fresh memory the result needs, which
+    // the GB path never takes: as many MiB as the GB text, touched after
+    // the same warming on 8 threads, in turns with the GB path again.
+    const std::vector<std::string> fresh{ORVANE_BENCH_DIR "/map_touch",
+                                         "--fresh=" + std::to_string(fs::file_size(t.gb) >> 20)};
+    std::vector<double> freshSeconds;
+    long pages = 0;
+    for (int round = 0; round < 5; ++round) {
+        freshSeconds.push_back(WarmedSeconds(fresh, &pages));
+        WarmedSeconds(gb, &gbLines);
+    }
+    std::sort(freshSeconds.begin(), freshSeconds.end());
+    state.counters["fresh_pages_ms"] = 1000 * freshSeconds[freshSeconds.size() / 2];
 }
 
 // The open and count of 1 GiB of GB text on two processors beside one.

@@ -90,8 +90,9 @@ std::string MakeHzText() {
     return hz;
 }
 
-// The conversions of a text of the given KiB (the start of the UTF-8 or
-// the HZ text, cut after a line) in one walk (pieces 1) or in as many
+// The conversions of a text of the given KiB (the UTF-8 or the HZ text,
+// over again as often as it takes, cut after a line) in one walk (pieces
+// 1) or in as many
 // pieces as the size calls for (0), by the clock on the wall: where pieces
 // start to pay.
 template <StretchConversion convert>
@@ -99,7 +100,9 @@ void BM_ConvertInPieces(benchmark::State& state) {
     static const std::string hz = MakeHzText();
     const size_t want = static_cast<size_t>(state.range(0)) << 10;
     const std::string& text = convert == DecodeHzStretch ? hz : Data().text;
-    const std::string part = text.substr(0, text.rfind('\n', std::min(want, text.size()) - 1) + 1);
+    std::string whole = text;
+    while (whole.size() < want) whole += text;
+    const std::string part = whole.substr(0, whole.rfind('\n', want - 1) + 1);
     std::string buffer;
     for (auto _ : state) {
         state.PauseTiming();
@@ -154,11 +157,11 @@ double OursSeconds(int runs) {
 
 BENCHMARK(BM_Utf8ToGbkInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertInPieces<Utf8StretchToGbk>)
-    ->ArgsProduct({{512, 1024, 2048, 4096, 8192}, {1, 0}})
+    ->ArgsProduct({{512, 1024, 2048, 4096, 8192, 16384, 65536}, {1, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertInPieces<DecodeHzStretch>)
-    ->ArgsProduct({{512, 1024, 2048, 4096, 8192}, {1, 0}})
+    ->ArgsProduct({{512, 1024, 2048, 4096, 8192, 16384, 65536}, {1, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PythonEncodeGbk)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -238,9 +238,9 @@ TEST(ConversionPaths, FromBytesOnlyReadIntoAnotherBlock) {
     for (int32_t pieces : {2, 7, 64}) ASSERT_EQ(Into(small, pieces, 1500, Utf8Stretch), want) << pieces;
 
     // As many pieces as the size calls for, on as many threads.
-    const std::string big = Lines(size_t{3} << 20, rng, 20000);
+    const std::string big = Lines(size_t{9} << 20, rng, 20000);
     EXPECT_EQ(Into(big, 0, 0, Utf8Stretch), Utf8ByBytes(big, true));
-    const std::string hz = "~{" + std::string(size_t{3} << 20, '0') + "\n~}x\n";
+    const std::string hz = "~{" + std::string(size_t{9} << 20, '0') + "\n~}x\n";
     EXPECT_EQ(Into(hz, 0, 0, DecodeHzStretch), HzByBytes(hz));
 
     std::string longLine = "ab\n" + std::string(size_t{20} << 20, 'x') + "\xE4\xB8\xAD\n" + small;
@@ -276,7 +276,7 @@ protected:
 // reads as zeros where its pages went, and the user is told once.
 TEST_F(FreshBlock, ABigConvertedFileGivesWhatConversionInPlaceGives) {
     std::mt19937 rng(3);
-    const std::string utf8 = Lines(size_t{4} << 20, rng, 500);
+    const std::string utf8 = Lines(size_t{9} << 20, rng, 500);
     std::string want = Utf8ByBytes(utf8, true);
     for (char& ch : want)
         if (ch == '\r') ch = ' ';  // as the count leaves them

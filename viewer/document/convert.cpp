@@ -22,9 +22,12 @@
 
 namespace {
 
-// Below this a conversion runs on one thread: starting threads costs about
-// what they save (measured with bench/document/utf8_bench: see the README).
-constexpr size_t kParallelConvertBytes = size_t{1} << 20;
+// Below this a conversion runs on one thread, and above it takes a thread
+// for every so many bytes: starting a thread costs about what it saves on
+// a text of a few megabytes (measured with bench/document/utf8_bench's
+// BM_ConvertInPieces, one walk beside pieces).
+constexpr size_t kParallelConvertBytes = size_t{4} << 20;
+constexpr size_t kBytesPerThread = size_t{2} << 20;
 // A piece and its buffer stay well within a processor's own cache, beside
 // the tables a conversion reads.
 constexpr size_t kConvertPieceBytes = size_t{256} << 10;
@@ -84,8 +87,26 @@ int32_t OneWalk(const char* from, char* to, int32_t size, StretchConversion conv
 constexpr size_t kTouchBytes = size_t{2} << 20;
 constexpr size_t kPageBytes = 4096;
 
+// How much of the result's block the result will likely take: the text's
+// first stretch converted on its own, in proportion, and a little more.
+// Only that much is faulted in first: a text that shrinks (UTF-8 Chinese
+// to two thirds) would otherwise clear pages it never writes. Pages past
+// it fault in as the pieces write them.
+size_t LikelyResultBytes(const char* from, size_t n, StretchConversion convert) {
+    const size_t sample = n < kConvertPieceBytes ? n : kConvertPieceBytes;
+    char* buffer = t_scratch.For(sample);
+    if (!buffer || sample == 0) return n;
+    std::memcpy(buffer, from, sample);
+    const size_t written = Converted(convert(buffer, static_cast<int32_t>(sample), true));
+    const size_t likely = n / sample * written + n % sample + n / 32 + kTouchBytes;
+    return likely < n ? likely : n;
+}
+
+// Converts in `wanted` pieces cut after multiples of pieceBytes, on a
+// thread for every threadBytes bytes (0: for every piece) as far as there
+// are processors.
 int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut, size_t wanted,
-                   size_t pieceBytes) {
+                   size_t pieceBytes, size_t threadBytes) {
     if (!from || !to || size <= 0) return 0;
     const auto n = static_cast<size_t>(size);
     if (pieceBytes < 1) pieceBytes = 1;
@@ -96,7 +117,8 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
     // place would otherwise write over the bytes a later cut reads. Into
     // fresh memory, the same step faults in its pages.
     const auto cutCount = static_cast<int32_t>(wanted - 1);
-    const auto touchCount = to != from ? static_cast<int32_t>((n + kTouchBytes - 1) / kTouchBytes) : 0;
+    const size_t touched = to != from ? LikelyResultBytes(from, n, convert) : 0;
+    const auto touchCount = static_cast<int32_t>((touched + kTouchBytes - 1) / kTouchBytes);
     std::vector<size_t> cuts(wanted);
     std::vector<size_t> starts;
     // Step 1 converts the pieces. The end of each one's bytes in the result
@@ -125,7 +147,7 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
                 return;
             }
             const size_t at = static_cast<size_t>(i - cutCount) * kTouchBytes;
-            const size_t stop = at + kTouchBytes < n ? at + kTouchBytes : n;
+            const size_t stop = at + kTouchBytes < touched ? at + kTouchBytes : touched;
             for (size_t p = at; p < stop; p += kPageBytes) to[p] = 0;
             return;
         }
@@ -160,7 +182,9 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
         std::memmove(to + at, place, written);
         ends[i].store(at + static_cast<int64_t>(written), std::memory_order_release);
     };
-    RunStepsOnThreads(WalkThreadsFor(static_cast<int32_t>(wanted)), stepSize, work);
+    unsigned threads = WalkThreadsFor(static_cast<int32_t>(wanted));
+    if (threadBytes > 0 && threads > n / threadBytes) threads = n / threadBytes > 1 ? static_cast<unsigned>(n / threadBytes) : 1;
+    RunStepsOnThreads(threads, stepSize, work);
     // Only this thread's buffer outlives the walk: give it back.
     t_scratch = Scratch{};
     return static_cast<int32_t>(ends[count - 1].load(std::memory_order_acquire));
@@ -177,7 +201,7 @@ size_t CutAfterNewline(const char* text, size_t at, size_t limit) {
 int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert,
                                  StretchCut cut, int32_t wanted, size_t pieceBytes) {
     if (wanted > kMostGivenPieces) wanted = kMostGivenPieces;
-    return ConvertCut(from, to, size, convert, cut, wanted > 1 ? static_cast<size_t>(wanted) : 1, pieceBytes);
+    return ConvertCut(from, to, size, convert, cut, wanted > 1 ? static_cast<size_t>(wanted) : 1, pieceBytes, 0);
 }
 
 int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut, int32_t wanted,
@@ -187,10 +211,11 @@ int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert
 
 int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut) {
     const size_t n = size > 0 ? static_cast<size_t>(size) : 0;
-    // One thread converts in pieces too: each is converted while it is in
-    // the cache, which beats one walk over a text far bigger than it.
-    if (n < kParallelConvertBytes) return ConvertCut(from, to, size, convert, cut, 1, n);
-    return ConvertCut(from, to, size, convert, cut, n / kConvertPieceBytes, kConvertPieceBytes);
+    // A big text is converted in pieces even on one processor: each is
+    // converted while it is in the cache, which beats one walk over a text
+    // far bigger than it.
+    if (n < kParallelConvertBytes) return ConvertCut(from, to, size, convert, cut, 1, n, 0);
+    return ConvertCut(from, to, size, convert, cut, n / kConvertPieceBytes, kConvertPieceBytes, kBytesPerThread);
 }
 
 int32_t ConvertInPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut) {
