@@ -284,7 +284,10 @@ void MarkFitWindow() {
 int16_t FitBytePerLine(int32_t clientWidth, int32_t charWidth, int16_t zoom) {
     // A byte is 8 pixels wide at zoom 1, as the layout counts widths.
     constexpr int32_t kBytePixels = 8;
-    int32_t columns = (clientWidth - charWidth) / (kBytePixels * (zoom < 1 ? 1 : zoom));
+    // One character width is the margin every line starts after; the
+    // horizontal range keeps room for one more (OnSize), so a fitted text
+    // leaves both free and no scroll bar shows.
+    int32_t columns = (clientWidth - 2 * charWidth) / (kBytePixels * (zoom < 1 ? 1 : zoom));
     columns -= columns % 2;
     if (columns < 2) columns = 2;
     if (columns > kLineBufferBytes - 4) columns = kLineBufferBytes - 4;
