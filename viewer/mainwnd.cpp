@@ -284,7 +284,10 @@ void MarkFitWindow() {
 int16_t FitBytePerLine(int32_t clientWidth, int32_t charWidth, int16_t zoom) {
     // A byte is 8 pixels wide at zoom 1, as the layout counts widths.
     constexpr int32_t kBytePixels = 8;
-    int32_t columns = (clientWidth - charWidth) / (kBytePixels * (zoom < 1 ? 1 : zoom));
+    // One character width is the margin every line starts after; the
+    // horizontal range keeps room for one more (OnSize), so a fitted text
+    // leaves both free and no scroll bar shows.
+    int32_t columns = (clientWidth - 2 * charWidth) / (kBytePixels * (zoom < 1 ? 1 : zoom));
     columns -= columns % 2;
     if (columns < 2) columns = 2;
     if (columns > kLineBufferBytes - 4) columns = kLineBufferBytes - 4;
@@ -393,10 +396,18 @@ LRESULT OnVScroll(HWND hwnd, WPARAM code, LPARAM lParam) {
     case SB_LINEDOWN: d = 1; break;
     case SB_PAGEUP: d = -PageLines(); break;
     case SB_PAGEDOWN: d = PageLines(); break;
-    case SB_THUMBTRACK:  // the text follows the thumb, over the whole count
-        AwaitLineCount(hwnd);
-        d = int64_t{lParam} - g.VScrollPos;
+    case SB_THUMBTRACK: {  // the text follows the thumb, over the whole count
+        // A thumb moved over a provisional range stands for the same share
+        // of the whole text's.
+        int64_t to = lParam;
+        const int32_t shownMax = g.VScrollMax;
+        if (LinesBeingCounted()) {
+            AwaitLineCount(hwnd);
+            if (shownMax > 0) to = to * g.VScrollMax / shownMax;
+        }
+        d = to - g.VScrollPos;
         break;
+    }
     case SB_TOP: d = -g.VScrollPos; break;
     case SB_BOTTOM:
         AwaitLineCount(hwnd);

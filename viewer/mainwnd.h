@@ -65,7 +65,8 @@ void SetViewMetrics();
 void SetZoom(HWND hwnd, int16_t zoom);
 // The largest even number of bytes (8 pixels each, times the zoom) that a
 // client of that width shows after the blank margin of one character
-// width where every line starts: 2 to 252.
+// width where every line starts, with the one character width the
+// horizontal range keeps beyond the widest line: 2 to 252.
 int16_t FitBytePerLine(int32_t clientWidth, int32_t charWidth, int16_t zoom);
 
 // The step after a change of line width, spacing or code: top line, lines

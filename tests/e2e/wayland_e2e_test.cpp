@@ -13,6 +13,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cctype>
 #include <cstdint>
@@ -198,8 +199,7 @@ bool DragFromAWaylandProgram(const std::vector<std::string>& outer, const std::v
         ADD_FAILURE() << "no white of the viewer beside the square; see " << (dir / "drag.png");
         return false;
     }
-    // Weston learns where the pointer is as it comes into its window: from
-    // outside it (the X screen is larger), then onto the square.
+    // From outside weston's window again, then onto the square.
     Output({"xdotool", "mousemove", "1200", "900"}, outer);
     Output({"xdotool", "mousemove", std::to_string(left + kSquare / 2), std::to_string(top + kSquare / 2)}, outer);
     Output({"xdotool", "mousedown", "1"}, outer);
@@ -295,6 +295,9 @@ void RunOnWeston(bool xwayland) {
     }
 
     // Select All and Ctrl+C from the keyboard; a Wayland program pastes the text.
+    // Weston learns where the pointer is as it comes into its window: from
+    // outside it (the X screen is larger) first.
+    Output({"xdotool", "mousemove", "1200", "900"}, outer);
     Output({"xdotool", "mousemove", "500", "400", "click", "1"}, outer);
     Output({"xdotool", "key", "ctrl+a", "ctrl+c"}, outer);
     // wl-paste without the protocol log, which would land in its output.
@@ -352,6 +355,38 @@ void RunOnWeston(bool xwayland) {
             << keys << " left something on the screen; see " << (home.root / "closed.png");
         ASSERT_TRUE(keyboardOn(true)) << keys;
     }
+
+    // Qt's title bar gives every dialog a maximise button, and the compositor
+    // then wants the screen's size: a dialog of one size that took it
+    // broke the connection and ended the program. Go To again, its maximise
+    // button pressed (the second from the right of its title bar).
+    Output({"xdotool", "key", "ctrl+g"}, outer);
+    xsession::Screen withDialog;
+    ASSERT_TRUE(xsession::WaitForScreen(
+        outer, home.root / "goto.png", [&](const xsession::Screen& s) { return changedInside(s) > 2000; },
+        &withDialog));
+    int right = 0, top = 768;
+    for (int y = 30; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (withDialog.At(x, y, 0) != before.At(x, y, 0) || withDialog.At(x, y, 1) != before.At(x, y, 1)) {
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    const size_t logBefore = FileText(viewerLog).size();
+    Output({"xdotool", "mousemove", std::to_string(right - 39), std::to_string(top + 14), "click", "1"}, outer);
+    EXPECT_TRUE(xsession::WaitUntil(
+        [&] { return FileText(viewerLog).find(".configure(1024, 768, ", logBefore) != std::string::npos; }, 15))
+        << "the dialog was not maximised; see " << (home.root / "goto.png");
+    // The dialog takes the screen's size, and the connection holds.
+    EXPECT_TRUE(xsession::WaitUntil(
+        [&] {
+            return FileText(viewerLog).find(".set_window_geometry(0, 0, 1024, 768)", logBefore) != std::string::npos;
+        },
+        15));
+    EXPECT_EQ(FileText(viewerLog).find("Protocol error"), std::string::npos);
+    ASSERT_EQ(waitpid(viewer, nullptr, WNOHANG), 0) << "the viewer ended";
+    Output({"xdotool", "key", "Escape"}, outer);
+    ASSERT_TRUE(keyboardOn(true)) << "Go To did not close";
 
     // Find makes the first hit the band, which Ctrl+C copies as a picture
     // beside its characters; a Wayland program reads the picture as PNG.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "dialogs.h"
 #include "document/document.h"
 #include "document/globals.h"
 #include "document/layout.h"
@@ -17,6 +18,7 @@
 #include "mainwnd.h"
 #include "menu.h"
 #include "wintest/answerer.h"
+#include "win/dialog.h"
 #include "wintest/user.h"
 #include "win/user.h"
 
@@ -98,59 +100,76 @@ TEST(InChild, FirstPageWhileCounting) {
                               SendMessage(MainWindow, WM_KEYUP, VK_NEXT, 0);
                               EXPECT_TRUE(LinesBeingCounted());
                               EXPECT_EQ(ViewGeometry.VScrollPos, VisibleLines());
-                              // Find reads the whole text: it waits, and finds the one
-                              // line that says "zebra", far past the settled lines.
-                              std::snprintf(FindState.What, sizeof FindState.What, "zebra");
-                              SendMessage(MainWindow, WM_COMMAND, IDM_FINDNEXT, 0);
-                              EXPECT_FALSE(LinesBeingCounted());
-                              EXPECT_EQ(FindState.HitTotal, 1);
-                              EXPECT_LE(ViewGeometry.VScrollPos, kLines - 2);
-                              EXPECT_GT(ViewGeometry.VScrollPos + VisibleLines(), kLines - 2);
                               PressEnd();
                           },
                           [] {
-                              // End went to the true last page.
+                              // End waited for the count and went to the true last page.
                               EXPECT_FALSE(LinesBeingCounted());
                               EXPECT_EQ(TextDocument.LineCount, kLines);
                               EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
                               int32_t lo = -1, hi = -1;
                               GetScrollRange32(MainWindow, SB_VERT, &lo, &hi);
                               EXPECT_EQ(hi, LastTop());
+                              // Counted again (held), Find reads the whole text: it
+                              // waits, and finds the one "zebra", far past the settled lines.
+                              Reflow(MainWindow);
+                              ASSERT_TRUE(LinesBeingCounted());
+                              std::snprintf(FindState.What, sizeof FindState.What, "zebra");
+                              SendMessage(MainWindow, WM_COMMAND, IDM_FINDNEXT, 0);
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(FindState.HitTotal, 1);
+                              EXPECT_LE(ViewGeometry.VScrollPos, kLines - 2);
+                              EXPECT_GT(ViewGeometry.VScrollPos + VisibleLines(), kLines - 2);
+                              // And the thumb, dragged to the bottom of the range it
+                              // showed, lands on the true last page.
+                              Reflow(MainWindow);
+                              ASSERT_TRUE(LinesBeingCounted());
+                              SendMessage(MainWindow, WM_VSCROLL, SB_THUMBTRACK, ViewGeometry.VScrollMax);
+                              EXPECT_FALSE(LinesBeingCounted());
+                              EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
+                              // Go To takes the lines of the whole count.
+                              Reflow(MainWindow);
+                              ASSERT_TRUE(LinesBeingCounted());
+                              PostMessage(MainWindow, WM_COMMAND, IDM_GOTO, 0);
+                          },
+                          [] {
+                              EXPECT_FALSE(LinesBeingCounted());
+                              HWND dialog = GetParent(GetFocus());
+                              SetDlgItemText(dialog, IDC_LINENUMBER, "2900");
+                              SendMessage(dialog, WM_COMMAND, IDOK, 0);
+                              EXPECT_EQ(ViewGeometry.VScrollPos, 2899);
                           }});
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(CountAsideInViewer, AReflowAReadingAgainAndTheExitStopARunningCount) {
-    EXPECT_TRUE(Run("StopsWhileCounting"));
-}
+TEST_F(CountAsideInViewer, AReflowAReadingAgainAndTheExitStopARunningCount) { EXPECT_TRUE(Run("StopsWhileCounting")); }
 
 TEST(InChild, StopsWhileCounting) {
     CHILD_ONLY();
     HoldEveryCount();
-    int code = RunViewer({ChildArg("ORVANE_FILE")},
-                         {[] {
-                              ASSERT_TRUE(LinesBeingCounted());
-                              // A new width, as Page Setup sets it: the count starts over.
-                              ViewSettings.BytePerLine = 10;
-                              Reflow(MainWindow);
-                              EXPECT_TRUE(LinesBeingCounted());
-                              EXPECT_EQ(TextDocument.LineCount, kSettled);
-                          },
-                          [] {
-                              ASSERT_TRUE(LinesBeingCounted());
-                              SendMessage(MainWindow, WM_COMMAND, IDM_RELOAD, 0);
-                              EXPECT_TRUE(LinesBeingCounted());
-                              EXPECT_EQ(TextDocument.LineCount, kSettled);
-                              PressEnd();
-                          },
-                          [] {
-                              EXPECT_FALSE(LinesBeingCounted());
-                              EXPECT_EQ(TextDocument.LineCount, 4 * kLines);
-                              EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
-                              // The window closes on a count that is held.
-                              Reflow(MainWindow);
-                              EXPECT_TRUE(LinesBeingCounted());
-                          }});
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {[] {
+                                                         ASSERT_TRUE(LinesBeingCounted());
+                                                         // A new width, as Page Setup sets it: the count starts over.
+                                                         ViewSettings.BytePerLine = 10;
+                                                         Reflow(MainWindow);
+                                                         EXPECT_TRUE(LinesBeingCounted());
+                                                         EXPECT_EQ(TextDocument.LineCount, kSettled);
+                                                     },
+                                                     [] {
+                                                         ASSERT_TRUE(LinesBeingCounted());
+                                                         SendMessage(MainWindow, WM_COMMAND, IDM_RELOAD, 0);
+                                                         EXPECT_TRUE(LinesBeingCounted());
+                                                         EXPECT_EQ(TextDocument.LineCount, kSettled);
+                                                         PressEnd();
+                                                     },
+                                                     [] {
+                                                         EXPECT_FALSE(LinesBeingCounted());
+                                                         EXPECT_EQ(TextDocument.LineCount, 4 * kLines);
+                                                         EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
+                                                         // The window closes on a count that is held.
+                                                         Reflow(MainWindow);
+                                                         EXPECT_TRUE(LinesBeingCounted());
+                                                     }});
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(LinesBeingCounted());
     EXPECT_FALSE(CountTest_AsideHeld());

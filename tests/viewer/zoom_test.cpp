@@ -122,14 +122,15 @@ TEST(InChild, ZoomBandAndFit) {
              ReleaseDC(MainWindow, dc);
 
              // Fit Window: the most bytes of 8 pixels (times the zoom) after
-             // the margin of one character, an even count.
+             // the margin of one character, an even count, leaving the one
+             // character more that the horizontal range keeps.
              Command(IDM_FITWINDOW);
              EXPECT_TRUE(GetMenuState(PopupMenu, IDM_FITWINDOW, MF_BYCOMMAND) & MF_CHECKED);
              struct Case {
                  int16_t width, zoom, bytes;
              };
-             for (const Case c : {Case{600, 1, 72}, Case{607, 1, 72}, Case{616, 1, 74}, Case{600, 2, 34},
-                                  Case{600, 4, 16}, Case{64, 1, 6}, Case{20, 1, 2}, Case{300, 3, 10}}) {
+             for (const Case c : {Case{600, 1, 70}, Case{607, 1, 70}, Case{616, 1, 72}, Case{600, 2, 32},
+                                  Case{600, 4, 14}, Case{64, 1, 4}, Case{20, 1, 2}, Case{300, 3, 8}}) {
                  while (ViewGeometry.Zoom < c.zoom) Command(IDM_ZOOMIN);
                  while (ViewGeometry.Zoom > c.zoom) Command(IDM_ZOOMOUT);
                  MoveWindow(MainWindow, 0, 0, c.width, 600, TRUE);
@@ -141,7 +142,33 @@ TEST(InChild, ZoomBandAndFit) {
              }
              Command(IDM_FITWINDOW);
              MoveWindow(MainWindow, 0, 0, 500, 600, TRUE);
-             EXPECT_EQ(ViewSettings.BytePerLine, 10) << "unchecked, the width stays";
+             EXPECT_EQ(ViewSettings.BytePerLine, 8) << "unchecked, the width stays";
          }});
+    EXPECT_EQ(0, code);
+}
+
+// A text wider than the window, fitted to it, needs no horizontal scrolling:
+// its widest display line ends where the range would begin.
+TEST(Zoom, AFittedTextLeavesNothingToScrollSideways) {
+    Sandbox sb({FontFile::Gbj16});
+    fs::path file = sb.AddFile("wide.gb", std::string(200, 'x') + "\n");
+    ASSERT_TRUE(sb.RunChild("FittedTextHasNoSidewaysRange", {{"ORVANE_FILE", file.string()}}));
+}
+
+TEST(InChild, FittedTextHasNoSidewaysRange) {
+    CHILD_ONLY();
+    int code = RunViewer({ChildArg("ORVANE_FILE")}, {[&] {
+                             Command(IDM_FITWINDOW);
+                             for (const int16_t width : {600, 607, 616, 333}) {
+                                 for (int16_t zoom = 1; zoom <= 3; ++zoom) {
+                                     while (ViewGeometry.Zoom < zoom) Command(IDM_ZOOMIN);
+                                     while (ViewGeometry.Zoom > zoom) Command(IDM_ZOOMOUT);
+                                     MoveWindow(MainWindow, 0, 0, width, 600, TRUE);
+                                     PlatformTest_Pump();
+                                     EXPECT_EQ(TextDocument.Width, 8 * ViewSettings.BytePerLine);
+                                     EXPECT_EQ(ViewGeometry.HScrollMax, 0) << width << " at zoom " << zoom;
+                                 }
+                             }
+                         }});
     EXPECT_EQ(0, code);
 }

@@ -574,9 +574,10 @@ bool IndexHolds() {
 //
 // Texts below kAsideBytes are counted at once: their whole count costs
 // less than the thread and the second setting of the scroll ranges are
-// worth (16 MiB took 2 ms on one core here, its pages in memory). kSettledLines is a multiple of the
-// note step, so the notes come out where the whole count puts them, and
-// covers several screens of the tallest window.
+// worth (16 MiB took 2 ms on one core here, its pages in memory).
+// kSettledLines is a multiple of the note step, so the notes come out where
+// the whole count puts them, and covers several screens of the tallest
+// window.
 constexpr size_t kAsideBytes = size_t{16} << 20;
 constexpr int32_t kSettledLines = 16 * kLineIndexStep;
 // The counting threads fault in the pages of the whole text, and the
@@ -694,7 +695,8 @@ int32_t CountLines() {
 int32_t BeginCountingLines(CountEnded ended) {
     EndCountAside();
     const size_t size = WholeSize();
-    const size_t from = g_walkTuning.asideFromBytes > 0 ? static_cast<size_t>(g_walkTuning.asideFromBytes) : kAsideBytes;
+    const size_t from =
+        g_walkTuning.asideFromBytes > 0 ? static_cast<size_t>(g_walkTuning.asideFromBytes) : kAsideBytes;
     const int32_t first = g_walkTuning.asideFirstLines > 0 ? g_walkTuning.asideFirstLines : kSettledLines;
     if (!ended || size < from) return CountLines();
     DropIndex();
@@ -745,7 +747,8 @@ int32_t BeginCountingLines(CountEnded ended) {
     a->settledLines = p0.result.lines;
     // The scroll bar's range until the count ends: the settled lines' share
     // of the bytes, taken for the whole text.
-    const double guess = static_cast<double>(a->settledLines) * static_cast<double>(size) / static_cast<double>(settled);
+    const double guess =
+        static_cast<double>(a->settledLines) * static_cast<double>(size) / static_cast<double>(settled);
     a->estimate = guess >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(guess);
     const int32_t lines = a->settledLines;
     AsideCount* running = a.get();

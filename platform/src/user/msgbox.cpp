@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "user/widget.h"
 #include "user/window.h"
 #include "observer.h"
 #include "win/user.h"
@@ -65,6 +66,8 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     // without a title bar; a plain owned dialog keeps its caption and stays
     // modal all the same.
     box.setWindowFlags((box.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    // Qt holds a box to the size of its text.
+    LetMaximise(&box);
     QMessageBox::StandardButtons set;
     for (const ButtonChoice& b : buttons) set |= b.button;
     box.setStandardButtons(set);

@@ -343,10 +343,13 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // Qt's posted events are safe to make on any thread and wake the
         // loop that waits for them; the call runs on the windows' thread.
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] {
-                TakeInCrossPosts();
-                QueueChanged();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    TakeInCrossPosts();
+                    QueueChanged();
+                },
+                Qt::QueuedConnection);
         return TRUE;
     }
     if (hwnd == HWND_BROADCAST) {

@@ -10,7 +10,9 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 
@@ -88,6 +90,26 @@ uint32_t* ClientView::DirectPixels(int32_t width, int32_t height, int32_t* strid
     }
     *stride = static_cast<int32_t>(img->bytesPerLine() / 4);
     return reinterpret_cast<uint32_t*>(bits) + static_cast<size_t>(at.y()) * static_cast<size_t>(*stride) + at.x();
+}
+
+void LetMaximise(QWidget* top) {
+    // On Wayland Qt draws the title bar itself, with a maximise button even
+    // on a window of one size, and the compositor then insists on the
+    // screen's size: a window still held to its own would break the
+    // connection (a protocol error, which ends the program). The request is
+    // seen before the compositor answers, so the hold is let go in time.
+    if (DesktopTellsPlaces() || !top || !top->isWindow()) return;
+    top->winId();  // the window the compositor knows, made now if need be
+    QWindow* handle = top->windowHandle();
+    if (!handle || handle->property("platLetsMaximise").toBool()) return;
+    handle->setProperty("platLetsMaximise", true);
+    QPointer<QWidget> guarded(top);
+    QObject::connect(handle, &QWindow::windowStateChanged, top, [guarded](Qt::WindowState state) {
+        if (!guarded || !(state & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+        if (guarded->minimumSize() != guarded->maximumSize()) return;
+        guarded->setMinimumSize(0, 0);
+        guarded->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    });
 }
 
 bool ClientView::BufferHasAlpha() const {
@@ -269,7 +291,10 @@ void FrameWidget::changeEvent(QEvent* e) {
 }
 
 bool FrameWidget::event(QEvent* e) {
-    if (e->type() == QEvent::WinIdChange && hwnd_ && isWindow()) KeepAboveOwner(hwnd_);
+    if (e->type() == QEvent::WinIdChange && hwnd_ && isWindow()) {
+        KeepAboveOwner(hwnd_);
+        LetMaximise(this);
+    }
     // Qt drops clicks on a disabled window; a window disabled by the modal
     // dialog it owns brings that dialog forward instead, as on Windows.
     if (e->type() == QEvent::MouseButtonPress && hwnd_ && isWindow() && !isEnabled()) {

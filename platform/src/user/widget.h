@@ -90,6 +90,9 @@ QRect AvailableScreen();
 // Whether the desktop says where a window is (X does; Wayland tells a program
 // nothing of a window's place, nor lets it choose one).
 bool DesktopTellsPlaces();
+// Lets a top-level widget of one fixed size be maximised after all when Qt's
+// own title bar asks for it (Wayland).
+void LetMaximise(QWidget* top);
 // Holds a window's size to the screen with room for a frame around it.
 void HoldToScreen(int32_t* width, int32_t* height);
 // Moves and sizes a window's frame (a fixed frame keeps that size).
