@@ -1,7 +1,7 @@
 // The limit of a first open: the cached file mapped and every page of it
 // touched, on 8 threads. Prints the nanoseconds that took and the pages.
-// With --fresh=MiB it touches that much fresh memory instead, a mapping of
-// its own marked for huge pages as the layer's big blocks are: the least a
+// With --fresh=MiB it touches that much fresh memory instead, in small
+// pages as the block of a converted text is (GMEM_NOCOMPACT): the least a
 // text that is rewritten (decoded or converted) costs beyond the file's.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -30,7 +30,6 @@ int main(int argc, char** argv) {
         size = static_cast<size_t>(std::atol(argv[1] + 8)) << 20;
         if (size == 0) return 2;
         p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) madvise(p, size, MADV_HUGEPAGE);
     } else {
         fd = open(argv[1], O_RDONLY);
         struct stat st;

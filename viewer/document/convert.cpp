@@ -81,9 +81,9 @@ int32_t OneWalk(const char* from, char* to, int32_t size, StretchConversion conv
 }
 
 // The stretch of fresh pages one thread faults in before the conversion
-// writes them: a huge page, so no two threads fault in the same one (the
-// pieces written side by side lie that close), which would make each of
-// them clear it.
+// writes them: a huge page's worth, so that where the block has huge pages
+// no two threads fault in the same one (the pieces written side by side lie
+// that close), which would make each of them clear it.
 constexpr size_t kTouchBytes = size_t{2} << 20;
 constexpr size_t kPageBytes = 4096;
 

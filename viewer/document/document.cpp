@@ -111,7 +111,11 @@ int16_t g_changedWhileConverted = 0;
 // the new size.
 int32_t ConvertDocumentText(int16_t code, DWORD room) {
     const int32_t size = TextDocument.Size;
-    HGLOBAL fresh = TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? GlobalAlloc(GMEM_MOVEABLE, room) : 0;
+    // In small pages: a huge page the system must first put together (it
+    // compacts memory for one) made a converted open of 1 GiB half as slow
+    // again, measured after the same warming (document_bench).
+    const UINT flags = GMEM_MOVEABLE | GMEM_NOCOMPACT;
+    HGLOBAL fresh = TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? GlobalAlloc(flags, room) : 0;
     if (!fresh) return ConvertToGbk(code, TextDocument.Text, TextDocument.Text, size);
     auto* to = static_cast<LPSTR>(GlobalLock(fresh));
     const int32_t n = ConvertToGbk(code, TextDocument.Text, to, size);

@@ -18,6 +18,9 @@ WIN_API_BEGIN
 // ---------------------------------------------------------------- global memory
 // Blocks never actually move, but a caller must still lock a block to reach
 // its bytes; the lock count is kept so unbalanced locking is visible.
+// A big block is given huge pages where the system has them; with
+// GMEM_NOCOMPACT it keeps to small pages, which the system need not compact
+// memory to find.
 WINAPI_C HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
 // Resizes a block, keeping its bytes (and zero-filling growth with
 // GMEM_ZEROINIT). A locked block is resized too; its pointer may change.

@@ -7,7 +7,8 @@
 // Small blocks are heap memory. A large block (a whole document) is a mapping
 // of its own that starts at a huge-page boundary and is marked for huge
 // pages, so the first touch of its pages costs one fault per 2 MiB instead of
-// one per 4 KiB; freeing it gives the memory straight back to the system.
+// one per 4 KiB (unless GMEM_NOCOMPACT asks for small pages, which need no
+// compacting to find); freeing it gives the memory straight back to the system.
 // The mapping ends with the block's last page: a tail shorter than a huge
 // page stays in small pages rather than cost a whole huge page of memory.
 //
@@ -155,7 +156,7 @@ size_t StorageFor(DWORD bytes) { return bytes == 0 ? 1 : static_cast<size_t>(byt
 // Maps length bytes (whole pages) at a huge-page boundary: maps
 // one huge page more than asked and gives back the ends around the aligned
 // part. Fresh anonymous memory reads as zeros.
-unsigned char* MapAligned(size_t length) {
+unsigned char* MapAligned(size_t length, bool hugePages) {
     size_t span = length + kHugePage;
     void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -167,17 +168,17 @@ unsigned char* MapAligned(size_t length) {
     if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
     auto* p = reinterpret_cast<unsigned char*>(aligned);
     // Only advice: without huge pages the mapping still works page by page.
-    ::madvise(p, length, MADV_HUGEPAGE);
+    if (hugePages) ::madvise(p, length, MADV_HUGEPAGE);
     return p;
 }
 
 // Storage of n bytes for b (data and mapped), zeroed when asked; false when
 // there is none to be had.
-bool AcquireStorage(MemBlock& b, size_t n, bool zero) {
+bool AcquireStorage(MemBlock& b, size_t n, bool zero, bool hugePages = true) {
     if (n >= kMappedBlockBytes) {
         size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         size_t length = (n + page - 1) / page * page;
-        b.data = MapAligned(length);
+        b.data = MapAligned(length, hugePages);
         b.mapped = b.data ? length : 0;
         if (b.data) MappedBlocks().push_back(&b);
     } else {
@@ -197,11 +198,11 @@ void ReleaseStorage(MemBlock& b) {
     }
 }
 
-HANDLE AllocBlock(ObjectKind kind, bool zero, DWORD bytes) {
+HANDLE AllocBlock(ObjectKind kind, bool zero, DWORD bytes, bool hugePages = true) {
     if (ShouldFailAlloc()) return 0;
     auto* b = new (std::nothrow) MemBlock;
     if (!b) return 0;
-    if (!AcquireStorage(*b, StorageFor(bytes), zero)) {
+    if (!AcquireStorage(*b, StorageFor(bytes), zero, hugePages)) {
         delete b;
         return 0;
     }
@@ -316,7 +317,9 @@ bool MapFileIntoBlock(unsigned char* at, int fd, off_t offset, size_t length) {
 }  // namespace plat
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
-    return AllocBlock(ObjectKind::GlobalMem, (flags & GMEM_ZEROINIT) != 0, bytes);
+    // A huge page is found by compacting memory when none is free:
+    // GMEM_NOCOMPACT asks for small pages alone.
+    return AllocBlock(ObjectKind::GlobalMem, (flags & GMEM_ZEROINIT) != 0, bytes, (flags & GMEM_NOCOMPACT) == 0);
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags) {
