@@ -15,13 +15,19 @@ configure() {  # configure DIR ARGS...: its output in DIR.log, its code returned
   "$cmake" -S "$src" -B "$work/$dir" -G "$generator" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DORVANE_BENCH=OFF "$@" >"$work/$dir.log" 2>&1
 }
+# CMake folds a long message over several lines, where a long path may be
+# cut, so a text is looked for in the log with every run of blanks and line
+# ends made one space.
+names() {  # names LOG TEXT
+  tr -s '[:space:]' ' ' <"$1" | grep -qF -- "$2"
+}
 fails_naming() {  # fails_naming DIR TEXT ARGS...
   local dir=$1 text=$2
   shift 2
   if configure "$dir" "$@"; then
     echo "FAIL: configure with $* succeeded"
     failures=$((failures + 1))
-  elif ! grep -qF -- "$text" "$work/$dir.log"; then
+  elif ! names "$work/$dir.log" "$text"; then
     echo "FAIL: configure with $* failed without naming '$text':"
     cat "$work/$dir.log"
     failures=$((failures + 1))
@@ -40,7 +46,7 @@ if ! configure partial "$no_unifont" "$no_iconv" -DORVANE_ALLOW_PARTIAL=ON; then
   failures=$((failures + 1))
 else
   for text in "GNU Unifont" "NO-SUCH-CODE"; do
-    grep -qF -- "$text" "$work/partial.log" || { echo "FAIL: the partial configure gave no warning of $text"; failures=$((failures + 1)); }
+    names "$work/partial.log" "$text" || { echo "FAIL: the partial configure gave no warning of $text"; failures=$((failures + 1)); }
   done
   if ! "$cmake" --build "$work/partial" -j2 --target fontsets orvane_document >"$work/build.log" 2>&1; then
     echo "FAIL: the partial build failed:"

@@ -85,6 +85,9 @@ struct Viewer {
     }
     // Ctrl+Q, and the exit code the viewer ends with (-1: it did not end).
     int Quit() {
+        // Keys go to the active window, and after a dialog closes the window
+        // manager gives the main window the focus back a moment later.
+        PollUntil([&] { return Output({"xdotool", "getactivewindow"}, home.env) == window; }, 5);
         Keys("ctrl+q");
         int code = xsession::WaitFor(pid, 10);
         pid = -1;
