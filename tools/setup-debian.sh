@@ -14,6 +14,7 @@ packages=(
   lintian libx11-dev openbox x11-utils xdg-utils libfile-mimeinfo-perl shared-mime-info libglib2.0-bin
   xfce4-settings dbus  # a clipboard manager, for the copy that outlives the viewer
   wmctrl  # maximising and restoring a window from outside, as a desktop does
+  x11-xserver-utils  # xmodmap: keys for characters no keyboard has, set before they are typed
   weston qt6-wayland wl-clipboard xwayland  # a Wayland session: compositor, Qt's platform, clipboard, X11 beside
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6  # an input method with pinyin, for typed Chinese
   libwayland-dev wayland-protocols  # a Wayland program of the tests' own, that drags a file

@@ -103,7 +103,8 @@ struct Viewer {
 
 inline bool HaveTools() {
     for (const char* tool :
-         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "convert", "identify", "wmctrl"})
+         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "xmodmap", "import", "convert", "identify",
+          "wmctrl"})
         if (!xsession::HaveProgram(tool)) return false;
     return true;
 }

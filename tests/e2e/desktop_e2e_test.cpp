@@ -441,18 +441,30 @@ TEST(DesktopEndToEnd, FindTypedChineseShowsTheBandAndF3MovesIt) {
     std::string out;
     xsession::Run({"xdotool", "windowactivate", "--sync", v.window}, v.home.env, &out);
 
+    // xdotool types a character no key has by mapping it to a spare key
+    // first, and a key sent right after a change of the map can reach the
+    // program before the new map does, bringing no text or another. So two
+    // spare keys type 中 and 文 from before the dialog opens: the viewer
+    // takes the new map before it takes Ctrl+F.
+    std::vector<std::string> spare;
+    std::istringstream map(Output({"xmodmap", "-pke"}, v.home.env));
+    for (std::string line; std::getline(map, line) && spare.size() < 2;) {
+        std::istringstream words(line);
+        std::string keycode, code, equals, keysym;
+        if (words >> keycode >> code >> equals && keycode == "keycode" && equals == "=" && !(words >> keysym))
+            spare.push_back(code);
+    }
+    ASSERT_EQ(spare.size(), 2u) << "no two spare keys in the keyboard map";
+    ASSERT_EQ(0, xsession::Run({"xmodmap", "-e", "keycode " + spare[0] + " = U4E2D", "-e",
+                                "keycode " + spare[1] + " = U6587"},
+                               v.home.env, &out))
+        << out;
+
     v.Keys("ctrl+f");
     ASSERT_TRUE(PollUntil([&] { return Shown(v, "Find"); })) << "Ctrl+F showed no Find dialog";
     const std::string dialog = xsession::FindWindow(v.home.env, "^Find$");
     ASSERT_TRUE(PollUntil([&] { return Output({"xdotool", "getactivewindow"}, v.home.env) == dialog; }));
-    // xdotool types a character no key has by mapping it to a spare key
-    // first; the first key after such a change of the map can reach the
-    // program before the new map does, and bring no text. One character
-    // typed and taken back first lets the map settle, whether it came or not.
-    xsession::Run({"xdotool", "type", "--delay", "50", "文"}, v.home.env, &out);
-    v.Keys("End shift+Home Delete");
-    xsession::Run({"xdotool", "type", "--delay", "50", "中文"}, v.home.env, &out);
-    v.Keys("Return");
+    v.Keys("U4E2D U6587 Return");
 
     // Lines are 22 pixels high (16 and a spacing of 6 above the glyphs); the
     // text starts 16 pixels in and "ab: " takes 32. The spacing rows of the

@@ -343,12 +343,17 @@ void RunOnWeston(bool xwayland) {
                     }
         return n;
     };
+    // The keys are let go once what they open shows, as a hand does: a
+    // pop-up's grab names the serial of its key press, and the compositor
+    // ends the pop-up at once when a later key event (xdotool's release of
+    // Shift, a few milliseconds on) came in before the grab.
     for (const char* keys : {"shift+F10", "ctrl+g"}) {
-        Output({"xdotool", "key", keys}, outer);
+        Output({"xdotool", "keydown", keys}, outer);
         EXPECT_TRUE(xsession::WaitForScreen(
             outer, home.root / "opened.png", [&](const xsession::Screen& s) { return changedInside(s) > 2000; },
             nullptr))
             << keys << " showed nothing; see " << (home.root / "opened.png");
+        Output({"xdotool", "keyup", keys}, outer);
         Output({"xdotool", "key", "Escape"}, outer);
         EXPECT_TRUE(xsession::WaitForScreen(
             outer, home.root / "closed.png", [&](const xsession::Screen& s) { return changedInside(s) == 0; }, nullptr))
