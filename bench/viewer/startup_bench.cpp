@@ -103,19 +103,29 @@ void BM_ViewerFirstPaintBesideMinimalQt(benchmark::State& state) {
     turns.Report(state, "viewer", "minimal");
 }
 
-// The viewer from its start to the first paint of a 1 GiB text, beside the
-// whole run of the plain read() and memchr program on the same cached file,
-// in turns as above; with both programs' peak resident sets.
-void BM_ViewerFirstPaintOfLargeFileBesidePlainRead(benchmark::State& state) {
+// The 1 GiB text both large-file benchmarks open, written once for the run;
+// null, with the benchmark marked as failed, when there is no X server to
+// start the programs on or no room for the text.
+const std::string* GigabyteText(benchmark::State& state) {
     if (!Display || !Display->Ok()) {
         state.SkipWithError("no X server (Xvfb) to start the programs on");
-        return;
+        return nullptr;
     }
     static const std::string path = gbtext::WriteFile(Home.string(), size_t{1} << 30);
     if (path.empty()) {
         state.SkipWithError("no room for the text");
-        return;
+        return nullptr;
     }
+    return &path;
+}
+
+// The viewer from its start to the first paint of a 1 GiB text, beside the
+// whole run of the plain read() and memchr program on the same cached file,
+// in turns as above; with both programs' peak resident sets.
+void BM_ViewerFirstPaintOfLargeFileBesidePlainRead(benchmark::State& state) {
+    const std::string* text = GigabyteText(state);
+    if (!text) return;
+    const std::string& path = *text;
     const std::vector<std::string> viewer{FirstPaint, path};
     const std::vector<std::string> plain{ORVANE_BENCH_DIR "/plain_read", path};
     long viewerPeak = 0, plainPeak = 0;
@@ -152,15 +162,9 @@ double PrintedSeconds(const std::vector<std::string>& argv) {
 // beside mapping the cached file and touching every page with 8 threads
 // (the limit of any open), as "over_map_touch".
 void BM_ViewerFirstPageOfAGigabyteBesideTheSample(benchmark::State& state) {
-    if (!Display || !Display->Ok()) {
-        state.SkipWithError("no X server (Xvfb) to start the programs on");
-        return;
-    }
-    static const std::string path = gbtext::WriteFile(Home.string(), size_t{1} << 30);
-    if (path.empty()) {
-        state.SkipWithError("no room for the text");
-        return;
-    }
+    const std::string* text = GigabyteText(state);
+    if (!text) return;
+    const std::string& path = *text;
     const std::vector<std::string> big{FirstPaint, path};
     const std::vector<std::string> sample{FirstPaint, ORVANE_SAMPLE_GB};
     Turns turns;
