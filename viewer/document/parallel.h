@@ -52,10 +52,19 @@ void RunStepsOnThreads(unsigned threads, const Size& stepSize, const Work& work)
             if (size < 0) return;
         }
     };
+    // Each helper goes to a processor of its own, the k-th after this
+    // thread's, before it takes any work: left where the system starts it,
+    // a helper here waited on this thread's processor for 40-70 ms while
+    // the other lent one stood idle (a two-core count of 1 GiB took 0.8
+    // times one core's time instead of half).
+    const DWORD home = GetCurrentProcessorNumber();
     std::thread helpers[kMostWalkThreads];
     for (unsigned k = 1; k < threads; ++k) {
         try {
-            helpers[k] = std::thread(run);
+            helpers[k] = std::thread([&run, home, k] {
+                MoveToProcessorAfter(home, k);
+                run();
+            });
         } catch (const std::system_error&) {
             sync.arrive_and_drop();
         }

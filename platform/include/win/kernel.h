@@ -97,6 +97,19 @@ WINAPI_C int64_t GetFileLength64(HFILE file);
 // Layer extension: the processors this process may run on (its CPU
 // affinity), at least 1. Work shared among threads takes no more than this.
 WINAPI_C UINT GetUsableProcessorCount(void);
+// The processor the calling thread runs on at this instant (0 when that
+// cannot be told).
+WINAPI_C DWORD GetCurrentProcessorNumber(void);
+// Layer extension: moves the calling thread to the processor `step` places
+// after processor `from` among those it may use, counted round (a whole
+// round comes back to from), and leaves it free to run on any of them from
+// there. A team of threads that each take their own step from the
+// processor of the thread that started them is spread from its first
+// instant: some systems start every new thread on its creator's processor
+// and leave it waiting there for tens of milliseconds while others are
+// idle. Returns the processor the thread moved to; step 0, or a move the
+// system refuses, leaves it where it is and returns that processor.
+WINAPI_C DWORD MoveToProcessorAfter(DWORD from, UINT step);
 // Layer extension: a file written to take the place of path as a whole. The
 // handle is an empty new file beside path (path itself is untouched) that
 // reads, writes and seeks like any other. CommitReplacementFile puts it in
