@@ -165,15 +165,17 @@ inline uint64_t CarryOut(uint64_t high, uint64_t carry) {
 
 // Below kParallelBytes a count is too quick for threads to pay (measured:
 // starting them costs about what they save on a text of some 16 MiB);
-// above it, each piece holds at least kPieceBytes. There are more pieces
-// than threads, so a thread that started late or runs slow leaves its
-// share to the others.
+// above it, the text is cut into as many pieces of kPieceBytes as it holds,
+// up to kMaxPieces, however few the threads. Small pieces let a thread that
+// started late or runs slow leave its share to the others: two lent
+// processors here ran at up to twice each other's pace, and with four
+// pieces a thread (128 MiB each at 1 GiB on two) the faster one waited up
+// to 50 ms for the other at the end; with 16 MiB pieces, a few ms.
 constexpr size_t kParallelBytes = size_t{16} << 20;
 constexpr size_t kPieceBytes = size_t{4} << 20;
 constexpr int32_t kMaxPieces = 64;
 // A count aside adds the settled first lines to the pieces.
 constexpr int32_t kMaxParts = kMaxPieces + 1;
-constexpr int32_t kPiecesPerThread = 4;
 
 struct LayoutResult {
     int32_t lines = 0;
@@ -448,9 +450,7 @@ int32_t CutIntoPieces(PieceWalk& w, size_t size) {
         every = g_walkTuning.countPieceBytes > 0 ? static_cast<size_t>(g_walkTuning.countPieceBytes) : 1;
     } else if (w.threads > 1) {
         const size_t bySize = size / kPieceBytes;
-        const size_t byThreads = static_cast<size_t>(w.threads) * kPiecesPerThread;
-        wanted = static_cast<int32_t>(bySize < byThreads ? (bySize < kMaxPieces ? bySize : kMaxPieces)
-                                                         : (byThreads < kMaxPieces ? byThreads : kMaxPieces));
+        wanted = static_cast<int32_t>(bySize < kMaxPieces ? bySize : kMaxPieces);
         every = size / static_cast<size_t>(wanted);
     }
     w.count = 0;
