@@ -160,7 +160,7 @@ int32_t ConvertDocumentText(int16_t code, DWORD room) {
 // conversion. The head starts at a size that holds the first screens of
 // most texts, so that one conversion and one walk over it mostly do, and
 // grows by doubling up to a bound past which all is converted at once.
-constexpr int32_t kConvertedHeadBytes = int32_t{256} << 10;
+constexpr int32_t kConvertedHeadBytes = int32_t{128} << 10;
 constexpr int32_t kLongestConvertedHead = int32_t{16} << 20;
 
 struct ConvertedRest {

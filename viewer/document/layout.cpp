@@ -596,6 +596,10 @@ bool IndexHolds() {
 // window.
 constexpr size_t kAsideBytes = size_t{16} << 20;
 constexpr int32_t kSettledLines = 16 * kLineIndexStep;
+// A text still being made (converted) settles fewer: each of its lines is
+// converted before the first page shows, and four screens of the tallest
+// window are plenty for the few hundred milliseconds until the rest is.
+constexpr int32_t kSettledMadeLines = 4 * kLineIndexStep;
 // The counting threads fault in the pages of the whole text, and the
 // window's thread, painting its first page meanwhile, waits on the same
 // memory map (measured: a third longer to the first page of 1 GiB). So the
@@ -763,7 +767,9 @@ int32_t BeginCounting(CountEnded ended, const TextStillToMake* rest) {
     const size_t size = rest ? rest->bound : WholeSize();
     const size_t from =
         g_walkTuning.asideFromBytes > 0 ? static_cast<size_t>(g_walkTuning.asideFromBytes) : kAsideBytes;
-    const int32_t first = g_walkTuning.asideFirstLines > 0 ? g_walkTuning.asideFirstLines : kSettledLines;
+    const int32_t first = g_walkTuning.asideFirstLines > 0 ? g_walkTuning.asideFirstLines
+                          : rest                           ? kSettledMadeLines
+                                                           : kSettledLines;
     if (!ended || size < from) return MakeThenCount(rest);
     DropIndex();
     auto a = std::make_unique<AsideCount>();
