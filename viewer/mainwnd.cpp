@@ -321,6 +321,8 @@ LRESULT OnLinesCounted(HWND hwnd) {
     if (LinesBeingCounted() && !AsideCountEnded()) return 0;
     SettleLineCount();
     ResizeView(hwnd);
+    // The rest of a converted text was read from the file's pages just now.
+    TellIfChangedOnDisk();
     return 0;
 }
 

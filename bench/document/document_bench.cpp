@@ -95,15 +95,19 @@ struct OpenReport {
     long lines = 0;
     long privateDirtyKb = 0;
     long anonymousKb = 0;
+    double wholeSeconds = -1;  // with --aside: until the count has ended
 };
 
 OpenReport Reported(const std::vector<std::string>& argv) {
     OpenReport r;
     std::string out;
     if (xsession::Run(argv, xsession::EnvironmentWith({}), &out, 120) != 0) return r;
-    long long ns = 0;
-    if (std::sscanf(out.c_str(), "%lld %ld %ld %ld", &ns, &r.lines, &r.privateDirtyKb, &r.anonymousKb) < 2) return r;
+    long long ns = 0, wholeNs = -1;
+    if (std::sscanf(out.c_str(), "%lld %ld %ld %ld %lld", &ns, &r.lines, &r.privateDirtyKb, &r.anonymousKb, &wholeNs) <
+        2)
+        return r;
     r.seconds = static_cast<double>(ns) * 1e-9;
+    r.wholeSeconds = static_cast<double>(wholeNs) * 1e-9;
     return r;
 }
 
@@ -192,6 +196,13 @@ double WarmedSeconds(const std::vector<std::string>& argv, long* lines) {
     return ReportedSeconds(argv, lines);
 }
 
+// Runs a first open after the warming; its report, also kept in *last.
+const OpenReport& WarmedReport(const std::vector<std::string>& argv, OpenReport* last) {
+    WarmMemory();
+    *last = Reported(argv);
+    return *last;
+}
+
 // Times two programs in turns, each after the warming, for every iteration;
 // false (the run marked as failed) when either failed.
 bool WarmedTurns(benchmark::State& state, Turns& turns, const std::vector<std::string>& measured,
@@ -222,9 +233,7 @@ void BM_FirstOpenBesideMapAndTouch(benchmark::State& state) {
         if (!turns.Round(
                 state,
                 [&] {
-                    WarmMemory();
-                    last = Reported(viewer);
-                    lines = last.lines;
+                    lines = WarmedReport(viewer, &last).lines;
                     return last.seconds;
                 },
                 [&] { return WarmedSeconds(limit, &pages); })) {
@@ -267,6 +276,42 @@ void BM_FirstOpenOfACodeBesideGb(benchmark::State& state) {
     }
     std::sort(freshSeconds.begin(), freshSeconds.end());
     state.counters["fresh_pages_ms"] = 1000 * freshSeconds[freshSeconds.size() / 2];
+}
+
+// Argument: the code. The first page of 1 GiB of text in that code opened
+// as the viewer opens it, the rest converted and counted aside, beside the
+// GB path's first page on the same text; also the time until the count has
+// ended, for each.
+void BM_FirstPageOfACodeBesideGb(benchmark::State& state) {
+    const auto code = static_cast<int16_t>(state.range(0));
+    const CodedText& t = code == CODE_HZ ? HzText() : Utf8Text();
+    const std::vector<std::string> coded{FirstOpenProgram(), "--aside", "--code=" + std::to_string(code), t.code};
+    const std::vector<std::string> gb{FirstOpenProgram(), "--aside", "--code=" + std::to_string(t.gbCode), t.gb};
+    OpenReport codedLast, gbLast;
+    std::vector<double> codedWhole, gbWhole;
+    Turns turns;
+    for (auto _ : state) {
+        if (!turns.Round(
+                state,
+                [&] {
+                    codedWhole.push_back(WarmedReport(coded, &codedLast).wholeSeconds);
+                    return codedLast.seconds;
+                },
+                [&] {
+                    gbWhole.push_back(WarmedReport(gb, &gbLast).wholeSeconds);
+                    return gbLast.seconds;
+                })) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+    }
+    turns.Report(state, "coded", "gb");
+    std::sort(codedWhole.begin(), codedWhole.end());
+    std::sort(gbWhole.begin(), gbWhole.end());
+    state.counters["coded_counted_ms"] = 1000 * codedWhole[codedWhole.size() / 2];
+    state.counters["gb_counted_ms"] = 1000 * gbWhole[gbWhole.size() / 2];
+    state.counters["lines"] = static_cast<double>(codedLast.lines);
+    state.counters["gb_lines"] = static_cast<double>(gbLast.lines);
 }
 
 // The open and count of 1 GiB of GB text on two processors beside one.
@@ -433,6 +478,12 @@ BENCHMARK(BM_FirstOpenBesidePlainRead)
 // The comparisons at 1 GiB, each program in a fresh process, in turns.
 BENCHMARK(BM_FirstOpenBesideMapAndTouch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_FirstOpenOfACodeBesideGb)
+    ->Arg(CODE_UTF8)
+    ->Arg(CODE_HZ)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_FirstPageOfACodeBesideGb)
     ->Arg(CODE_UTF8)
     ->Arg(CODE_HZ)
     ->Unit(benchmark::kMillisecond)

@@ -6,7 +6,11 @@
 //
 // Options before the file: --code=N opens with that code in use (0 GB,
 // 1 HZ, 3 UTF-8, as the settings number them), --cores=K runs on the first
-// K processors the process may use, as a machine that lends only those.
+// K processors the process may use, as a machine that lends only those,
+// and --aside opens as the viewer does, the count (and for a converted
+// code, the conversion of all but the head) going on aside: the time is
+// then the one until the first page can be painted, and a fifth figure is
+// the nanoseconds until the count has ended, from the same start.
 #include <sched.h>
 
 #include <chrono>
@@ -43,12 +47,19 @@ bool KeepCores(int cores) {
     return sched_setaffinity(0, sizeof(keep), &keep) == 0;
 }
 
+void Ended() {}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ViewSettings = kDefaultViewSettings;
     int arg = 1;
+    bool aside = false;
     for (; arg < argc - 1; ++arg) {
+        if (std::strcmp(argv[arg], "--aside") == 0) {
+            aside = true;
+            continue;
+        }
         if (std::strncmp(argv[arg], "--code=", 7) == 0) {
             ViewSettings.CodeUsed = static_cast<int16_t>(std::atoi(argv[arg] + 7));
         } else if (std::strncmp(argv[arg], "--cores=", 8) == 0) {
@@ -58,15 +69,22 @@ int main(int argc, char** argv) {
         }
     }
     if (arg != argc - 1) {
-        std::fprintf(stderr, "usage: %s [--code=N] [--cores=K] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--code=N] [--cores=K] [--aside] FILE\n", argv[0]);
         return 2;
     }
     auto start = std::chrono::steady_clock::now();
-    int16_t opened = OpenDocument(argv[arg]);
+    int16_t opened = OpenDocument(argv[arg], aside ? Ended : nullptr);
     auto end = std::chrono::steady_clock::now();
     if (opened != 1) return 1;
-    std::printf("%lld %ld %ld %ld\n", static_cast<long long>(std::chrono::nanoseconds(end - start).count()),
-                static_cast<long>(TextDocument.LineCount), RollupKb("Private_Dirty"), RollupKb("Anonymous"));
+    auto whole = end;
+    if (aside) {
+        LetCountGoOn();
+        SettleLineCount();
+        whole = std::chrono::steady_clock::now();
+    }
+    std::printf("%lld %ld %ld %ld %lld\n", static_cast<long long>(std::chrono::nanoseconds(end - start).count()),
+                static_cast<long>(TextDocument.LineCount), RollupKb("Private_Dirty"), RollupKb("Anonymous"),
+                static_cast<long long>(std::chrono::nanoseconds(whole - start).count()));
     ReleaseDocument();
     return 0;
 }

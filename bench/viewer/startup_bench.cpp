@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -143,6 +144,29 @@ void BM_ViewerFirstPaintOfLargeFileBesidePlainRead(benchmark::State& state) {
     state.counters["plain_peak_MiB"] = static_cast<double>(plainPeak) / 1024;
 }
 
+// The same text in UTF-8 (made with iconv), and settings folders whose
+// files have the viewer read UTF-8 and GBK; null, the benchmark failed,
+// without them.
+const std::string* Utf8GigabyteText(benchmark::State& state) {
+    const std::string* gb = GigabyteText(state);
+    if (!gb) return nullptr;
+    static const std::string path = [gb] {
+        const std::string out = *gb + ".utf8";
+        const std::string command = "iconv -c -f GBK -t UTF-8 '" + *gb + "' > '" + out + "'";
+        if (std::system(command.c_str()) != 0) return std::string();
+        fs::create_directories(Home / "config-utf8");
+        std::ofstream(Home / "config-utf8" / "Orvane.ini") << "[setting]\nEncoding=UTF-8\n";
+        fs::create_directories(Home / "config-gbk");
+        std::ofstream(Home / "config-gbk" / "Orvane.ini") << "[setting]\nEncoding=GBK\n";
+        return out;
+    }();
+    if (path.empty()) {
+        state.SkipWithError("iconv could not write the UTF-8 text");
+        return nullptr;
+    }
+    return &path;
+}
+
 // The nanoseconds a program printed first on its output; negative when it
 // did not end normally.
 double PrintedSeconds(const std::vector<std::string>& argv) {
@@ -194,6 +218,28 @@ void BM_ViewerFirstPageOfAGigabyteBesideTheSample(benchmark::State& state) {
     const double touch = median(touchTimes);
     state.counters["map_touch_ms"] = 1000 * touch;
     if (touch > 0) state.counters["over_map_touch"] = (median(bigTimes) - median(sampleTimes)) / touch;
+}
+
+// The viewer from its start to the first page of the 1 GiB text in UTF-8,
+// its head converted while the rest waits, beside its start on the same
+// text as GBK, the GB path on the same bytes; both while the count runs.
+void BM_ViewerFirstPageOfAUtf8GigabyteBesideGbk(benchmark::State& state) {
+    const std::string* utf8 = Utf8GigabyteText(state);
+    if (!utf8) return;
+    const std::vector<std::string> coded{FirstPaint, *utf8};
+    const std::vector<std::string> gbk{FirstPaint, *GigabyteText(state)};
+    const std::vector<std::string> codedEnv{"XDG_CONFIG_HOME=" + (Home / "config-utf8").string()};
+    const std::vector<std::string> gbkEnv{"XDG_CONFIG_HOME=" + (Home / "config-gbk").string()};
+    Turns turns;
+    for (auto _ : state) {
+        if (!turns.Round(
+                state, [&] { return TimeToFirstPaint(coded, nullptr, codedEnv); },
+                [&] { return TimeToFirstPaint(gbk, nullptr, gbkEnv); })) {
+            state.SkipWithError("a program did not paint and end normally");
+            return;
+        }
+    }
+    turns.Report(state, "utf8", "gbk");
 }
 
 // The viewer's start on the sample with a state file holding everything it
@@ -250,6 +296,12 @@ BENCHMARK(BM_ViewerFirstPaintWithAFullStateFileBesideNone)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ViewerFirstPageOfAGigabyteBesideTheSample)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ViewerFirstPageOfAUtf8GigabyteBesideGbk)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10)

@@ -18,7 +18,11 @@
 #include "document/layout.h"
 #include "document/testing/asidetest.h"
 #include "document/testing/walktest.h"
+#include "document/utf8.h"
+#include "support/tempdir.h"
 #include "text_fixture.h"
+#include "win/kernel.h"
+#include "wintest/counts.h"
 
 namespace {
 
@@ -268,6 +272,222 @@ TEST_F(CountAside, ATextThatEndsWithinTheSettledLinesIsCountedAtOnce) {
     EXPECT_GT(lines, kSettled);
     EXPECT_EQ(BeginCountingLines(nullptr), lines);
     EXPECT_EQ(g_notices.load(), 0);
+}
+
+// ------------------------------------------------------------------
+// A big text of a converted code shows its head while the count's thread
+// converts the rest: once taken, the text is the one conversion's to the
+// byte, and the file's block is gone.
+
+// Random texts of each code in which what the seam between the head and
+// the rest could break turns up: a byte-order mark (only the first one is
+// dropped), the order UTF-16 takes from it, HZ runs cut by a line end,
+// sequences GBK lacks or that are ill-formed, CR LF and lone carriage
+// returns; `lineEnd` false leaves the last line without a newline.
+std::string CodedText(int16_t code, size_t bytes, unsigned seed, bool lineEnd = true) {
+    std::mt19937 rng(seed);
+    std::string t;
+    auto unit = [&t, code](uint32_t u) {
+        const bool big = code == CODE_UTF16 && t.size() >= 2 && t[0] == '\xFE';
+        t += static_cast<char>(big ? u >> 8 : u & 0xFF);
+        t += static_cast<char>(big ? u & 0xFF : u >> 8);
+    };
+    if (code == CODE_UTF8) t = "\xEF\xBB\xBF";
+    if (code == CODE_UTF16) t = seed % 2 ? "\xFE\xFF" : "\xFF\xFE";
+    while (t.size() < bytes) {
+        const size_t chars = 1 + rng() % 90;
+        for (size_t i = 0; i < chars; ++i) {
+            const unsigned r = rng() % 40;
+            switch (code) {
+            case CODE_UTF8:
+                if (r == 0) t += "\xF0\x9F\x98\x80";
+                else if (r == 1) t += "\xFF";
+                else if (r == 2) t += "\xEF\xBB\xBF";
+                else if (r < 8) t += static_cast<char>('a' + r);
+                else AppendUtf8(t, 0x4E00 + rng() % 0x51A6);
+                break;
+            case CODE_UTF16:
+                if (r == 0) {
+                    unit(0xD83D);
+                    unit(0xDE00);
+                } else if (r == 1) unit(0xFEFF);
+                else unit(r < 8 ? 'a' + r : 0x4E00 + rng() % 0x51A6);
+                break;
+            case CODE_HZ:
+                if (r == 0) t += "~{";
+                else if (r == 1) t += "~}";
+                else if (r == 2) t += "~~";
+                else t += static_cast<char>(0x21 + rng() % 0x5E);
+                break;
+            default:  // Big5 and GB18030: pairs, four-byte sequences, strays
+                if (r < 6) t += static_cast<char>('a' + r);
+                else if (r == 6) t += "\x81\x30\x81\x30";
+                else {
+                    t += static_cast<char>(0x81 + rng() % 0x7E);
+                    t += static_cast<char>(0x40 + rng() % 0xBF);
+                }
+            }
+        }
+        const char* end = rng() % 5 == 0 ? "\r\n" : (rng() % 9 == 0 ? "\r" : "\n");
+        for (const char* e = end; *e; ++e) {
+            if (code == CODE_UTF16) unit(static_cast<unsigned char>(*e));
+            else t += *e;
+        }
+    }
+    if (!lineEnd) {
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == '\0')) t.pop_back();
+        t += code == CODE_UTF16 ? "x" : "xy";
+        if (code == CODE_UTF16 && t.size() % 2) t += '\0';
+    }
+    return t;
+}
+
+struct CodedCase {
+    const char* name;
+    int16_t code;
+    std::string text;
+    int64_t headBytes;  // converted before the first lines are settled
+    bool aside;         // false: no place to cut at, so all is converted at once
+};
+
+std::vector<CodedCase> CodedCases() {
+    const size_t big = size_t{3} << 20;  // read as the file's pages, converted into a block of its own
+    return {
+        {"Utf8", CODE_UTF8, CodedText(CODE_UTF8, big, 1), 100 << 10, true},
+        {"Utf8WithoutAFinalNewline", CODE_UTF8, CodedText(CODE_UTF8, big, 2, false), 64 << 10, true},
+        {"Utf16LittleEndian", CODE_UTF16, CodedText(CODE_UTF16, big, 4), 100 << 10, true},
+        {"Utf16BigEndian", CODE_UTF16, CodedText(CODE_UTF16, big, 5, false), 77777, true},
+        {"Hz", CODE_HZ, CodedText(CODE_HZ, big, 6), 100 << 10, true},
+        {"HzWithoutAFinalNewline", CODE_HZ, CodedText(CODE_HZ, big, 7, false), 100 << 10, true},
+        {"Big5", CODE_BIG5, CodedText(CODE_BIG5, big, 8), 100 << 10, true},
+        {"Gb18030", CODE_GB18030, CodedText(CODE_GB18030, big, 10), 100 << 10, true},
+        {"AHeadTooShortForTheSettledLinesGrows", CODE_UTF8, CodedText(CODE_UTF8, big, 11), 4096, true},
+        {"NoPlaceToCut", CODE_UTF8, std::string(big, 'x'), 4096, false},
+    };
+}
+
+class ConvertedAside : public CountAside {
+protected:
+    void SetUp() override {
+        CountAside::SetUp();
+        base_ = PlatformLiveCount(ObjectKind::GlobalMem);
+    }
+    void TearDown() override {
+        CountTest_ConvertedHead(0);
+        CountAside::TearDown();
+        EXPECT_EQ(PlatformLiveCount(ObjectKind::GlobalMem), base_);
+    }
+    // The file opened with the conversion and count at once.
+    Counted AtOnce(const std::string& path, int16_t code, int16_t width) {
+        ViewSettings.CodeUsed = code;
+        ViewSettings.BytePerLine = width;
+        EXPECT_EQ(OpenDocument(path.c_str()), 1);
+        return Taken(TextDocument.LineCount);
+    }
+    int32_t BlocksHeld() const { return PlatformLiveCount(ObjectKind::GlobalMem) - base_; }
+    int32_t base_ = 0;
+    TempDir dir_;
+};
+
+TEST_F(ConvertedAside, TheHeadShowsWhileTheRestIsConvertedAndTheResultIsOneConversions) {
+    for (const CodedCase& c : CodedCases()) {
+        SCOPED_TRACE(c.name);
+        ViewSettings.Detect = 0;
+        const std::string path = dir_.Write("coded.txt", c.text);
+        const Counted whole = AtOnce(path, c.code, 60);
+        ASSERT_GT(whole.lines, kSettled);
+        ReleaseDocument();
+        CountTest_ConvertedHead(c.headBytes);
+        CountTest_HoldAside(true);
+        ASSERT_EQ(OpenDocument(path.c_str(), Notice), 1);
+        if (!c.aside) {
+            EXPECT_EQ(BlocksHeld(), 1);
+            EXPECT_EQ(TextDocument.Size, static_cast<int32_t>(whole.bytes.size()));
+            SettleLineCount();
+            ExpectSame(Taken(TextDocument.LineCount), whole, true);
+            CountTest_HoldAside(false);
+            continue;
+        }
+        ASSERT_TRUE(LinesBeingCounted());
+        EXPECT_EQ(TextDocument.LineCount, kSettled);
+        // The file's block and the converted one, until the rest is made.
+        EXPECT_EQ(BlocksHeld(), 2);
+        EXPECT_LT(TextDocument.Size, whole.lines > 0 ? static_cast<int32_t>(whole.bytes.size()) : 0);
+        char line[kLineBufferBytes];
+        for (int32_t n = 0; n < kSettled; ++n) {
+            ASSERT_EQ(LineOffset(n), whole.starts[static_cast<size_t>(n)]) << n;
+            const int16_t k = ExtractLine(line, whole.starts[static_cast<size_t>(n)]);
+            ASSERT_EQ(
+                std::string(line, static_cast<size_t>(k)),
+                whole.bytes.substr(static_cast<size_t>(whole.starts[static_cast<size_t>(n)]), static_cast<size_t>(k)))
+                << n;
+        }
+        // The estimate comes from the head's share of the file.
+        EXPECT_GT(EstimatedLineCount(), whole.lines / 2);
+        EXPECT_LT(EstimatedLineCount(), whole.lines * 2);
+        SettleLineCount();
+        EXPECT_FALSE(LinesBeingCounted());
+        ExpectSame(Taken(TextDocument.LineCount), whole, true);
+        EXPECT_EQ(TextDocument.Text[TextDocument.Size], '\0');
+        EXPECT_EQ(BlocksHeld(), 1);
+        EXPECT_LE(GlobalSize(TextDocument.Block), whole.bytes.size() + 2);  // the rest given back
+        CountTest_HoldAside(false);
+    }
+}
+
+// Unheld, the window's thread reads the head's settled lines while the
+// rest is converted and counted: the sanitizer's build sees any byte both
+// touch.
+TEST_F(ConvertedAside, TheHeadReadWhileTheRestIsConvertedRacesWithNothing) {
+    for (const CodedCase& c : CodedCases()) {
+        if (!c.aside) continue;
+        SCOPED_TRACE(c.name);
+        ViewSettings.Detect = 0;
+        const std::string path = dir_.Write("coded.txt", c.text);
+        const Counted whole = AtOnce(path, c.code, 60);
+        CountTest_ConvertedHead(c.headBytes);
+        ASSERT_EQ(OpenDocument(path.c_str(), Notice), 1);
+        LetCountGoOn();
+        char line[kLineBufferBytes];
+        for (int round = 0; round < 4; ++round)
+            for (int32_t n = 0; n < kSettled; ++n) ExtractLine(line, LineOffset(n));
+        SettleLineCount();
+        ExpectSame(Taken(TextDocument.LineCount), whole, true);
+    }
+}
+
+// What meets a conversion aside that is held: a new width recounts the
+// whole converted text at it; a release, a second open and reading the
+// file again each leave no block of the file behind and no thread running.
+TEST_F(ConvertedAside, AReflowOrAReleaseMeetsTheRestStillToBeConverted) {
+    const CodedCase c = CodedCases()[0];
+    ViewSettings.Detect = 0;
+    const std::string path = dir_.Write("coded.txt", c.text);
+    const Counted atNine = AtOnce(path, c.code, 9);
+    CountTest_ConvertedHead(c.headBytes);
+    ViewSettings.BytePerLine = 60;
+    CountTest_HoldAside(true);
+    ASSERT_EQ(OpenDocument(path.c_str(), Notice), 1);
+    ASSERT_TRUE(LinesBeingCounted());
+    ViewSettings.BytePerLine = 9;
+    ASSERT_EQ(BeginCountingLines(Notice), kSettled);
+    EXPECT_EQ(BlocksHeld(), 1);  // the stopped count made the rest first
+    CountTest_HoldAside(false);
+    SettleLineCount();
+    ExpectSame(Taken(TextDocument.LineCount), atNine, true);
+
+    CountTest_HoldAside(true);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(OpenDocument(path.c_str(), Notice), 1);
+        ASSERT_TRUE(LinesBeingCounted());
+        if (round == 0) ReleaseDocument();
+        else if (round == 1) ASSERT_EQ(OpenDocument(path.c_str(), Notice), 1);
+        else ASSERT_EQ(ReadDocumentAgain(CODE_UTF8, Notice), 1);
+        EXPECT_FALSE(CountTest_AsideHeld());
+        ReleaseDocument();
+        EXPECT_FALSE(LinesBeingCounted());
+        EXPECT_EQ(BlocksHeld(), 0);
+    }
 }
 
 }  // namespace

@@ -58,6 +58,29 @@ void PressEnd() {
 
 int32_t LastTop() { return TextDocument.LineCount - VisibleLines() + 1; }
 
+// How many times the user was told that the file changed on disk.
+int ToldChangedOnDisk() {
+    int n = 0;
+    for (const RecordedCall& c : PlatformTest_RecordedOf("MessageBox"))
+        n += c.text == "The file changed on disk; press F5 to read it again";
+    return n;
+}
+
+// The file of a count that is held cut short to a page, the message about
+// it answered, and End pressed, which waits for the count.
+void CutShortAndPressEnd(const std::string& path) {
+    ASSERT_TRUE(LinesBeingCounted());
+    ASSERT_EQ(0, truncate(path.c_str(), 4096));
+    PlatformTest_ScriptAnswer("MessageBox", IDOK);
+    PressEnd();
+}
+
+void ExpectCountedAndToldOnce() {
+    EXPECT_FALSE(LinesBeingCounted());
+    EXPECT_GT(TextDocument.LineCount, kSettled);
+    EXPECT_EQ(1, ToldChangedOnDisk());
+}
+
 class CountAsideInViewer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -191,23 +214,48 @@ TEST(InChild, CutWhileCounting) {
     CHILD_ONLY();
     HoldEveryCount();
     const std::string path = ChildArg("ORVANE_FILE");
-    auto told = [] {
-        int n = 0;
-        for (const RecordedCall& c : PlatformTest_RecordedOf("MessageBox"))
-            n += c.text == "The file changed on disk; press F5 to read it again";
-        return n;
-    };
     int code = RunViewer({path}, {[&] {
                                       ASSERT_TRUE(LinesBeingCounted());
-                                      ASSERT_EQ(0, truncate(path.c_str(), 4096));
-                                      PlatformTest_ScriptAnswer("MessageBox", IDOK);
-                                      PressEnd();
+                                      CutShortAndPressEnd(path);
                                   },
                                   [&] {
-                                      EXPECT_FALSE(LinesBeingCounted());
-                                      EXPECT_GT(TextDocument.LineCount, kSettled);
+                                      ExpectCountedAndToldOnce();
                                       EXPECT_EQ('\0', TextDocument.Text[TextDocument.Size - 100]);
-                                      EXPECT_EQ(1, told());
+                                  }});
+    EXPECT_EQ(code, 0);
+}
+
+// A big UTF-8 file: its head is converted and shown while the rest waits,
+// held, to be converted from the file's pages. The file cut short meanwhile
+// gives zeros where its pages went, End goes to the last page of the whole
+// converted text, and the user is told once.
+TEST_F(CountAsideInViewer, AConvertedFileShowsItsHeadFirstAndACutIsToldOnce) {
+    std::string text;
+    for (int i = 0; text.size() < (size_t{3} << 20); ++i)
+        text += std::string(20, static_cast<char>('a' + i % 26)) + "\xE4\xB8\xAD\xE6\x96\x87\n";  // 中文
+    file_ = sb_->AddFile("utf8.txt", text);
+    sb_->WriteIni(IniText({{"Encoding", "UTF-8"}}));
+    EXPECT_TRUE(Run("ConvertedWhileShown"));
+}
+
+TEST(InChild, ConvertedWhileShown) {
+    CHILD_ONLY();
+    HoldEveryCount();
+    CountTest_ConvertedHead(64 << 10);
+    const std::string path = ChildArg("ORVANE_FILE");
+    int code = RunViewer({path}, {[&] {
+                                      ASSERT_TRUE(LinesBeingCounted());
+                                      EXPECT_EQ(TextDocument.LineCount, kSettled);
+                                      EXPECT_TRUE(FirstLineShown());
+                                      // The head alone is converted: 25 bytes a line.
+                                      EXPECT_LT(TextDocument.Size, 80 << 10);
+                                      EXPECT_EQ(std::string(TextDocument.Text, 25),
+                                                std::string(20, 'a') + "\xD6\xD0\xCE\xC4\n");
+                                      CutShortAndPressEnd(path);
+                                  },
+                                  [&] {
+                                      ExpectCountedAndToldOnce();
+                                      EXPECT_EQ(ViewGeometry.VScrollPos, LastTop());
                                   }});
     EXPECT_EQ(code, 0);
 }

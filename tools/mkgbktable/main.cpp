@@ -215,6 +215,15 @@ int main(int argc, char** argv) {
         std::fprintf(f, "\n    },\n");
     }
     std::fprintf(f, "};\n");
+    // The same codes as byte pairs for every character a three-byte UTF-8
+    // sequence can hold, for the conversion's one-load lookup.
+    std::fprintf(f, "\nconst uint8_t kGbkPairOf[0x10000][2] = {");
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        const bool three = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+        const uint16_t code = three ? pages[pageOf[cp >> 8]][cp & 0xFF] : 0;
+        std::fprintf(f, "%s{%u,%u},", cp % 16 ? "" : "\n    ", code >> 8, code & 0xFFu);
+    }
+    std::fprintf(f, "\n};\n");
     WriteArray(f, "const uint16_t kUnicodeOfGbk[126 * 190]", fromGbk);
     WriteArray(f, "const uint16_t kUnicodeOfGb2312[94 * 94]", fromGb);
     WriteArray(f, "const uint16_t kUnicodeOfBig5[89 * 157]", fromBig5);

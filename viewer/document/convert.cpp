@@ -75,9 +75,9 @@ size_t CutAt(const char* text, size_t n, StretchCut cut, size_t i, size_t wanted
     return end < limit ? end : n;
 }
 
-int32_t OneWalk(const char* from, char* to, int32_t size, StretchConversion convert) {
+int32_t OneWalk(const char* from, char* to, int32_t size, StretchConversion convert, bool opensText) {
     if (to != from) std::memmove(to, from, static_cast<size_t>(size));
-    return convert(to, size, true);
+    return convert(to, size, opensText);
 }
 
 // The stretch of fresh pages one thread faults in before the conversion
@@ -106,11 +106,11 @@ size_t LikelyResultBytes(const char* from, size_t n, StretchConversion convert) 
 // thread for every threadBytes bytes (0: for every piece) as far as there
 // are processors.
 int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut, size_t wanted,
-                   size_t pieceBytes, size_t threadBytes) {
+                   size_t pieceBytes, size_t threadBytes, bool opensText) {
     if (!from || !to || size <= 0) return 0;
     const auto n = static_cast<size_t>(size);
     if (pieceBytes < 1) pieceBytes = 1;
-    if (wanted <= 1) return OneWalk(from, to, size, convert);
+    if (wanted <= 1) return OneWalk(from, to, size, convert, opensText);
     // Step 0 finds where each piece starts: the cut after every multiple of
     // pieceBytes, a stretch without a place to cut joining the piece before
     // it. All are found before any piece is written, as a conversion in
@@ -165,7 +165,7 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
         char* buffer = length <= kMostScratchBytes ? t_scratch.For(length) : nullptr;
         if (buffer) {
             std::memcpy(buffer, from + start, length);
-            const size_t written = Converted(convert(buffer, static_cast<int32_t>(length), i == 0));
+            const size_t written = Converted(convert(buffer, static_cast<int32_t>(length), opensText && i == 0));
             const int64_t at = placeBefore();
             ends[i].store(at + static_cast<int64_t>(written), std::memory_order_release);
             std::memcpy(to + at, buffer, written);
@@ -177,7 +177,7 @@ int32_t ConvertCut(const char* from, char* to, int32_t size, StretchConversion c
         // write where it lay, know their places.
         char* place = to + start;
         if (to != from) std::memcpy(place, from + start, length);
-        const size_t written = Converted(convert(place, static_cast<int32_t>(length), i == 0));
+        const size_t written = Converted(convert(place, static_cast<int32_t>(length), opensText && i == 0));
         const int64_t at = placeBefore();
         std::memmove(to + at, place, written);
         ends[i].store(at + static_cast<int64_t>(written), std::memory_order_release);
@@ -202,7 +202,7 @@ size_t CutAfterNewline(const char* text, size_t at, size_t limit) {
 int32_t ConvertInGivenPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut,
                                  int32_t wanted, size_t pieceBytes) {
     if (wanted > kMostGivenPieces) wanted = kMostGivenPieces;
-    return ConvertCut(from, to, size, convert, cut, wanted > 1 ? static_cast<size_t>(wanted) : 1, pieceBytes, 0);
+    return ConvertCut(from, to, size, convert, cut, wanted > 1 ? static_cast<size_t>(wanted) : 1, pieceBytes, 0, true);
 }
 
 int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut, int32_t wanted,
@@ -210,13 +210,15 @@ int32_t ConvertInGivenPieces(char* text, int32_t size, StretchConversion convert
     return ConvertInGivenPiecesFrom(text, text, size, convert, cut, wanted, pieceBytes);
 }
 
-int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut) {
+int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert, StretchCut cut,
+                            bool opensText) {
     const size_t n = size > 0 ? static_cast<size_t>(size) : 0;
     // A big text is converted in pieces even on one processor: each is
     // converted while it is in the cache, which beats one walk over a text
     // far bigger than it.
-    if (n < kParallelConvertBytes) return ConvertCut(from, to, size, convert, cut, 1, n, 0);
-    return ConvertCut(from, to, size, convert, cut, n / kConvertPieceBytes, kConvertPieceBytes, kBytesPerThread);
+    if (n < kParallelConvertBytes) return ConvertCut(from, to, size, convert, cut, 1, n, 0, opensText);
+    return ConvertCut(from, to, size, convert, cut, n / kConvertPieceBytes, kConvertPieceBytes, kBytesPerThread,
+                      opensText);
 }
 
 int32_t ConvertInPieces(char* text, int32_t size, StretchConversion convert, StretchCut cut) {

@@ -30,9 +30,11 @@ int32_t ConvertInPieces(char* text, int32_t size, StretchConversion convert, Str
 
 // The same, reading the `size` bytes at `from` and writing the result at
 // `to`, which has room for `size` bytes. `from` is only read (it may be a
-// file's pages); `to` may be `from`.
+// file's pages); `to` may be `from`. Without `opensText` the bytes are a
+// later stretch of a text, cut where `cut` allows, whose first bytes were
+// converted already: no byte-order mark is dropped from them.
 int32_t ConvertInPiecesFrom(const char* from, char* to, int32_t size, StretchConversion convert,
-                            StretchCut cut = CutAfterNewline);
+                            StretchCut cut = CutAfterNewline, bool opensText = true);
 
 // The same in `pieces` pieces (at most 64; 1 is the one walk), cut at the
 // first place `cut` allows from every multiple of `pieceBytes` on.

@@ -10,6 +10,7 @@
 #include "document/big5.h"
 #include "document/detect.h"
 #include "document/gb18030.h"
+#include "document/tuning.h"
 #include "document/utf16.h"
 #include "document/utf8.h"
 #include "document/viewsettings.h"
@@ -54,19 +55,20 @@ int16_t RefuseAllocation() {
     return 0;
 }
 
-// Ends the n bytes read with a newline (unless the last one is one) and a
-// NUL, and stores the resulting text size.
-void FinishText(LONG n) {
-    LPSTR t = TextDocument.Text;
+// Ends the n bytes at t with a newline (unless the last one is one) and a
+// NUL; returns the size of the text so ended.
+int32_t EndText(LPSTR t, int32_t n) {
     if (n > 0 && t[n - 1] == '\n') {
         t[n] = '\0';
-        TextDocument.Size = n;
-    } else {
-        t[n] = '\n';
-        t[n + 1] = '\0';
-        TextDocument.Size = n + 1;
+        return n;
     }
+    t[n] = '\n';
+    t[n + 1] = '\0';
+    return n + 1;
 }
+
+// The same for the document's text, whose size it stores.
+void FinishText(LONG n) { TextDocument.Size = EndText(TextDocument.Text, n); }
 
 // The path of the current document, for reading it again.
 std::string OpenedPath;
@@ -81,21 +83,36 @@ int32_t Utf16InOrder(char* text, int32_t size, bool atStart) {
 int32_t Big5Stretch(char* text, int32_t size, bool) { return Big5ToGbk(text, size); }
 int32_t Gb18030Stretch(char* text, int32_t size, bool) { return Gb18030ToGbk(text, size); }
 
+// The conversion of a code and where its text may be cut into stretches;
+// false for a code whose bytes are taken as they are.
+bool ConversionOf(int16_t code, StretchConversion* convert, StretchCut* cut) {
+    *cut = CutAfterNewline;
+    switch (code) {
+    case CODE_HZ: *convert = DecodeHzStretch; return true;
+    case CODE_UTF8: *convert = Utf8StretchToGbk; return true;
+    case CODE_BIG5: *convert = Big5Stretch; return true;
+    case CODE_UTF16:
+        *convert = Utf16InOrder;
+        *cut = CutAfterUtf16Unit;
+        return true;
+    case CODE_GB18030: *convert = Gb18030Stretch; return true;
+    default: return false;
+    }
+}
+
 // The text of one code at `from` as GBK bytes at `to` (which may be
 // `from`), in pieces side by side when it is big; returns the new size.
-int32_t ConvertToGbk(int16_t code, const char* from, char* to, int32_t size) {
-    switch (code) {
-    case CODE_HZ: return ConvertInPiecesFrom(from, to, size, DecodeHzStretch);
-    case CODE_UTF8: return ConvertInPiecesFrom(from, to, size, Utf8StretchToGbk);
-    case CODE_BIG5: return ConvertInPiecesFrom(from, to, size, Big5Stretch);
-    case CODE_UTF16:
-        g_utf16BigEndian = Utf16OrderOf(from, size, Utf16BigEndian != 0);
-        return ConvertInPiecesFrom(from, to, size, Utf16InOrder, CutAfterUtf16Unit);
-    case CODE_GB18030: return ConvertInPiecesFrom(from, to, size, Gb18030Stretch);
-    default:
+// Without opensText the bytes go on a text whose start was converted
+// already. UTF-16's order is settled by the text's start.
+int32_t ConvertToGbk(int16_t code, const char* from, char* to, int32_t size, bool opensText = true) {
+    StretchConversion convert = nullptr;
+    StretchCut cut = nullptr;
+    if (!ConversionOf(code, &convert, &cut)) {
         if (to != from) std::memmove(to, from, static_cast<size_t>(size));
         return size;
     }
+    if (code == CODE_UTF16 && opensText) g_utf16BigEndian = Utf16OrderOf(from, size, Utf16BigEndian != 0);
+    return ConvertInPiecesFrom(from, to, size, convert, cut, opensText);
 }
 
 // From this size on a whole file is read as its own pages, mapped (the
@@ -133,6 +150,112 @@ int32_t ConvertDocumentText(int16_t code, DWORD room) {
     return n;
 }
 
+// A big text in a converted code shows its first page before the whole of
+// it is converted: the head, up to a place the code may be cut at, is
+// converted at once into the fresh block, and grown while it is too short
+// for the first lines to be settled from it; the counting thread converts
+// the rest from the file's pages before it counts (BeginCountingLines).
+// The file's block stays until then, as the rest is read from it. A cut
+// starts a stretch that converts on its own, so the bytes are those of one
+// conversion. The head starts at a size that holds the first screens of
+// most texts, so that one conversion and one walk over it mostly do, and
+// grows by doubling up to a bound past which all is converted at once.
+constexpr int32_t kConvertedHeadBytes = int32_t{128} << 10;
+constexpr int32_t kLongestConvertedHead = int32_t{16} << 20;
+
+struct ConvertedRest {
+    int16_t code = CODE_GB;
+    HGLOBAL source = 0;  // the file's bytes
+    const char* from = nullptr;
+    int32_t size = 0;      // the bytes to convert (for HZ, the text ended)
+    int32_t headFrom = 0;  // those the head took
+    LPSTR to = nullptr;
+    int32_t headTo = 0;  // the head's result
+    int32_t made = 0;    // the whole text's size, set by the counting thread
+    StretchCut cut = nullptr;
+};
+// The window's thread's, but for what MakeConvertedRest writes while the
+// count's thread runs; the one reads it only once the other is joined.
+ConvertedRest g_rest;
+
+int32_t MakeConvertedRest(void* context) {
+    auto& r = *static_cast<ConvertedRest*>(context);
+    const int32_t n = r.headTo + ConvertToGbk(r.code, r.from + r.headFrom, r.to + r.headTo, r.size - r.headFrom, false);
+    if (r.code == CODE_HZ) {
+        // The decoded text keeps its size and its newline.
+        r.to[n] = '\0';
+        r.made = n;
+    } else {
+        r.made = EndText(r.to, n);
+    }
+    return r.made;
+}
+
+// Converts as much again of the head, up to the next cut; the bytes made
+// so far, the same when there is no cut before the end or the bound.
+size_t MakeMoreOfTheHead(void* context) {
+    auto& r = *static_cast<ConvertedRest*>(context);
+    const auto n = static_cast<size_t>(r.size);
+    const auto from = static_cast<size_t>(r.headFrom);
+    const size_t end = r.cut(r.from, 2 * from, n);
+    if (end >= n || end > static_cast<size_t>(kLongestConvertedHead)) return static_cast<size_t>(r.headTo);
+    r.headTo += ConvertToGbk(r.code, r.from + from, r.to + r.headTo, static_cast<int32_t>(end - from), false);
+    r.headFrom = static_cast<int32_t>(end);
+    TextDocument.Size = r.headTo;
+    return static_cast<size_t>(r.headTo);
+}
+
+void TakeConvertedRest(void* context) {
+    auto& r = *static_cast<ConvertedRest*>(context);
+    if (GlobalFileChanged(r.source)) g_changedWhileConverted = 1;
+    GlobalUnlock(r.source);
+    GlobalFree(r.source);
+    TextDocument.Size = r.made;
+    // The pages past the text and its NUL go back.
+    if (static_cast<DWORD>(r.made) + 1u < GlobalSize(TextDocument.Block) &&
+        GlobalReAlloc(TextDocument.Block, static_cast<DWORD>(r.made) + 1u, 0)) {
+        GlobalUnlock(TextDocument.Block);
+        TextDocument.Text = static_cast<LPSTR>(GlobalLock(TextDocument.Block));
+    }
+    r = ConvertedRest{};
+}
+
+// Converts the head of the document's text of code into a fresh block and
+// sets out the rest for the count to make; false, with nothing changed,
+// when the text is too small for that (or no block can be had) and is to be
+// converted at once.
+bool ConvertHeadFirst(int16_t code, TextStillToMake* rest) {
+    StretchConversion convert = nullptr;
+    StretchCut cut = nullptr;
+    const int32_t size = TextDocument.Size;
+    if (!ConversionOf(code, &convert, &cut) || !TextDocument.Block || size < kConvertIntoFreshBlockBytes) return false;
+    const int64_t want = g_walkTuning.asideHeadBytes > 0 ? g_walkTuning.asideHeadBytes : kConvertedHeadBytes;
+    if (want >= size) return false;
+    const size_t headFrom = cut(TextDocument.Text, static_cast<size_t>(want), static_cast<size_t>(size));
+    if (headFrom >= static_cast<size_t>(size)) return false;
+    const DWORD room = static_cast<DWORD>(size) + (code == CODE_HZ ? 1u : 2u);
+    HGLOBAL fresh = GlobalAlloc(GMEM_MOVEABLE | GMEM_NOCOMPACT, room);
+    if (!fresh) return false;
+    auto* to = static_cast<LPSTR>(GlobalLock(fresh));
+    const auto head = static_cast<int32_t>(headFrom);
+    g_rest = ConvertedRest{code, TextDocument.Block, TextDocument.Text, size, head, to, 0, 0, cut};
+    g_rest.headTo = ConvertToGbk(code, TextDocument.Text, to, head);
+    TextDocument.Block = fresh;
+    TextDocument.Text = to;
+    TextDocument.Size = g_rest.headTo;  // made so far; the whole once taken
+    TextMadeBy = code;
+    ForgetLineIndex();
+    rest->ready = static_cast<size_t>(g_rest.headTo);
+    rest->bound = room;
+    const double ratio = static_cast<double>(g_rest.headTo) / static_cast<double>(head);
+    rest->expected = static_cast<size_t>(static_cast<double>(size) * ratio);
+    rest->make = MakeConvertedRest;
+    rest->more = MakeMoreOfTheHead;
+    rest->taken = TakeConvertedRest;
+    rest->context = &g_rest;
+    return true;
+}
+
 // Opens path and finds its length. When either fails the user is told and
 // the result is HFILE_ERROR; nothing else has changed.
 HFILE OpenMeasured(LPCSTR path, int64_t* length) {
@@ -158,6 +281,11 @@ void SettleText(LONG n, CountEnded ended) {
     TextMadeBy = CODE_GB;  // these are the file's own bytes again
     if (IsConvertedCode(ViewSettings.CodeUsed)) TextDocument.Size = n;
     else FinishText(n);
+    TextStillToMake rest;
+    if (ended && ConvertHeadFirst(ViewSettings.CodeUsed, &rest)) {
+        TextDocument.LineCount = BeginCountingLines(ended, rest);
+        return;
+    }
     ConvertTextOnce(ViewSettings.CodeUsed);
     TextDocument.LineCount = BeginCountingLines(ended);
 }

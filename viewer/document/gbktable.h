@@ -10,6 +10,11 @@
 
 extern const uint8_t kGbkPageOf[256];
 extern const uint16_t kGbkPages[][256];
+// The same code as its two bytes, lead first, for every character a
+// well-formed three-byte UTF-8 sequence can hold: kGbkPairOf[cp], {0, 0}
+// when GBK has no such character and for all others (below U+0800, the
+// surrogates).
+extern const uint8_t kGbkPairOf[0x10000][2];
 
 // The other way: the character of GBK pair (lead, trail) is
 // kUnicodeOfGbk[(lead - 0x81) * 190 + t], where t counts the trail bytes

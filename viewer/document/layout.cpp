@@ -478,24 +478,40 @@ int32_t CutIntoPieces(PieceWalk& w, size_t size) {
 // any text of the piece's size (a display line holds a byte at least). A
 // page of the table is touched only where notes land, so the table takes
 // about the memory one of the exact size would, and nothing is copied.
-bool ShareOutNotes(PieceWalk& w) {
+size_t ShareOf(const Piece& p) { return (p.end - p.from) / kLineIndexStep + 1; }
+
+size_t SharesOf(const PieceWalk& w) {
     size_t total = 0;
-    for (int32_t i = 0; i < w.count; ++i) total += (w.pieces[i].end - w.pieces[i].from) / kLineIndexStep + 1;
+    for (int32_t i = 0; i < w.count; ++i) total += ShareOf(w.pieces[i]);
+    return total;
+}
+
+// Gives the pieces from `first` on their shares of the table, from entry
+// `at` on. A share the table has no room for left is cut short, and its
+// piece's notes are then refused rather than written past the table.
+void GiveShares(PieceWalk& w, int32_t first, size_t at) {
+    const LineNotes& x = g_index.notes;
+    const auto room = static_cast<size_t>(x.capacity);
+    for (int32_t i = first; i < w.count; ++i) {
+        Piece& p = w.pieces[i];
+        const size_t from = at < room ? at : room;
+        const size_t share = ShareOf(p) < room - from ? ShareOf(p) : room - from;
+        p.notes.starts = x.starts + from;
+        p.notes.capacity = static_cast<int32_t>(share);
+        p.notes.shared = true;
+        at = from + share;
+    }
+}
+
+// One table of `total` entries, shared out among the pieces cut so far.
+bool ShareOutNotes(PieceWalk& w, size_t total) {
     LineNotes& x = g_index.notes;
-    if (!MayGrow()) return false;
+    if (!MayGrow() || total > static_cast<size_t>(INT32_MAX)) return false;
     auto* table = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * total));
     if (!table) return false;
     x.starts = table;
     x.count = x.capacity = static_cast<int32_t>(total);
-    size_t at = 0;
-    for (int32_t i = 0; i < w.count; ++i) {
-        Piece& p = w.pieces[i];
-        const size_t share = (p.end - p.from) / kLineIndexStep + 1;
-        p.notes.starts = table + at;
-        p.notes.capacity = static_cast<int32_t>(share);
-        p.notes.shared = true;
-        at += share;
-    }
+    GiveShares(w, 0, 0);
     return true;
 }
 
@@ -533,7 +549,7 @@ LayoutResult JoinPieces(PieceWalk& w) {
 // may be writing. A thread that cannot be started leaves its share to the
 // others; none is left running on return.
 LayoutResult CountInPieces(PieceWalk& w) {
-    w.noting = ShareOutNotes(w);
+    w.noting = ShareOutNotes(w, SharesOf(w));
     if (!w.noting) g_index.notes.refused = true;
     ForEachOnThreads(w.count, w.threads, [&w](int32_t i) { CountPiece(w, w.pieces[i]); });
     return JoinPieces(w);
@@ -580,6 +596,10 @@ bool IndexHolds() {
 // window.
 constexpr size_t kAsideBytes = size_t{16} << 20;
 constexpr int32_t kSettledLines = 16 * kLineIndexStep;
+// A text still being made (converted) settles fewer: each of its lines is
+// converted before the first page shows, and four screens of the tallest
+// window are plenty for the few hundred milliseconds until the rest is.
+constexpr int32_t kSettledMadeLines = 4 * kLineIndexStep;
 // The counting threads fault in the pages of the whole text, and the
 // window's thread, painting its first page meanwhile, waits on the same
 // memory map (measured: a third longer to the first page of 1 GiB). So the
@@ -589,11 +609,12 @@ constexpr auto kFirstPaintWait = std::chrono::milliseconds(250);
 
 struct AsideCount {
     PieceWalk walk;  // piece 0: the settled lines, counted before the thread starts
+    TextStillToMake rest;  // no make: the text is whole already
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
     CountEnded notice = nullptr;
-    size_t size = 0;  // the whole text
+    size_t size = 0;  // the whole text, once it is made
     int32_t settledLines = 0;
     int32_t estimate = 0;
     std::mutex goLock;
@@ -612,13 +633,49 @@ void CountRest(AsideCount* a) {
     });
 }
 
+// Cuts the text after the settled lines (piece 0) into the pieces the
+// whole count would cut, the first of them starting where those end.
+void CutTheRest(PieceWalk& w, size_t size) {
+    const size_t settled = w.pieces[0].end;
+    PieceWalk whole;
+    whole.text = w.text;
+    whole.width = w.width;
+    whole.rule = w.rule;
+    if (CutIntoPieces(whole, size) == 1 && whole.count == 0) {
+        whole.pieces[whole.count++] = Piece{0, size, size + 1, {}, {}};
+        whole.threads = 1;
+    }
+    for (int32_t i = 0; i < whole.count; ++i) {
+        Piece p = whole.pieces[i];
+        if (p.end <= settled) continue;
+        if (p.from < settled) p.from = settled;
+        w.pieces[w.count++] = p;
+    }
+    w.threads = whole.threads;
+}
+
+// The rest of the text made, then cut and given its notes' shares.
+void MakeTheRest(AsideCount* a) {
+    const int32_t made = a->rest.make(a->rest.context);
+    PieceWalk& w = a->walk;
+    a->size = made > 0 ? static_cast<size_t>(made) : 0;
+    if (a->size < w.pieces[0].end) a->size = w.pieces[0].end;
+    CutTheRest(w, a->size);
+    if (w.noting) GiveShares(w, 1, ShareOf(w.pieces[0]));
+}
+
+void GoOnCounting(AsideCount* a) {
+    if (a->rest.make) MakeTheRest(a);
+    CountRest(a);
+}
+
 void CountRestAside(AsideCount* a) {
     {
         std::unique_lock<std::mutex> lock(a->goLock);
         a->goSignal.wait_for(lock, kFirstPaintWait, [a] { return a->go; });
     }
     if (g_walkTuning.asideBegins) g_walkTuning.asideBegins(a);
-    CountRest(a);
+    GoOnCounting(a);
     a->ended.store(true, std::memory_order_release);
     if (!a->stop.load(std::memory_order_relaxed)) a->notice();
 }
@@ -631,6 +688,7 @@ std::unique_ptr<AsideCount> JoinAside() {
     g_settledEnd = 0;
     if (g_walkTuning.asideAwaited) g_walkTuning.asideAwaited(a.get());
     if (a->thread.joinable()) a->thread.join();
+    if (a->rest.taken) a->rest.taken(a->rest.context);
     return a;
 }
 
@@ -692,43 +750,55 @@ int32_t CountLines() {
     return r.lines;
 }
 
-int32_t BeginCountingLines(CountEnded ended) {
+namespace {
+
+// The rest made here and now and the document made whole, before a count
+// at once.
+int32_t MakeThenCount(const TextStillToMake* rest) {
+    if (rest) {
+        rest->make(rest->context);
+        rest->taken(rest->context);
+    }
+    return CountLines();
+}
+
+int32_t BeginCounting(CountEnded ended, const TextStillToMake* rest) {
     EndCountAside();
-    const size_t size = WholeSize();
+    const size_t size = rest ? rest->bound : WholeSize();
     const size_t from =
         g_walkTuning.asideFromBytes > 0 ? static_cast<size_t>(g_walkTuning.asideFromBytes) : kAsideBytes;
-    const int32_t first = g_walkTuning.asideFirstLines > 0 ? g_walkTuning.asideFirstLines : kSettledLines;
-    if (!ended || size < from) return CountLines();
+    const int32_t first = g_walkTuning.asideFirstLines > 0 ? g_walkTuning.asideFirstLines
+                          : rest                           ? kSettledMadeLines
+                                                           : kSettledLines;
+    if (!ended || size < from) return MakeThenCount(rest);
     DropIndex();
     auto a = std::make_unique<AsideCount>();
     PieceWalk& w = a->walk;
     w.text = TextBytes();
     w.width = Width();
     w.rule = RuleInUse();
-    // Where the settled lines end is found by a walk that writes nothing;
-    // a text that ends within them is counted at once.
-    const LayoutResult head = LayoutText<false, false>(w.text, size, size + 1, 0, w.width, w.rule, first);
-    if (head.lines < first || head.next >= size) return CountLines();
+    // Where the settled lines end is found by a walk that writes nothing,
+    // and reads only the bytes made; a text that ends within them, or
+    // whose made bytes do not hold them, is counted at once.
+    size_t ready = rest ? rest->ready : size;
+    auto settle = [&] {
+        return LayoutText<false, false>(w.text, ready, rest ? ready : size + 1, 0, w.width, w.rule, first);
+    };
+    LayoutResult head = settle();
+    while (rest && rest->more && (head.lines < first || head.next >= ready)) {
+        const size_t more = rest->more(rest->context);
+        if (more <= ready) break;
+        ready = more;
+        head = settle();
+    }
+    if (head.lines < first || head.next >= ready) return MakeThenCount(rest);
     const size_t settled = head.next;
-    // The rest in the pieces of the whole count, the first of them starting
-    // where the settled lines end.
-    PieceWalk whole;
-    whole.text = w.text;
-    whole.width = w.width;
-    whole.rule = w.rule;
-    if (CutIntoPieces(whole, size) == 1 && whole.count == 0) {
-        whole.pieces[whole.count++] = Piece{0, size, size + 1, {}, {}};
-        whole.threads = 1;
-    }
     w.pieces[w.count++] = Piece{0, settled, settled, {}, {}};
-    for (int32_t i = 0; i < whole.count; ++i) {
-        Piece p = whole.pieces[i];
-        if (p.end <= settled) continue;
-        if (p.from < settled) p.from = settled;
-        w.pieces[w.count++] = p;
-    }
-    w.threads = whole.threads;
-    w.noting = ShareOutNotes(w);
+    // The rest of a text still to be made is cut once it is made, and its
+    // share of the notes then comes from a table with room for the most
+    // it may hold.
+    if (!rest) CutTheRest(w, size);
+    w.noting = ShareOutNotes(w, rest ? rest->bound / kLineIndexStep + kMaxParts + 1 : SharesOf(w));
     if (!w.noting) g_index.notes.refused = true;
     CountPiece(w, w.pieces[0]);
     const Piece& p0 = w.pieces[0];
@@ -743,12 +813,13 @@ int32_t BeginCountingLines(CountEnded ended) {
     }
     TextDocument.Width = static_cast<int16_t>(p0.result.widest * 8);
     a->notice = ended;
-    a->size = size;
+    a->size = rest ? 0 : size;
+    if (rest) a->rest = *rest;
     a->settledLines = p0.result.lines;
     // The scroll bar's range until the count ends: the settled lines' share
     // of the bytes, taken for the whole text.
-    const double guess =
-        static_cast<double>(a->settledLines) * static_cast<double>(size) / static_cast<double>(settled);
+    const double whole = static_cast<double>(rest ? rest->expected : size);
+    const double guess = static_cast<double>(a->settledLines) * whole / static_cast<double>(settled);
     a->estimate = guess >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(guess);
     const int32_t lines = a->settledLines;
     AsideCount* running = a.get();
@@ -757,13 +828,19 @@ int32_t BeginCountingLines(CountEnded ended) {
     try {
         running->thread = std::thread(CountRestAside, running);
     } catch (const std::system_error&) {
-        // No thread to count on: the rest is counted here, as before.
+        // No thread to count on: the rest is made and counted here, as before.
         g_settledEnd = 0;
-        CountRest(running);
+        GoOnCounting(running);
         return FinishCountingLines();
     }
     return lines;
 }
+
+}  // namespace
+
+int32_t BeginCountingLines(CountEnded ended) { return BeginCounting(ended, nullptr); }
+
+int32_t BeginCountingLines(CountEnded ended, const TextStillToMake& rest) { return BeginCounting(ended, &rest); }
 
 bool LinesBeingCounted() { return g_aside != nullptr; }
 

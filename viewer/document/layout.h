@@ -46,6 +46,29 @@ using CountEnded = void (*)();
 // operations below see the settled lines alone (LineOffset gives the end of
 // them for any line past them) and read no byte beyond them.
 int32_t BeginCountingLines(CountEnded ended);
+// A text whose bytes past its first `ready` are still to be made (the
+// rest of a conversion) when its count begins. The counting thread calls
+// make(context) before it counts anything, even when the count is stopped
+// meanwhile, since the text must be whole: it writes the rest of the text
+// from `ready` on, its final newline and NUL included, within `bound`
+// bytes, and returns the whole text's size. Once that thread is joined
+// (the count taken or stopped), taken(context) runs on the window's
+// thread, which makes the document whole: its Size the made one. The
+// window's thread reads none of the bytes from `ready` on meanwhile.
+// While the bytes made do not hold the settled lines, more(context) makes
+// more of them on the window's thread and returns the new `ready`, or the
+// old one when it cannot. When the text is not counted aside after all
+// (too small, or the made bytes too few), make and taken run at once.
+struct TextStillToMake {
+    size_t ready = 0;
+    size_t bound = 0;
+    size_t expected = 0;  // the whole text's likely size, for the estimate
+    int32_t (*make)(void* context) = nullptr;
+    size_t (*more)(void* context) = nullptr;
+    void (*taken)(void* context) = nullptr;
+    void* context = nullptr;
+};
+int32_t BeginCountingLines(CountEnded ended, const TextStillToMake& rest);
 // Whether a count runs aside, its result not yet taken.
 bool LinesBeingCounted();
 // The window has shown what it shows first: the count aside, which waits

@@ -30,6 +30,11 @@ struct WalkTuning {
     // once and the rest counted on a thread of its own.
     int64_t asideFromBytes = 0;
     int32_t asideFirstLines = 0;
+    // A big text in a converted code counted aside has its first this many
+    // bytes (0: the program's choice), up to a place the code may be cut
+    // at, converted before its first lines are settled; the count's thread
+    // converts the rest.
+    int64_t asideHeadBytes = 0;
     // Called on that thread before it counts, and on the window's thread
     // before it waits for that thread or stops it: a test holds the count
     // with the one and lets it go with the other. None in the program.

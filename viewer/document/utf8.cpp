@@ -55,34 +55,15 @@ namespace {
     w = WriteGbk(w, cp);
 }
 
-// The GBK pair of every character of the Basic Multilingual Plane that a
-// well-formed three-byte sequence can hold and GBK has, lead byte first; 0
-// 0 for all others (overlong forms, surrogates, and the characters GBK
-// lacks), which the general step then takes. One load where the pages of
-// the table take two.
-struct ThreeByteTable {
-    uint8_t pair[0x10000][2] = {};
-    ThreeByteTable() {
-        for (uint32_t cp = 0x800; cp < 0x10000; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-            const uint16_t code = kGbkPages[kGbkPageOf[cp >> 8]][cp & 0xFF];
-            pair[cp][0] = static_cast<uint8_t>(code >> 8);
-            pair[cp][1] = static_cast<uint8_t>(code);
-        }
-    }
-};
-
-const ThreeByteTable& ThreeBytePairs() {
-    static const ThreeByteTable table;
-    return table;
-}
+// The pairs of kGbkPairOf, made at build time: one load where the pages
+// of kGbkPages take two, and nothing to fill in before the first text.
+using PairTable = const uint8_t (*)[2];
 
 // Takes the run of three-byte characters at r that GBK has, the bulk of
 // Chinese text: four bytes read as one word, the lead and trail bits
 // checked at once, and the pair found in one table. Stops at the first
 // character of another kind, or where fewer than four bytes are left.
-[[gnu::always_inline]] inline void ThreeByteRun(const uint8_t*& r, uint8_t*& w, const uint8_t* end,
-                                                const ThreeByteTable& table) {
+[[gnu::always_inline]] inline void ThreeByteRun(const uint8_t*& r, uint8_t*& w, const uint8_t* end, PairTable table) {
     // Two at a time while eight bytes can be read.
     while (end - r >= 8) {
         uint64_t x;
@@ -91,8 +72,8 @@ const ThreeByteTable& ThreeBytePairs() {
         if ((x & 0xF0C0C0F0C0C00000ull) != 0xE08080E080800000ull) break;
         const auto c0 = static_cast<uint32_t>((x >> 44 & 0xF000) | (x >> 42 & 0x0FC0) | (x >> 40 & 0x3F));
         const auto c1 = static_cast<uint32_t>((x >> 20 & 0xF000) | (x >> 18 & 0x0FC0) | (x >> 16 & 0x3F));
-        const uint8_t* p0 = table.pair[c0];
-        const uint8_t* p1 = table.pair[c1];
+        const uint8_t* p0 = table[c0];
+        const uint8_t* p1 = table[c1];
         if (p0[0] == 0 || p1[0] == 0) break;
         w[0] = p0[0];
         w[1] = p0[1];
@@ -106,7 +87,7 @@ const ThreeByteTable& ThreeBytePairs() {
             static_cast<uint32_t>(r[0]) | static_cast<uint32_t>(r[1]) << 8 | static_cast<uint32_t>(r[2]) << 16;
         if ((x & 0xC0C0F0u) != 0x8080E0u) return;
         const uint32_t cp = (x & 0x0Fu) << 12 | (x & 0x3F00u) >> 2 | (x & 0x3F0000u) >> 16;
-        const uint8_t* pair = table.pair[cp];
+        const uint8_t* pair = table[cp];
         if (pair[0] == 0) return;
         w[0] = pair[0];
         w[1] = pair[1];
@@ -117,8 +98,8 @@ const ThreeByteTable& ThreeBytePairs() {
 
 template <class V>
 [[gnu::always_inline]] inline int32_t Utf8Walk(char* text, int32_t size, int32_t skip) {
-    const ThreeByteTable& table = ThreeBytePairs();
-    return ConvertInPlace<V>(text, size, skip, [&table](const uint8_t*& r, uint8_t*& w, const uint8_t* end) {
+    const PairTable table = kGbkPairOf;
+    return ConvertInPlace<V>(text, size, skip, [table](const uint8_t*& r, uint8_t*& w, const uint8_t* end) {
         ThreeByteRun(r, w, end, table);
         if (r < end && *r >= 0x80) Utf8Step(r, w, end);
     });

@@ -40,6 +40,8 @@ void CountTest_Aside(int64_t fromBytes, int32_t firstLines) {
     g_walkTuning.asideFirstLines = firstLines > 0 ? firstLines : 0;
 }
 
+void CountTest_ConvertedHead(int64_t headBytes) { g_walkTuning.asideHeadBytes = headBytes > 0 ? headBytes : 0; }
+
 void CountTest_HoldAside(bool hold) {
     {
         std::lock_guard<std::mutex> lock(g_lock);

@@ -11,6 +11,9 @@
 // firstLines lines (a multiple of the note step); 0 for either goes back to
 // the program's choice.
 void CountTest_Aside(int64_t fromBytes, int32_t firstLines);
+// A converted text counted aside has its first headBytes (up to a cut)
+// converted before its first lines are settled; 0: the program's choice.
+void CountTest_ConvertedHead(int64_t headBytes);
 // While hold is set, every count aside that begins waits on its thread,
 // before it counts anything, until the window's thread waits for it or
 // stops it. Cleared, the counts that wait go on at once.
