@@ -8,6 +8,7 @@
 // The other benchmarks work on a document opened once in this process.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -314,15 +315,55 @@ void BM_FirstPageOfACodeBesideGb(benchmark::State& state) {
     state.counters["gb_lines"] = static_cast<double>(gbLast.lines);
 }
 
+// The processors the benchmark lends the programs it times: the first two
+// it may use, while it keeps itself (its warming, its waiting) to the last
+// one as long as the object lives. Sharing the processor of the one-core
+// program, the benchmark took from that program alone (measured: 180-185
+// ms there beside 141-154 ms kept apart, while the two-core program took
+// the same either way), which flattered the ratio. With fewer than three
+// processors nothing is kept apart and the programs take the first ones.
+class KeptApart {
+public:
+    KeptApart() {
+        if (sched_getaffinity(0, sizeof(had_), &had_) != 0) return;
+        std::vector<int> cpus;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &had_)) cpus.push_back(c);
+        if (cpus.size() < 3) return;
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        CPU_SET(cpus.back(), &own);
+        if (sched_setaffinity(0, sizeof(own), &own) != 0) return;
+        apart_ = true;
+        two_ = "--on=" + std::to_string(cpus[0]) + "," + std::to_string(cpus[1]);
+        one_ = "--on=" + std::to_string(cpus[0]);
+    }
+    ~KeptApart() {
+        if (apart_) sched_setaffinity(0, sizeof(had_), &had_);
+    }
+    KeptApart(const KeptApart&) = delete;
+    KeptApart& operator=(const KeptApart&) = delete;
+    bool apart() const { return apart_; }
+    const std::string& two() const { return two_; }
+    const std::string& one() const { return one_; }
+
+private:
+    cpu_set_t had_{};
+    bool apart_ = false;
+    std::string two_ = "--cores=2", one_ = "--cores=1";
+};
+
 // The open and count of 1 GiB of GB text on two processors beside one.
 void BM_FirstOpenOnTwoCoresBesideOne(benchmark::State& state) {
     const std::string& path = Files().Of(size_t{1} << 30);
+    const KeptApart lent;
     long lines = 0;
     Turns turns;
-    if (!WarmedTurns(state, turns, {FirstOpenProgram(), "--cores=2", path}, {FirstOpenProgram(), "--cores=1", path},
+    if (!WarmedTurns(state, turns, {FirstOpenProgram(), lent.two(), path}, {FirstOpenProgram(), lent.one(), path},
                      &lines, &lines))
         return;
     turns.Report(state, "two", "one");
+    state.counters["kept_apart"] = lent.apart() ? 1 : 0;
 }
 
 // The open and count of 1 GiB of GB text after a pause of two seconds with

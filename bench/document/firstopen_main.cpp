@@ -6,8 +6,8 @@
 //
 // Options before the file: --code=N opens with that code in use (0 GB,
 // 1 HZ, 3 UTF-8, as the settings number them), --cores=K runs on the first
-// K processors the process may use, as a machine that lends only those,
-// and --aside opens as the viewer does, the count (and for a converted
+// K processors the process may use, as a machine that lends only those
+// (--on=A,B,... on exactly those processors), and --aside opens as the viewer does, the count (and for a converted
 // code, the conversion of all but the head) going on aside: the time is
 // then the one until the first page can be painted, and a fifth figure is
 // the nanoseconds until the count has ended, from the same start.
@@ -47,6 +47,24 @@ bool KeepCores(int cores) {
     return sched_setaffinity(0, sizeof(keep), &keep) == 0;
 }
 
+// --on=A,B,...: exactly those processors, as a benchmark lends them while
+// it keeps itself off them; the list may name ones the caller itself has
+// given up for that.
+bool RunOn(const char* list) {
+    cpu_set_t keep;
+    CPU_ZERO(&keep);
+    for (const char* p = list;;) {
+        char* end = nullptr;
+        const long c = std::strtol(p, &end, 10);
+        if (end == p || c < 0 || c >= CPU_SETSIZE) return false;
+        CPU_SET(static_cast<int>(c), &keep);
+        if (*end == '\0') break;
+        if (*end != ',') return false;
+        p = end + 1;
+    }
+    return sched_setaffinity(0, sizeof(keep), &keep) == 0;
+}
+
 void Ended() {}
 
 }  // namespace
@@ -64,12 +82,14 @@ int main(int argc, char** argv) {
             ViewSettings.CodeUsed = static_cast<int16_t>(std::atoi(argv[arg] + 7));
         } else if (std::strncmp(argv[arg], "--cores=", 8) == 0) {
             if (!KeepCores(std::atoi(argv[arg] + 8))) return 1;
+        } else if (std::strncmp(argv[arg], "--on=", 5) == 0) {
+            if (!RunOn(argv[arg] + 5)) return 1;
         } else {
             break;
         }
     }
     if (arg != argc - 1) {
-        std::fprintf(stderr, "usage: %s [--code=N] [--cores=K] [--aside] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--code=N] [--cores=K | --on=CPU,...] [--aside] FILE\n", argv[0]);
         return 2;
     }
     auto start = std::chrono::steady_clock::now();
