@@ -654,18 +654,18 @@ void CutTheRest(PieceWalk& w, size_t size) {
     w.threads = whole.threads;
 }
 
-// The rest of the text made, then cut and given its notes' shares.
-void MakeTheRest(AsideCount* a) {
-    const int32_t made = a->rest.make(a->rest.context);
+// The rest of the text made when it is still to be, then cut into pieces,
+// which take their shares of the notes, and counted. The cut reads a page
+// of the text for every piece, so it waits until the first page is shown.
+void GoOnCounting(AsideCount* a) {
     PieceWalk& w = a->walk;
-    a->size = made > 0 ? static_cast<size_t>(made) : 0;
-    if (a->size < w.pieces[0].end) a->size = w.pieces[0].end;
+    if (a->rest.make) {
+        const int32_t made = a->rest.make(a->rest.context);
+        a->size = made > 0 ? static_cast<size_t>(made) : 0;
+        if (a->size < w.pieces[0].end) a->size = w.pieces[0].end;
+    }
     CutTheRest(w, a->size);
     if (w.noting) GiveShares(w, 1, ShareOf(w.pieces[0]));
-}
-
-void GoOnCounting(AsideCount* a) {
-    if (a->rest.make) MakeTheRest(a);
     CountRest(a);
 }
 
@@ -794,11 +794,10 @@ int32_t BeginCounting(CountEnded ended, const TextStillToMake* rest) {
     if (head.lines < first || head.next >= ready) return MakeThenCount(rest);
     const size_t settled = head.next;
     w.pieces[w.count++] = Piece{0, settled, settled, {}, {}};
-    // The rest of a text still to be made is cut once it is made, and its
-    // share of the notes then comes from a table with room for the most
-    // it may hold.
-    if (!rest) CutTheRest(w, size);
-    w.noting = ShareOutNotes(w, rest ? rest->bound / kLineIndexStep + kMaxParts + 1 : SharesOf(w));
+    // The rest is cut on the counting thread (once it is made, if it is
+    // still to be), and its pieces' shares of the notes then come from a
+    // table with room for the most the text may hold.
+    w.noting = ShareOutNotes(w, size / kLineIndexStep + kMaxParts + 1);
     if (!w.noting) g_index.notes.refused = true;
     CountPiece(w, w.pieces[0]);
     const Piece& p0 = w.pieces[0];
