@@ -123,30 +123,41 @@ constexpr int32_t kConvertIntoFreshBlockBytes = int32_t{2} << 20;
 // A page of the file went missing while the text was converted from it.
 int16_t g_changedWhileConverted = 0;
 
+// The block a big text is converted into, of room bytes; 0 when none can
+// be had. In small pages: a huge page the system must first put together
+// (it compacts memory for one) made a converted open of 1 GiB half as slow
+// again, measured after the same warming (document_bench).
+HGLOBAL FreshTextBlock(DWORD room) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_NOCOMPACT, room); }
+
+// Once the whole text is converted from the file's block into the
+// document's: the file's block goes (noting a page it lost), and the
+// document's keeps only its first `kept` bytes, the pages past them given
+// back.
+void TakeConvertedBlock(HGLOBAL source, DWORD kept) {
+    if (GlobalFileChanged(source)) g_changedWhileConverted = 1;
+    GlobalUnlock(source);
+    GlobalFree(source);
+    if (kept < GlobalSize(TextDocument.Block) && GlobalReAlloc(TextDocument.Block, kept, 0)) {
+        GlobalUnlock(TextDocument.Block);
+        TextDocument.Text = static_cast<LPSTR>(GlobalLock(TextDocument.Block));
+    }
+}
+
 // Converts the text of code into a fresh block of room bytes when it is a
 // big block's and one can be had, the old block given back; else in place. Returns
 // the new size.
 int32_t ConvertDocumentText(int16_t code, DWORD room) {
     const int32_t size = TextDocument.Size;
-    // In small pages: a huge page the system must first put together (it
-    // compacts memory for one) made a converted open of 1 GiB half as slow
-    // again, measured after the same warming (document_bench).
-    const UINT flags = GMEM_MOVEABLE | GMEM_NOCOMPACT;
-    HGLOBAL fresh = TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? GlobalAlloc(flags, room) : 0;
+    HGLOBAL fresh = TextDocument.Block && size >= kConvertIntoFreshBlockBytes ? FreshTextBlock(room) : 0;
     if (!fresh) return ConvertToGbk(code, TextDocument.Text, TextDocument.Text, size);
-    auto* to = static_cast<LPSTR>(GlobalLock(fresh));
-    const int32_t n = ConvertToGbk(code, TextDocument.Text, to, size);
-    if (GlobalFileChanged(TextDocument.Block)) g_changedWhileConverted = 1;
-    GlobalUnlock(TextDocument.Block);
-    GlobalFree(TextDocument.Block);
-    // The pages past a shorter result go back.
-    const DWORD kept = static_cast<DWORD>(n) + (room - static_cast<DWORD>(size));
-    if (kept < room && GlobalReAlloc(fresh, kept, 0)) {
-        GlobalUnlock(fresh);
-        to = static_cast<LPSTR>(GlobalLock(fresh));
-    }
+    HGLOBAL source = TextDocument.Block;
+    const char* from = TextDocument.Text;
     TextDocument.Block = fresh;
-    TextDocument.Text = to;
+    TextDocument.Text = static_cast<LPSTR>(GlobalLock(fresh));
+    const int32_t n = ConvertToGbk(code, from, TextDocument.Text, size);
+    // The room past the text for its ending stays; the pages past a
+    // shorter result go back.
+    TakeConvertedBlock(source, static_cast<DWORD>(n) + (room - static_cast<DWORD>(size)));
     return n;
 }
 
@@ -207,16 +218,8 @@ size_t MakeMoreOfTheHead(void* context) {
 
 void TakeConvertedRest(void* context) {
     auto& r = *static_cast<ConvertedRest*>(context);
-    if (GlobalFileChanged(r.source)) g_changedWhileConverted = 1;
-    GlobalUnlock(r.source);
-    GlobalFree(r.source);
     TextDocument.Size = r.made;
-    // The pages past the text and its NUL go back.
-    if (static_cast<DWORD>(r.made) + 1u < GlobalSize(TextDocument.Block) &&
-        GlobalReAlloc(TextDocument.Block, static_cast<DWORD>(r.made) + 1u, 0)) {
-        GlobalUnlock(TextDocument.Block);
-        TextDocument.Text = static_cast<LPSTR>(GlobalLock(TextDocument.Block));
-    }
+    TakeConvertedBlock(r.source, static_cast<DWORD>(r.made) + 1u);  // the text and its NUL
     r = ConvertedRest{};
 }
 
@@ -234,7 +237,7 @@ bool ConvertHeadFirst(int16_t code, TextStillToMake* rest) {
     const size_t headFrom = cut(TextDocument.Text, static_cast<size_t>(want), static_cast<size_t>(size));
     if (headFrom >= static_cast<size_t>(size)) return false;
     const DWORD room = static_cast<DWORD>(size) + (code == CODE_HZ ? 1u : 2u);
-    HGLOBAL fresh = GlobalAlloc(GMEM_MOVEABLE | GMEM_NOCOMPACT, room);
+    HGLOBAL fresh = FreshTextBlock(room);
     if (!fresh) return false;
     auto* to = static_cast<LPSTR>(GlobalLock(fresh));
     const auto head = static_cast<int32_t>(headFrom);
